@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and opens Morvane.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+./scripts/build.sh default
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "No display found: running Morvane inside a virtual X display (xvfb-run)."
+  exec xvfb-run -a -s "-screen 0 1400x900x24" ./build/morvane
+fi
+exec ./build/morvane

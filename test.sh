@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, runs every suite, and ends with one line
+# "N passed, N failed" over all of them.
+set -uo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh || exit 1
+./scripts/build.sh default || { echo "0 passed, 1 failed"; exit 1; }
+
+reports=build/test-reports
+rm -rf "$reports" && mkdir -p "$reports"
+vitest=$PWD/ui/node_modules/.bin/vitest
+total_passed=0
+total_failed=0
+
+suite() {  # name kind report command...
+  local name=$1 kind=$2 report=$3
+  shift 3
+  echo "=== $name"
+  "$@"
+  read -r passed failed < <(node scripts/suite-counts.mjs "$kind" "$report")
+  echo "--- $name: $passed passed, $failed failed"
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+}
+
+suite "host (CTest)" junit "$reports/host.xml" \
+  ctest --test-dir build -j "$(nproc)" --output-on-failure --output-junit "$PWD/$reports/host.xml"
+suite "interface (Vitest)" vitest "$reports/ui.json" \
+  bash -c "cd ui && '$vitest' run --reporter=default --reporter=json --outputFile='$PWD/$reports/ui.json'"
+suite "browser (Chromium)" vitest "$reports/browser.json" \
+  bash -c "cd tests && '$vitest' run --config vitest.browser.config.mts --reporter=default --reporter=json --outputFile='$PWD/$reports/browser.json'"
+suite "desktop (WebKitGTK under Xvfb)" vitest "$reports/desktop.json" \
+  bash -c "cd tests && xvfb-run -a -s '-screen 0 1400x900x24' '$vitest' run --config vitest.desktop.config.mts --reporter=default --reporter=json --outputFile='$PWD/$reports/desktop.json'"
+
+echo "$total_passed passed, $total_failed failed"
+[[ $total_failed -eq 0 ]]

@@ -1,0 +1,34 @@
+import { chromium, type BrowserContext } from 'playwright-core';
+
+import { tempDir } from './process';
+
+// Debian's Chromium, never a downloaded browser, with the flags that keep it
+// off the closed network, and a fresh profile each time.
+export const chromiumFlags = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export async function launchChromium(
+  extraFlags: string[] = [],
+): Promise<{ context: BrowserContext; close: () => Promise<void> }> {
+  const profile = tempDir('morvane-chromium-');
+  const context = await chromium.launchPersistentContext(profile.dir, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [...chromiumFlags, ...extraFlags],
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      profile.remove();
+    },
+  };
+}

@@ -1,0 +1,54 @@
+import { spawn, type ChildProcess, type SpawnOptions } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+
+export interface Spawned {
+  child: ChildProcess;
+  lines: string[];
+  waitForLine(pattern: RegExp, timeoutMs?: number): Promise<string>;
+  exited: Promise<{ code: number | null; signal: NodeJS.Signals | null }>;
+}
+
+// Starts a program and keeps every line of its standard output and error.
+export function start(program: string, args: string[] = [], options: SpawnOptions = {}): Spawned {
+  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
+  const lines: string[] = [];
+  const waiters = new Set<() => void>();
+  for (const stream of [child.stdout, child.stderr]) {
+    if (!stream) continue;
+    createInterface({ input: stream }).on('line', (line) => {
+      lines.push(line);
+      for (const wake of waiters) wake();
+    });
+  }
+  const exited = new Promise<{ code: number | null; signal: NodeJS.Signals | null }>((resolve) =>
+    child.on('exit', (code, signal) => resolve({ code, signal })),
+  );
+  function waitForLine(pattern: RegExp, timeoutMs = 20_000): Promise<string> {
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        const hit = lines.find((line) => pattern.test(line));
+        if (hit === undefined) return false;
+        clearTimeout(timer);
+        waiters.delete(onLine);
+        resolve(hit);
+        return true;
+      };
+      const onLine = () => void check();
+      const timer = setTimeout(() => {
+        waiters.delete(onLine);
+        reject(new Error(`no line matching ${pattern} within ${timeoutMs} ms:\n${lines.join('\n')}`));
+      }, timeoutMs);
+      if (!check()) waiters.add(onLine);
+    });
+  }
+  return { child, lines, waitForLine, exited };
+}
+
+// A fresh folder that the test owns; removed by the returned function.
+export function tempDir(prefix = 'morvane-test-'): { dir: string; remove: () => void } {
+  const dir = mkdtempSync(path.join(os.tmpdir(), prefix));
+  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
