@@ -85,14 +85,14 @@ class GtkApp final : public App {
 
   int run(RunEventHandler on_run_event) override {
     run_handler_ = std::move(on_run_event);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      g_unix_signal_add(signal_number, &GtkApp::on_signal, this);
+    }
     if (setup_) {
       Status status = setup_(app_);
       if (!status) fatal("error while setting up the application: " + status.error());
     }
     create_window();
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-      g_unix_signal_add(signal_number, &GtkApp::on_signal, this);
-    }
     run_event(RunEvent::Ready);
     gtk_main();
     run_event(RunEvent::Exit);

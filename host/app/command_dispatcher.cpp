@@ -1,0 +1,118 @@
+#include "app/command_dispatcher.h"
+
+#include <exception>
+
+#include "app/blocking_pool.h"
+
+namespace morvane::app {
+
+namespace {
+
+using shell::Json;
+
+// The wording a JSON reader gives for a value of the wrong type.
+std::string type_error(const Json& value) {
+  std::string found;
+  switch (value.type()) {
+    case Json::value_t::null: found = "null"; break;
+    case Json::value_t::boolean: found = "boolean `" + value.dump() + "`"; break;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: found = "integer `" + value.dump() + "`"; break;
+    case Json::value_t::number_float: found = "floating point `" + value.dump() + "`"; break;
+    case Json::value_t::object: found = "map"; break;
+    case Json::value_t::array: found = "sequence"; break;
+    default: found = "value"; break;
+  }
+  return "invalid type: " + found + ", expected a string";
+}
+
+Result<std::string> string_arg(const shell::Invocation& call, const std::string& key) {
+  const auto prefix = "invalid args `" + key + "` for command `" + call.command + "`: ";
+  auto it = call.args.find(key);
+  if (it == call.args.end()) {
+    return make_error(prefix + "command " + call.command + " missing required key " + key);
+  }
+  if (!it->is_string()) return make_error(prefix + type_error(*it));
+  return it->get<std::string>();
+}
+
+void answer(const shell::Reply& reply, const Status& status) {
+  if (status) {
+    reply.resolve(nullptr);
+  } else {
+    reply.reject(status.error());
+  }
+}
+
+void start_backend(shell::Invocation& call, const CommandBodies& bodies) {
+  run_blocking([app = call.app, reply = call.reply, body = bodies.start_backend] {
+    try {
+      auto started = body(app);
+      if (started) {
+        reply.resolve(Json::parse(serialize_start_backend_reply(*started)));
+      } else {
+        reply.reject(started.error());
+      }
+    } catch (const std::exception& error) {
+      reply.reject(std::string("Falha interna ao iniciar backend local: ") + error.what());
+    } catch (...) {
+      reply.reject("Falha interna ao iniciar backend local: a tarefa terminou com uma falha desconhecida");
+    }
+  });
+}
+
+}  // namespace
+
+bool dispatch_ui_command(shell::Invocation& call, const CommandBodies& bodies) {
+  const std::string& name = call.command;
+  if (name == "start_backend") {
+    start_backend(call, bodies);
+  } else if (name == "open_external_url") {
+    auto url = string_arg(call, "url");
+    if (!url) {
+      call.reply.reject(url.error());
+    } else {
+      bodies.open_external_url(*url, [reply = call.reply](Status status) { answer(reply, status); });
+    }
+  } else if (name == "secure_read_secret") {
+    auto key = string_arg(call, "key");
+    if (!key) {
+      call.reply.reject(key.error());
+    } else if (auto secret = bodies.secure_read_secret(call.app, *key); !secret) {
+      call.reply.reject(secret.error());
+    } else {
+      call.reply.resolve(*secret ? Json(**secret) : Json(nullptr));
+    }
+  } else if (name == "secure_store_secret") {
+    auto key = string_arg(call, "key");
+    auto value = key ? string_arg(call, "value") : Result<std::string>(make_error(key.error()));
+    if (!value) {
+      call.reply.reject(value.error());
+    } else {
+      answer(call.reply, bodies.secure_store_secret(call.app, *key, *value));
+    }
+  } else if (name == "read_clipboard_text") {
+    auto text = bodies.read_clipboard_text();
+    if (text) {
+      call.reply.resolve(*text);
+    } else {
+      call.reply.reject(text.error());
+    }
+  } else if (name == "secure_delete_secret") {
+    auto key = string_arg(call, "key");
+    if (!key) {
+      call.reply.reject(key.error());
+    } else {
+      answer(call.reply, bodies.secure_delete_secret(call.app, *key));
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool dispatch_ui_command(shell::Invocation& call) {
+  return dispatch_ui_command(call, production_command_bodies());
+}
+
+}  // namespace morvane::app

@@ -1,0 +1,45 @@
+#include "config/application_context.h"
+
+#include "config/build_settings.h"
+#include "config/identity.h"
+#include "config/window_icon.h"
+
+namespace morvane::config {
+
+ApplicationContext build_application_context(std::shared_ptr<const shell::AssetSource> assets) {
+  ApplicationContext context;
+  context.package = {std::string(kProductName),  std::string(kVersion),
+                     *parse_semantic_version(kVersion), std::string(kDescription),
+                     std::string(kPackageName), std::string(kIdentifier)};
+  context.window = {"main", std::string(kProductName), 1100, 720, 800, 600, true, true};
+  context.build = build_settings();
+  context.assets = std::move(assets);
+  context.window_icon = window_icon_rgba();
+  context.permissions = std::make_shared<CommandPermissions>();
+  return context;
+}
+
+shell::ShellConfig shell_config(const ApplicationContext& context,
+                                const std::filesystem::path& website_data_dir) {
+  shell::ShellConfig config;
+  const WindowDefinition& window = context.window;
+  config.window = {window.label,
+                   window.title,
+                   window.width,
+                   window.height,
+                   window.min_width,
+                   window.min_height,
+                   window.resizable,
+                   window.centered,
+                   {context.window_icon.begin(), context.window_icon.end()},
+                   kWindowIconSize};
+  config.start_url = context.build.start_url;
+  config.trusted_origins = context.build.trusted_origins;
+  config.assets = context.assets;
+  config.permissions = context.permissions;
+  config.app_version = context.package.version_text;
+  config.website_data_dir = website_data_dir;
+  return config;
+}
+
+}  // namespace morvane::config

@@ -1,0 +1,55 @@
+// The one fixed record from which the shell runs the application. Every
+// value is a constant of the build; nothing is read from files or the
+// environment.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "config/build_settings.h"
+#include "config/permissions.h"
+#include "config/semantic_version.h"
+#include "shell/shell.h"
+
+namespace morvane::config {
+
+struct PackageIdentity {
+  std::string name;
+  std::string version_text;
+  SemanticVersion version;
+  std::string description;
+  std::string package_name;
+  std::string identifier;
+};
+
+struct WindowDefinition {
+  std::string label;
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool resizable = true;
+  bool centered = true;
+};
+
+struct ApplicationContext {
+  PackageIdentity package;
+  WindowDefinition window;
+  BuildSettings build;
+  std::shared_ptr<const shell::AssetSource> assets;
+  std::span<const std::uint8_t> window_icon;  // 32 x 32 straight RGBA
+  std::shared_ptr<const CommandPermissions> permissions;
+};
+
+ApplicationContext build_application_context(std::shared_ptr<const shell::AssetSource> assets);
+
+// What the shell needs of the context to open the window.
+shell::ShellConfig shell_config(const ApplicationContext& context,
+                                const std::filesystem::path& website_data_dir);
+
+}  // namespace morvane::config
