@@ -27,10 +27,13 @@ suite "host (CTest)" junit "$reports/host.xml" \
   ctest --test-dir build -j "$(nproc)" --output-on-failure --output-junit "$PWD/$reports/host.xml"
 suite "interface (Vitest)" vitest "$reports/ui.json" \
   bash -c "cd ui && '$vitest' run --reporter=default --reporter=json --outputFile='$PWD/$reports/ui.json'"
+# These suites start the host or the stand-in backend, whose stop sweeps every
+# backend process of the user: one run at a time on a machine.
+lock="flock /tmp/morvane-backend.lock"
 suite "browser (Chromium)" vitest "$reports/browser.json" \
-  bash -c "cd tests && '$vitest' run --config vitest.browser.config.mts --reporter=default --reporter=json --outputFile='$PWD/$reports/browser.json'"
+  $lock bash -c "cd tests && '$vitest' run --config vitest.browser.config.mts --reporter=default --reporter=json --outputFile='$PWD/$reports/browser.json'"
 suite "desktop (WebKitGTK under Xvfb)" vitest "$reports/desktop.json" \
-  bash -c "cd tests && xvfb-run -a -s '-screen 0 1400x900x24' '$vitest' run --config vitest.desktop.config.mts --reporter=default --reporter=json --outputFile='$PWD/$reports/desktop.json'"
+  $lock bash -c "cd tests && xvfb-run -a -s '-screen 0 1400x900x24' '$vitest' run --config vitest.desktop.config.mts --reporter=default --reporter=json --outputFile='$PWD/$reports/desktop.json'"
 
 echo "$total_passed passed, $total_failed failed"
 [[ $total_failed -eq 0 ]]
