@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  libcurl4-openssl-dev libssl-dev libzip-dev libsodium-dev libbrotli-dev libsecret-1-dev
+  libcurl4-openssl-dev libssl-dev libzip-dev zlib1g-dev libsodium-dev libbrotli-dev libsecret-1-dev
   libspdlog-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the app's media playback in the webview

@@ -218,6 +218,9 @@ class BodyWriter {
   std::chrono::steady_clock::time_point last_event_;
 };
 
+// The best size only grows within a call, also when a rejected file is
+// deleted: a server that keeps sending a short or oversized file then runs
+// out of tries instead of counting each fresh copy as progress for ever.
 class HttpDownload {
  public:
   HttpDownload(ProgressSink& progress, std::string source, const fs::path& destination,
@@ -261,7 +264,6 @@ class HttpDownload {
                                  " com tamanho maior que o esperado: " + error.message()));
       }
       existing = 0;
-      state_.best_size = 0;
     }
 
     std::unique_ptr<HttpRequest> request = HttpRequest::create(source_, timings_.request_timeout);
@@ -286,7 +288,6 @@ class HttpDownload {
       body.open_for(status);
       if (body.outcome()) return *body.outcome();
       if (body.misplaced_range()) {
-        state_.best_size = 0;
         return Retry{"Download do runtime on-demand retornou HTTP 206 com range inesperado em " +
                      quoted_text(source_) + "."};
       }
@@ -310,7 +311,6 @@ class HttpDownload {
                                  quoted_path(destination_) + " apos HTTP 416: " + error.message()));
       }
     }
-    state_.best_size = 0;
     return Retry{"Download do runtime on-demand retornou HTTP 416 (range invalido) em " +
                  quoted_text(source_) + "."};
   }
@@ -340,7 +340,6 @@ class HttpDownload {
                                  quoted_path(destination_) + " (" + std::to_string(current) +
                                  " bytes): " + error.message()));
       }
-      state_.best_size = 0;
       return Retry{"Runtime on-demand excedeu tamanho esperado (" + std::to_string(current) +
                    " > " + std::to_string(*expected_) + ") ao baixar " + quoted_text(source_) + "."};
     }

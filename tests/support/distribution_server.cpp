@@ -83,7 +83,8 @@ DistributionServer::DistributionServer(std::filesystem::path root,
 DistributionServer::~DistributionServer() {
   stopping_ = true;
   acceptor_.join();
-  for (std::thread& connection : connections_) connection.join();
+  std::unique_lock lock(mutex_);
+  finished_.wait(lock, [this] { return active_ == 0; });
   ::close(listener_);
 }
 
@@ -133,11 +134,17 @@ void DistributionServer::accept_loop() {
     if (::poll(&waiting, 1, 50) <= 0) continue;
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
-    std::lock_guard lock(mutex_);
-    connections_.emplace_back([this, client] {
+    {
+      std::lock_guard lock(mutex_);
+      ++active_;
+    }
+    std::thread([this, client] {
       serve(client);
       ::close(client);
-    });
+      std::lock_guard lock(mutex_);
+      --active_;
+      finished_.notify_all();
+    }).detach();
   }
 }
 
@@ -162,6 +169,9 @@ bool DistributionServer::send_body(int client, const ServedAnswer& answer,
       offset = 0;
     }
     std::size_t chunk = std::min(kSendChunk, body.size() - offset);
+    if (answer.bytes_per_second > 0) {
+      chunk = std::min<std::size_t>(chunk, std::max<std::uint64_t>(1, answer.bytes_per_second / 50));
+    }
     if (answer.drop_after) {
       if (sent >= *answer.drop_after) return false;
       chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, *answer.drop_after - sent));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -78,7 +79,8 @@ class DistributionServer {
   ServedAnswer default_answer_;
   std::deque<ServedAnswer> queued_;
   std::vector<RecordedRequest> requests_;
-  std::vector<std::thread> connections_;
+  int active_ = 0;  // connections being served
+  std::condition_variable finished_;
   std::thread acceptor_;
 };
 
