@@ -1,0 +1,58 @@
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import path from 'node:path';
+
+import tailwindcss from '@tailwindcss/vite';
+import react from '@vitejs/plugin-react';
+import { build } from 'vite';
+
+import { buildDir, repoRoot } from './paths';
+
+const pagesRoot = path.join(repoRoot, 'tests', 'pages');
+
+// Builds the test-only pages (the component gallery and the library probe)
+// with the interface's own stylesheet, outside the interface's build.
+export async function buildTestPages(): Promise<string> {
+  const outDir = path.join(buildDir, 'test-pages');
+  await build({
+    root: pagesRoot,
+    configFile: false,
+    logLevel: 'error',
+    base: './',
+    plugins: [react(), tailwindcss()],
+    build: {
+      outDir,
+      emptyOutDir: true,
+      rollupOptions: { input: { gallery: path.join(pagesRoot, 'gallery.html'), probe: path.join(pagesRoot, 'probe.html') } },
+    },
+  });
+  return outDir;
+}
+
+const types: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+};
+
+// One route per built file, for the development-origin server.
+export function folderRoutes(dir: string): Record<string, (request: IncomingMessage, response: ServerResponse) => void> {
+  const routes: Record<string, (request: IncomingMessage, response: ServerResponse) => void> = {};
+  const walk = (folder: string) => {
+    for (const name of readdirSync(folder)) {
+      const file = path.join(folder, name);
+      if (statSync(file).isDirectory()) {
+        walk(file);
+        continue;
+      }
+      const body = readFileSync(file);
+      const type = types[path.extname(file)] ?? 'application/octet-stream';
+      routes['/' + path.relative(dir, file).split(path.sep).join('/')] = (_, response) => {
+        response.writeHead(200, { 'Content-Type': type }).end(body);
+      };
+    }
+  };
+  walk(dir);
+  return routes;
+}
