@@ -216,7 +216,8 @@ describe('ModalDialog', () => {
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     expect(await page.evaluate(() => window.galleryEvents)).toEqual(['onOpenChange:false']);
-    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Abrir diálogo');
+    // Focus goes back once the dialog has finished closing.
+    await page.waitForFunction(() => document.activeElement?.textContent === 'Abrir diálogo', null, { timeout: 5000 });
     await page.close();
   });
 
