@@ -1,0 +1,64 @@
+#include "backend/launch_backend.h"
+
+#include "backend/backend_environment.h"
+#include "backend/backend_log.h"
+#include "backend/output_pumps.h"
+#include "backend/readiness_wait.h"
+#include "platform/environment.h"
+#include "platform/process_tree.h"
+
+namespace morvane::backend {
+
+namespace {
+
+std::optional<std::filesystem::path> known(const Result<std::filesystem::path>& folder) {
+  if (!folder) return std::nullopt;
+  return *folder;
+}
+
+std::string start_note(const provisioning::BackendLaunchSpec& spec) {
+  std::string args;
+  for (const auto& arg : spec.args) args += (args.empty() ? "" : " ") + arg;
+  return "starting backend source=" + spec.launch_source + " program=" + spec.program + " args=" + args +
+         " cwd=" + (spec.cwd ? spec.cwd->string() : "<none>");
+}
+
+platform::ChildCommand child_command(const LaunchContext& context, const provisioning::BackendLaunchSpec& spec,
+                                     const SharedBackendLog& log) {
+  platform::ChildCommand command{spec.program, spec.args, spec.cwd, platform::Environment::snapshot()};
+  // A program named by its bare file name runs in the host's own folder.
+  if (command.cwd && command.cwd->empty()) command.cwd.reset();
+  const auto host = command.environment;
+  build_backend_environment(command.environment, host, spec, known(context.folders.resource_dir),
+                            log ? std::optional(log->path()) : std::nullopt);
+  return command;
+}
+
+}  // namespace
+
+Result<LaunchedBackend> launch_backend_process(const LaunchContext& context,
+                                               const provisioning::BackendLaunchSpec& spec) {
+  SharedBackendLog log = open_backend_log(context.folders.app_data_dir);
+  const platform::ChildCommand command = child_command(context, spec, log);
+  append_backend_log(log, kHostTag, start_note(spec));
+  auto spawned = platform::spawn_child(command);
+  if (!spawned) {
+    return make_error("Falha ao iniciar backend (" + spec.launch_source + ") com '" + spec.program +
+                      "': " + spawned.error());
+  }
+  std::unique_ptr<platform::ChildProcess> child = std::move(*spawned);
+  auto channel = std::make_shared<OutputChannel>();
+  start_output_readers(child->take_stdout(), child->take_stderr(), log, channel);
+  auto ready = wait_for_backend_ready(*child, *channel,
+                                      {context.timings.ready_timeout, context.timings.ready_poll});
+  channel->stop_listening();
+  if (!ready) {
+    // Sound where the wait would leave a process behind: a child that
+    // timed out or announced no port is ended with its group and reaped.
+    platform::kill_process_tree_and_reap(*child);
+    return std::move(ready).take_error();
+  }
+  return LaunchedBackend{std::move(child), *ready};
+}
+
+}  // namespace morvane::backend
