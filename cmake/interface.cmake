@@ -13,6 +13,7 @@ file(GLOB_RECURSE MORVANE_UI_SOURCES CONFIGURE_DEPENDS
   ${MORVANE_UI_DIR}/emotion/*
   ${MORVANE_UI_DIR}/public/*)
 list(FILTER MORVANE_UI_SOURCES EXCLUDE REGEX "\\.test\\.(ts|tsx)$")
+list(FILTER MORVANE_UI_SOURCES EXCLUDE REGEX "/public/voice-previews/")
 list(APPEND MORVANE_UI_SOURCES
   ${MORVANE_UI_DIR}/index.html
   ${MORVANE_UI_DIR}/package.json
@@ -20,13 +21,24 @@ list(APPEND MORVANE_UI_SOURCES
   ${MORVANE_UI_DIR}/vite.config.ts
   ${MORVANE_UI_DIR}/tsconfig.json)
 
+# The voice previews are generated into public/, from where Vite copies them
+# into the build (and the development server serves them).
+set(MORVANE_VOICE_PREVIEWS_STAMP ${CMAKE_BINARY_DIR}/voice-previews.stamp)
+add_custom_command(
+  OUTPUT ${MORVANE_VOICE_PREVIEWS_STAMP}
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/make-voice-previews.sh ${MORVANE_UI_DIR}/public/voice-previews
+  COMMAND ${CMAKE_COMMAND} -E touch ${MORVANE_VOICE_PREVIEWS_STAMP}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-voice-previews.sh
+  COMMENT "Speaking the voice previews"
+  VERBATIM)
+
 find_program(NPM npm REQUIRED)
 add_custom_command(
   OUTPUT ${MORVANE_UI_STAMP}
   COMMAND ${NPM} run --silent build
   COMMAND ${CMAKE_COMMAND} -E touch ${MORVANE_UI_STAMP}
   WORKING_DIRECTORY ${MORVANE_UI_DIR}
-  DEPENDS ${MORVANE_UI_SOURCES}
+  DEPENDS ${MORVANE_UI_SOURCES} ${MORVANE_VOICE_PREVIEWS_STAMP}
   COMMENT "Building the web interface into ui/dist"
   VERBATIM)
 add_custom_target(morvane_ui_dist DEPENDS ${MORVANE_UI_STAMP})

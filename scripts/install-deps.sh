@@ -21,7 +21,7 @@ packages=(
   espeak-ng sox
   chromium
   binutils-mingw-w64-x86-64
-  util-linux zip unzip
+  util-linux zip unzip strace
 )
 command -v npm > /dev/null || packages+=(nodejs npm)
 

@@ -15,8 +15,8 @@
 #include "backend/backend_state.h"
 #include "config/app_folders.h"
 #include "config/application_context.h"
-#include "config/embedded_assets.h"
 #include "config/identity.h"
+#include "config/interface_files.h"
 
 namespace morvane::app {
 
@@ -32,7 +32,7 @@ struct ContextJob {
 void* build_context_on_thread(void* data) {
   auto* job = static_cast<ContextJob*>(data);
   try {
-    job->context = config::build_application_context(config::embedded_assets());
+    job->context = config::build_application_context(config::embedded_interface_files());
   } catch (...) {
     job->failed = true;
   }

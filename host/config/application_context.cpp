@@ -1,19 +1,22 @@
 #include "config/application_context.h"
 
 #include "config/build_settings.h"
+#include "config/embedded_asset_source.h"
 #include "config/identity.h"
+#include "config/security_policy.h"
 #include "config/window_icon.h"
 
 namespace morvane::config {
 
-ApplicationContext build_application_context(std::shared_ptr<const shell::AssetSource> assets) {
+ApplicationContext build_application_context(EmbeddedFileTable files) {
   ApplicationContext context;
   context.package = {std::string(kProductName),  std::string(kVersion),
                      *parse_semantic_version(kVersion), std::string(kDescription),
                      std::string(kPackageName), std::string(kIdentifier)};
   context.window = {"main", std::string(kProductName), 1100, 720, 800, 600, true, true};
   context.build = build_settings();
-  context.assets = std::move(assets);
+  context.content_security_policy = content_security_policy();
+  context.assets = std::make_shared<EmbeddedAssetSource>(files, context.content_security_policy);
   context.window_icon = window_icon_rgba();
   context.permissions = std::make_shared<CommandPermissions>();
   return context;

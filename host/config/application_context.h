@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "config/build_settings.h"
+#include "config/embedded_file_table.h"
 #include "config/permissions.h"
 #include "config/semantic_version.h"
 #include "shell/shell.h"
@@ -41,12 +42,14 @@ struct ApplicationContext {
   PackageIdentity package;
   WindowDefinition window;
   BuildSettings build;
+  std::string content_security_policy;
+  // Serves the embedded file table, which it owns.
   std::shared_ptr<const shell::AssetSource> assets;
   std::span<const std::uint8_t> window_icon;  // 32 x 32 straight RGBA
   std::shared_ptr<const CommandPermissions> permissions;
 };
 
-ApplicationContext build_application_context(std::shared_ptr<const shell::AssetSource> assets);
+ApplicationContext build_application_context(EmbeddedFileTable files);
 
 // What the shell needs of the context to open the window.
 shell::ShellConfig shell_config(const ApplicationContext& context,

@@ -8,7 +8,7 @@ namespace morvane::config {
 namespace {
 
 TEST(ApplicationContext, HoldsTheIdentityWindowAndIcon) {
-  const ApplicationContext context = build_application_context(nullptr);
+  const ApplicationContext context = build_application_context({});
   EXPECT_EQ(context.package.name, "Morvane");
   EXPECT_EQ(context.package.version_text, "1.0.3-beta.15");
   EXPECT_EQ(context.package.version.major, 1u);
@@ -36,7 +36,7 @@ TEST(ApplicationContext, HoldsTheIdentityWindowAndIcon) {
 }
 
 TEST(ApplicationContext, TheShellGetsTheWindowAndTheVersion) {
-  const auto config = shell_config(build_application_context(nullptr), "/tmp/webview");
+  const auto config = shell_config(build_application_context({}), "/tmp/webview");
   EXPECT_EQ(config.window.title, "Morvane");
   EXPECT_EQ(config.window.icon_size, 32);
   EXPECT_EQ(config.window.icon_rgba.size(), 4096u);

@@ -2,20 +2,21 @@ import path from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 
+import { startAssetServer } from '../support/asset-server';
 import { launchChromium } from '../support/chromium';
 import { channels, hex, mix } from '../support/colors';
-import { buildDir, repoRoot } from '../support/paths';
+import { buildDir } from '../support/paths';
 import { serveFolder } from '../support/static-server';
 import { buildTestPages } from '../support/test-pages';
 
 let pages: Awaited<ReturnType<typeof serveFolder>>;
-let app: Awaited<ReturnType<typeof serveFolder>>;
+let app: Awaited<ReturnType<typeof startAssetServer>>;
 let browser: { context: BrowserContext; close: () => Promise<void> };
 const shots = path.join(buildDir, 'screenshots');
 
 beforeAll(async () => {
   pages = await serveFolder(await buildTestPages());
-  app = await serveFolder(path.join(repoRoot, 'ui', 'dist'));
+  app = await startAssetServer();
   browser = await launchChromium();
 });
 

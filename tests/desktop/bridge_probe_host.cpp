@@ -5,9 +5,11 @@
 #include <string>
 #include <thread>
 
-#include "config/embedded_assets.h"
+#include "config/embedded_asset_source.h"
 #include "config/identity.h"
+#include "config/interface_files.h"
 #include "config/permissions.h"
+#include "config/security_policy.h"
 #include "shell/shell.h"
 
 namespace {
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
   config.window = {"main", "Morvane", 1100, 720, 800, 600, true, true, {}, 0};
   config.start_url = argv[1];
   config.trusted_origins = {"http://127.0.0.1:1420"};
-  config.assets = config::embedded_assets();
+  config.assets = std::make_shared<config::EmbeddedAssetSource>(config::embedded_interface_files(),
+                                                               config::content_security_policy());
   config.permissions = std::make_shared<config::CommandPermissions>();
   config.app_version = std::string(config::kVersion);
   auto app = shell::Builder().invoke_handler(handle).build(std::move(config));

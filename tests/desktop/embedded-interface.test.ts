@@ -1,0 +1,145 @@
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import path from 'node:path';
+import { afterEach, describe, expect, test } from 'vitest';
+
+import { buildDir, testBin } from '../support/paths';
+import { start, tempDir } from '../support/process';
+
+const cleanups: (() => unknown)[] = [];
+afterEach(async () => {
+  while (cleanups.length) await cleanups.pop()!();
+});
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The window's pixels in shades of grey, one byte each.
+function windowShot(title: string): { width: number; height: number; grey: Buffer } | null {
+  try {
+    const info = execFileSync('xwininfo', ['-name', title], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const id = /Window id: (0x[0-9a-f]+)/.exec(info)![1];
+    const width = Number(/Width: (\d+)/.exec(info)![1]);
+    const height = Number(/Height: (\d+)/.exec(info)![1]);
+    const grey = execFileSync('import', ['-window', id, '-colorspace', 'Gray', '-depth', '8', 'gray:-'], {
+      stdio: ['ignore', 'pipe', 'ignore'],
+      maxBuffer: 64 * 1024 * 1024,
+    });
+    return { width, height, grey };
+  } catch {
+    return null;
+  }
+}
+
+// The box around the dark (text) pixels of the window.
+function inkBox(shot: { width: number; height: number; grey: Buffer }) {
+  let [left, top, right, bottom, count] = [shot.width, shot.height, -1, -1, 0];
+  for (let y = 0; y < shot.height; y++) {
+    for (let x = 0; x < shot.width; x++) {
+      if (shot.grey[y * shot.width + x] >= 100) continue;
+      count++;
+      [left, top, right, bottom] = [Math.min(left, x), Math.min(top, y), Math.max(right, x), Math.max(bottom, y)];
+    }
+  }
+  return { left, top, right, bottom, count };
+}
+
+describe('the embedded interface in the real window', () => {
+  test('the host shows the interface from its executable and reads no file of ui/dist', async () => {
+    const home = tempDir();
+    cleanups.push(home.remove);
+    const trace = path.join(home.dir, 'file-calls.trace');
+    // Every file the host and its web process touch, in a session bus of
+    // their own that ends with them.
+    const app = start(
+      'dbus-run-session',
+      ['--', 'strace', '-f', '--seccomp-bpf', '-qq', '-e', 'trace=%file', '-o', trace, path.join(buildDir, 'morvane')],
+      { cwd: home.dir, env: { ...process.env, HOME: home.dir, XDG_DATA_HOME: path.join(home.dir, 'data') } },
+    );
+    cleanups.push(() => app.child.kill('SIGKILL'));
+    await app.waitForLine(/Morvane 1\.0\.3-beta\.15 starting/);
+    const hostPid = Number(readFileSync(trace, 'utf8').split(' ', 1)[0]);
+    cleanups.push(() => {
+      try {
+        process.kill(hostPid, 'SIGKILL');
+      } catch {}
+    });
+
+    // The page is a centred heading: ink only in the middle of the window
+    // means its script rendered and its style sheet applied.
+    let box = { left: 0, top: 0, right: 0, bottom: 0, count: 0 };
+    let shot = null;
+    for (let i = 0; i < 120 && box.count < 200; i++) {
+      await sleep(250);
+      shot = windowShot('Morvane');
+      if (shot) box = inkBox(shot);
+    }
+    expect(shot, 'the window was never seen').not.toBeNull();
+    expect(box.count).toBeGreaterThanOrEqual(200);
+    const middleX = (box.left + box.right) / 2;
+    const middleY = (box.top + box.bottom) / 2;
+    expect(Math.abs(middleX - shot!.width / 2)).toBeLessThan(20);
+    expect(Math.abs(middleY - shot!.height / 2)).toBeLessThan(20);
+    expect(box.right - box.left).toBeLessThan(400);
+
+    process.kill(hostPid, 'SIGTERM');
+    expect(await app.exited).toEqual({ code: 0, signal: null });
+    const calls = readFileSync(trace, 'utf8');
+    expect(calls).toContain(`execve("${path.join(buildDir, 'morvane')}"`);
+    expect(calls).not.toMatch(/ui\/(dist|public)/);
+  });
+
+  test('its policy refuses inline scripts, eval and unlisted hosts, and lets loopback through', async () => {
+    const home = tempDir();
+    cleanups.push(home.remove);
+    const pings: string[] = [];
+    let deliver: (report: any) => void = () => {};
+    const reported = new Promise<any>((resolve) => (deliver = resolve));
+    const server: Server = createServer((request, response) => {
+      if (request.url === '/report') {
+        let body = '';
+        request.on('data', (chunk) => (body += chunk));
+        request.on('end', () => {
+          deliver(JSON.parse(body));
+          response.writeHead(204, { 'Access-Control-Allow-Origin': '*' }).end();
+        });
+        return;
+      }
+      pings.push(`${request.headers.host} ${request.headers.origin}`);
+      response.writeHead(200, { 'Access-Control-Allow-Origin': '*' }).end('pong');
+    });
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+    cleanups.push(() => new Promise((resolve) => server.close(resolve)));
+    const port = (server.address() as AddressInfo).port;
+
+    const harness = start(testBin('morvane-policy-harness'), [String(port)], {
+      env: { ...process.env, HOME: home.dir, XDG_DATA_HOME: path.join(home.dir, 'data') },
+    });
+    cleanups.push(() => harness.child.kill('SIGKILL'));
+    const report = await reported;
+
+    expect(report.origin).toBe('morvane://localhost');
+    expect(report.inlineScriptRan).toBe(false);
+    expect(report.eval).toBe('EvalError');
+    expect(report.newFunction).toBe('EvalError');
+    expect(report.ownScript).toBe('loaded');
+    expect(report.ownScriptRan).toBe(true);
+    expect(report.inlineStyle).toBe('rgb(1, 2, 3)');
+    expect(report.unlistedHttps).toBe('refused');
+    expect(report.loopback).toBe('allowed');
+    expect(report.localhost).toBe('allowed');
+    // "[::1]" is no valid source in WebKitGTK.
+    expect(report.ipv6Loopback).toBe('refused');
+    expect(pings).toEqual([`127.0.0.1:${port} morvane://localhost`, `localhost:${port} morvane://localhost`]);
+    expect(report.violations).toEqual([
+      { directive: 'script-src-elem', blocked: 'inline' },
+      { directive: 'script-src', blocked: 'eval' },
+      { directive: 'script-src', blocked: 'eval' },
+      { directive: 'connect-src', blocked: 'https://unlisted.example.com/data' },
+      { directive: 'connect-src', blocked: `http://[::1]:${port}/ping` },
+    ]);
+    harness.child.kill('SIGTERM');
+    expect(await harness.exited).toEqual({ code: 0, signal: null });
+  });
+});
