@@ -29,6 +29,11 @@ std::vector<std::string_view> components(std::string_view path) {
 
 }  // namespace
 
+bool is_plain_folder_name(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || has_prefix_or_root(name)) return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 std::filesystem::path as_relative_path(std::string_view text) {
   std::filesystem::path path;
   for (std::string_view part : components(text)) path /= std::string(part);

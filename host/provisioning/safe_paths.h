@@ -14,6 +14,10 @@ namespace morvane::provisioning {
 // Trimmed, not empty, relative, and without any ".." component.
 bool is_safe_relative_path(std::string_view text);
 
+// Usable as one folder name: one plain component, not "." or "..", without
+// a separator, a drive prefix or a NUL. The text is taken as it is.
+bool is_plain_folder_name(std::string_view name);
+
 // A relative path from outside input with "\" read as a separator too.
 std::filesystem::path as_relative_path(std::string_view text);
 
