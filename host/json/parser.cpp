@@ -393,7 +393,7 @@ class Parser {
     const Position start = position_;
     if (!enter(depth)) return std::nullopt;
     advance();
-    Value::Object object;
+    Object object;
     skip_blank();
     if (!at_end() && peek() == '}') {
       object.end = position_;

@@ -5,7 +5,7 @@
 // value.h), or just after the last character when the text ends early.
 //
 // The limits keep hostile input from exhausting the stack or memory: the
-// tree takes at most about 24 bytes per byte of text.
+// tree takes at most a few tens of bytes per byte of text.
 #pragma once
 
 #include <cstddef>

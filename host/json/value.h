@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,6 +22,7 @@ struct Position {
 };
 
 struct Member;
+struct Object;
 
 class Value {
  public:
@@ -29,10 +31,6 @@ class Value {
   struct Number {
     std::string lexeme;  // as written, already checked against the grammar
   };
-  struct Object {
-    std::vector<Member> members;  // document order; repeated keys are all kept
-    Position end;
-  };
   using Array = std::vector<Value>;
 
   Value() = default;
@@ -40,7 +38,7 @@ class Value {
   Value(Position position, Number number) : position_(position), data_(std::move(number)) {}
   Value(Position position, std::string text) : position_(position), data_(std::move(text)) {}
   Value(Position position, Array items) : position_(position), data_(std::move(items)) {}
-  Value(Position position, Object object) : position_(position), data_(std::move(object)) {}
+  Value(Position position, Object object);
   static Value null_at(Position position) {
     Value value;
     value.position_ = position;
@@ -56,12 +54,13 @@ class Value {
   const std::string& number_lexeme() const { return std::get<Number>(data_).lexeme; }
   const std::string& text() const { return std::get<std::string>(data_); }
   const Array& items() const { return std::get<Array>(data_); }
-  const std::vector<Member>& members() const { return std::get<Object>(data_).members; }
-  Position object_end() const { return std::get<Object>(data_).end; }
+  const std::vector<Member>& members() const;
+  Position object_end() const;
 
  private:
   Position position_;
-  std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
+  // An object lives behind a pointer: its members hold values in turn.
+  std::variant<std::monostate, bool, Number, std::string, Array, std::unique_ptr<Object>> data_;
 };
 
 struct Member {
@@ -69,6 +68,18 @@ struct Member {
   Position key_position;
   Value value;
 };
+
+struct Object {
+  std::vector<Member> members;  // document order; repeated keys are all kept
+  Position end;
+};
+
+inline Value::Value(Position position, Object object)
+    : position_(position), data_(std::make_unique<Object>(std::move(object))) {}
+inline const std::vector<Member>& Value::members() const {
+  return std::get<std::unique_ptr<Object>>(data_)->members;
+}
+inline Position Value::object_end() const { return std::get<std::unique_ptr<Object>>(data_)->end; }
 
 // "null", "boolean", "number", "string", "array" or "object".
 const char* kind_name(Value::Kind kind);

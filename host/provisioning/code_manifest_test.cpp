@@ -8,6 +8,7 @@
 
 #include "distribution_server.h"
 #include "platform/environment.h"
+#include "provisioning/code_public_key.h"
 #include "provisioning/distribution_addresses.h"
 #include "provisioning/manifest_signature.h"
 #include "test_support/temp_dir.h"
@@ -246,6 +247,11 @@ TEST(CodeManifestAddress, VariableOrDefault) {
   platform::Environment::set_overlay("MORVANE_BACKEND_CODE_MANIFEST_URL", " /srv/code.json ");
   EXPECT_EQ(code_manifest_address(), "/srv/code.json");
   platform::Environment::clear_overlay();
+}
+
+TEST(PublicKeyLine, BuildWithoutAKeyFileHasNone) {
+  EXPECT_EQ(built_in_code_public_key(), "UNCONFIGURED\n");
+  EXPECT_FALSE(public_key_line(built_in_code_public_key()));
 }
 
 TEST(PublicKeyLine, Rules) {

@@ -7,6 +7,11 @@
 //   morvane-provision extract ARCHIVE DEST
 //   morvane-provision copy-tree SOURCE DEST
 //   morvane-provision find-executable ROOT
+//   morvane-provision check-runtime-files ROOT MANIFEST_FILE
+//   morvane-provision validate-runtime-manifest FILE
+//   morvane-provision runtime-manifest [--resource-dir DIR]
+//   morvane-provision code-manifest [ADDRESS] [--public-key-file FILE]
+//   morvane-provision compare-versions A B
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -16,7 +21,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/folders.h"
 #include "provisioning/archive_extraction.h"
+#include "provisioning/code_manifest.h"
+#include "provisioning/code_public_key.h"
+#include "provisioning/local_file.h"
+#include "provisioning/runtime_manifest.h"
+#include "provisioning/runtime_target.h"
+#include "provisioning/version_order.h"
 #include "provisioning/download_progress.h"
 #include "provisioning/install_checks.h"
 #include "provisioning/resumable_download.h"
@@ -36,6 +48,41 @@ class PrintingSink final : public ProgressSink {
   }
 };
 
+Json to_json(const BackendRuntimeManifest& manifest) {
+  Json runtimes = Json::object();
+  for (const auto& [target, entry] : manifest.runtimes) {
+    Json capabilities = Json::object();
+    for (const auto& [name, capability] : entry.capabilities) {
+      capabilities[name] = {{"required_files", capability.required_files}};
+    }
+    runtimes[target] = {
+        {"url", entry.url ? Json(*entry.url) : Json(nullptr)},
+        {"sha256", entry.sha256 ? Json(*entry.sha256) : Json(nullptr)},
+        {"size_bytes", entry.size_bytes ? Json(*entry.size_bytes) : Json(nullptr)},
+        {"capabilities", capabilities},
+        {"code_loader", entry.code_loader ? Json{{"api_version", entry.code_loader->api_version},
+                                                 {"required_files", entry.code_loader->required_files}}
+                                          : Json(nullptr)}};
+  }
+  return {{"schema_version", manifest.schema_version},
+          {"version", manifest.version},
+          {"runtimes", runtimes}};
+}
+
+Json to_json(const BackendCodeManifest& manifest) {
+  return {{"schema_version", manifest.schema_version},
+          {"version", manifest.version},
+          {"min_app_version", manifest.min_app_version},
+          {"required_runtime_loader_api_version", manifest.required_runtime_loader_api_version},
+          {"targets", manifest.targets},
+          {"required_capabilities", manifest.required_capabilities},
+          {"url", manifest.url},
+          {"sha256", manifest.sha256},
+          {"size_bytes", manifest.size_bytes}};
+}
+
+Json to_json(const std::string& text) { return text; }
+
 int finish(const Status& status) {
   if (!status) {
     std::cout << Json{{"error", status.error()}}.dump() << std::endl;
@@ -51,7 +98,7 @@ int finish(const Result<T>& result) {
     std::cout << Json{{"error", result.error()}}.dump() << std::endl;
     return 1;
   }
-  std::cout << Json{{"ok", *result}}.dump() << std::endl;
+  std::cout << Json{{"ok", to_json(*result)}}.dump() << std::endl;
   return 0;
 }
 
@@ -60,7 +107,12 @@ int finish(const Result<T>& result) {
                "       morvane-provision sha256 FILE\n"
                "       morvane-provision extract ARCHIVE DEST\n"
                "       morvane-provision copy-tree SOURCE DEST\n"
-               "       morvane-provision find-executable ROOT\n";
+               "       morvane-provision find-executable ROOT\n"
+               "       morvane-provision check-runtime-files ROOT MANIFEST_FILE\n"
+               "       morvane-provision validate-runtime-manifest FILE\n"
+               "       morvane-provision runtime-manifest [--resource-dir DIR]\n"
+               "       morvane-provision code-manifest [ADDRESS] [--public-key-file FILE]\n"
+               "       morvane-provision compare-versions A B\n";
   std::exit(2);
 }
 
@@ -123,6 +175,39 @@ int main(int argc, char** argv) {
     needs(1);
     const std::optional<std::filesystem::path> found = find_backend_executable(at[0]);
     std::cout << Json{{"ok", found ? Json(found->string()) : Json(nullptr)}}.dump() << std::endl;
+    return 0;
+  }
+  if (command == "check-runtime-files" || command == "validate-runtime-manifest") {
+    const std::string file = at.empty() ? "" : at.back();
+    needs(command == "check-runtime-files" ? 2 : 1);
+    Result<std::string> text = read_capped_file(file, kMaxManifestBytes);
+    if (!text) return finish(Status(make_error(text.error())));
+    Result<BackendRuntimeManifest> manifest = validate_runtime_manifest(*text, file);
+    if (command == "validate-runtime-manifest" || !manifest) return finish(manifest);
+    const auto entry = manifest->runtimes.find(std::string(kRuntimeTarget));
+    if (entry == manifest->runtimes.end()) return finish(Status(make_error("sem entrada para o target")));
+    return finish(check_runtime_files(at[0], entry->second));
+  }
+  if (command == "runtime-manifest") {
+    needs(0);
+    const auto dir = arguments.options.find("resource-dir");
+    return finish(load_runtime_manifest(dir != arguments.options.end()
+                                            ? Result<std::filesystem::path>(dir->second)
+                                            : platform::resource_dir()));
+  }
+  if (command == "code-manifest") {
+    if (at.size() > 1) usage();
+    std::string key(built_in_code_public_key());
+    if (auto it = arguments.options.find("public-key-file"); it != arguments.options.end()) {
+      Result<std::string> text = read_capped_file(it->second, 4096);
+      if (!text) return finish(Status(make_error(text.error())));
+      key = *text;
+    }
+    return finish(load_signed_code_manifest(at.empty() ? code_manifest_address() : at[0], key));
+  }
+  if (command == "compare-versions") {
+    needs(2);
+    std::cout << Json{{"ok", compare_versions(at[0], at[1])}}.dump() << std::endl;
     return 0;
   }
   usage();
