@@ -1,14 +1,16 @@
 #include "provisioning/distribution_addresses.h"
 
+#include "config/distribution.h"
+
 namespace morvane::provisioning {
 
 std::string default_runtime_manifest_url() {
-  return std::string("https://") + MORVANE_DISTRIBUTION_HOST +
+  return "https://" + std::string(config::kDistributionHost) +
          "/manifests/backend-runtime-manifest.json";
 }
 
 std::string default_code_manifest_url() {
-  return std::string("https://") + MORVANE_DISTRIBUTION_HOST +
+  return "https://" + std::string(config::kDistributionHost) +
          "/manifests/backend-code-manifest.json";
 }
 
