@@ -1,4 +1,9 @@
+#include "app/clipboard_text.h"
 #include "app/command_dispatcher.h"
+#include "app/external_url.h"
+#include "app/secret_store.h"
+#include "config/app_folders.h"
+#include "config/identity.h"
 
 namespace morvane::app {
 
@@ -8,6 +13,15 @@ Error not_available(const std::string& command) {
   return make_error("O comando " + command + " ainda nao esta disponivel nesta versao.");
 }
 
+const SecretStore& secret_store() {
+  static const SecretStore store{
+      config::app_data_dir,
+      std::make_shared<platform::SecretProtector>(
+          std::string(config::kIdentifier) + ".SecretStoreKey",
+          std::string(config::kProductName) + " - chave dos segredos protegidos")};
+  return store;
+}
+
 }  // namespace
 
 const CommandBodies& production_command_bodies() {
@@ -15,18 +29,16 @@ const CommandBodies& production_command_bodies() {
       [](const shell::AppHandle&) -> Result<StartBackendReply> {
         return not_available("start_backend");
       },
-      [](const std::string&, std::function<void(Status)> done) {
-        done(not_available("open_external_url"));
+      open_external_url,
+      [](const shell::AppHandle& app) { return read_clipboard_text(app.state<shell::Clipboard>()); },
+      [](const shell::AppHandle&, const std::string& key) {
+        return secure_read_secret(secret_store(), key);
       },
-      []() -> Result<std::string> { return not_available("read_clipboard_text"); },
-      [](const shell::AppHandle&, const std::string&) -> Result<std::optional<std::string>> {
-        return not_available("secure_read_secret");
+      [](const shell::AppHandle&, const std::string& key, const std::string& value) {
+        return secure_store_secret(secret_store(), key, value);
       },
-      [](const shell::AppHandle&, const std::string&, const std::string&) -> Status {
-        return not_available("secure_store_secret");
-      },
-      [](const shell::AppHandle&, const std::string&) -> Status {
-        return not_available("secure_delete_secret");
+      [](const shell::AppHandle&, const std::string& key) {
+        return secure_delete_secret(secret_store(), key);
       },
   };
   return bodies;

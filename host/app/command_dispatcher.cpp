@@ -92,7 +92,7 @@ bool dispatch_ui_command(shell::Invocation& call, const CommandBodies& bodies) {
       answer(call.reply, bodies.secure_store_secret(call.app, *key, *value));
     }
   } else if (name == "read_clipboard_text") {
-    auto text = bodies.read_clipboard_text();
+    auto text = bodies.read_clipboard_text(call.app);
     if (text) {
       call.reply.resolve(*text);
     } else {

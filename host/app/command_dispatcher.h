@@ -19,7 +19,8 @@ struct CommandBodies {
   // The rest run on the main thread. Opening a link may finish later, off
   // the main thread, through `done`.
   std::function<void(const std::string& url, std::function<void(Status)> done)> open_external_url;
-  std::function<Result<std::string>()> read_clipboard_text;
+  // Reaches the clipboard through the shell's managed `shell::Clipboard`.
+  std::function<Result<std::string>(const shell::AppHandle&)> read_clipboard_text;
   std::function<Result<std::optional<std::string>>(const shell::AppHandle&, const std::string& key)>
       secure_read_secret;
   std::function<Status(const shell::AppHandle&, const std::string& key, const std::string& value)>

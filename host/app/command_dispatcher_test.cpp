@@ -46,7 +46,7 @@ class DispatcherTest : public ::testing::Test {
       ran_.calls.push_back("open " + url);
       done(Status::success());
     };
-    bodies_.read_clipboard_text = [this]() -> Result<std::string> {
+    bodies_.read_clipboard_text = [this](const shell::AppHandle&) -> Result<std::string> {
       ran_.calls.push_back("clipboard");
       return std::string("  two\nlines\n");
     };

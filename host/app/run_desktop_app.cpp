@@ -70,6 +70,7 @@ void desktop_main() { run_desktop_app(); }
 void run_desktop_app() {
   shell::Builder builder;
   builder.manage(std::make_shared<backend::BackendState>())
+      .manage(shell::desktop_clipboard())
       .invoke_handler([](shell::Invocation& call) { return dispatch_ui_command(call); })
       .setup(setup_desktop_app)
       .on_window_event(handle_window_event);

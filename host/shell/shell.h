@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,21 @@ using WindowEventHandler = std::function<void(const Window&, WindowEvent)>;
 enum class RunEvent { Ready, ExitRequested, Exit };
 
 using RunEventHandler = std::function<void(const AppHandle&, RunEvent)>;
+
+// The desktop's clipboard, read in process. Main thread only: a read runs
+// the event loop until the clipboard's owner answers, which is also how
+// our own page answers when it owns the clipboard.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // The bytes of its text as the owner hands them over, which need not be
+  // UTF-8; empty when it holds no text; nothing when it offers text but
+  // does not hand it over.
+  virtual std::optional<std::string> text() = 0;
+};
+
+// The clipboard of the display that the application runs on.
+std::shared_ptr<Clipboard> desktop_clipboard();
 
 class App {
  public:
