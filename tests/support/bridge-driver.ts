@@ -1,0 +1,69 @@
+import { startDevServer } from './dev-server';
+
+export type Settled = { ok: true; value: unknown } | { ok: false; error: unknown };
+
+// A page on the development server that runs the bridge calls a test asks
+// for, each as soon as it is asked and without waiting for the earlier
+// ones, so that a call can be made while another is still pending.
+const page = `<!doctype html><meta charset="utf-8"><script>
+  (async () => {
+    const bridge = window.__MORVANE_BRIDGE__;
+    const post = (path, body) => fetch(path, { method: 'POST', body: JSON.stringify(body) });
+    const run = (job) => {
+      const call = job.script ? Promise.resolve().then(() => new Function('bridge', job.script)(bridge))
+                              : bridge.invoke(job.command, job.args);
+      call.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))
+          .then((result) => post('/result', { id: job.id, result }));
+    };
+    for (;;) run(await (await fetch('/next', { cache: 'no-store' })).json());
+  })();
+</script>`;
+
+export interface BridgeDriver {
+  invoke(command: string, args?: unknown): Promise<Settled>;
+  // Runs a function body with `bridge` in scope, for calls whose arguments
+  // JSON cannot carry (a lone surrogate).
+  run(script: string): Promise<Settled>;
+  close(): Promise<void>;
+}
+
+export async function startBridgeDriver(): Promise<BridgeDriver> {
+  const queued: object[] = [];
+  const waiting: ((job: object) => void)[] = [];
+  const results = new Map<number, (result: Settled) => void>();
+  let nextId = 1;
+  const server = await startDevServer(page, {
+    '/next': (_request, response) => {
+      const send = (job: object) =>
+        response.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' }).end(JSON.stringify(job));
+      const job = queued.shift();
+      if (job) send(job);
+      else waiting.push(send);
+    },
+    '/result': (request, response) => {
+      let body = '';
+      request.setEncoding('utf8');
+      request.on('data', (chunk) => (body += chunk));
+      request.on('end', () => {
+        const { id, result } = JSON.parse(body);
+        results.get(id)?.(result);
+        results.delete(id);
+        response.writeHead(204).end();
+      });
+    },
+  });
+  const submit = (job: object) =>
+    new Promise<Settled>((resolve) => {
+      const id = nextId++;
+      results.set(id, resolve);
+      const withId = { ...job, id };
+      const taker = waiting.shift();
+      if (taker) taker(withId);
+      else queued.push(withId);
+    });
+  return {
+    invoke: (command, args = {}) => submit({ command, args }),
+    run: (script) => submit({ script }),
+    close: server.close,
+  };
+}
