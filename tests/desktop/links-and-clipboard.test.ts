@@ -1,5 +1,5 @@
-import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, closeSync, constants, openSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { chmodSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 
@@ -42,7 +42,9 @@ function fakeOpener() {
     `#!/bin/sh
 run=$(/bin/mktemp "${dir.dir}/run-XXXXXX")
 printf '%s\\n' "$#" "$@" > "$run"
-[ -p "${dir.dir}/gate" ] && /bin/cat "${dir.dir}/gate" > /dev/null
+if [ -e "${dir.dir}/gate" ]; then
+  while [ ! -e "${dir.dir}/gate-open" ]; do /bin/sleep 0.05; done
+fi
 exit $(/bin/cat "${dir.dir}/exit-code")
 `,
   );
@@ -58,13 +60,8 @@ exit $(/bin/cat "${dir.dir}/exit-code")
     remove: () => rmSync(opener),
     // A gate that a run waits at until it is opened.
     addGate() {
-      const gate = path.join(dir.dir, 'gate');
-      execFileSync('mkfifo', [gate]);
-      const open = () => {
-        try {
-          closeSync(openSync(gate, constants.O_WRONLY | constants.O_NONBLOCK));
-        } catch {}  // nobody waiting
-      };
+      writeFileSync(path.join(dir.dir, 'gate'), '');
+      const open = () => writeFileSync(path.join(dir.dir, 'gate-open'), '');
       cleanups.push(open);
       return { open };
     },
@@ -127,7 +124,7 @@ describe('open_external_url', () => {
       ok: false,
       error: 'Falha ao abrir navegador padrao: No such file or directory',
     });
-    expect(opener.runs()).toEqual(['1\nhttp://\n', '1\nhttps://example.com\n']);
+    expect(opener.runs().sort()).toEqual(['1\nhttp://\n', '1\nhttps://example.com\n']);
     await close();
   });
 });

@@ -37,8 +37,14 @@ export async function startBridgeDriver(): Promise<BridgeDriver> {
       const send = (job: object) =>
         response.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' }).end(JSON.stringify(job));
       const job = queued.shift();
-      if (job) send(job);
-      else waiting.push(send);
+      if (job) return send(job);
+      waiting.push(send);
+      // The page's engine may drop a waiting request and send it again on
+      // a new connection; a job handed to the dropped one would be lost.
+      response.on('close', () => {
+        const at = waiting.indexOf(send);
+        if (at >= 0) waiting.splice(at, 1);
+      });
     },
     '/result': (request, response) => {
       let body = '';
