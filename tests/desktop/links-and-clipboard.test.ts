@@ -17,8 +17,16 @@ async function openApp(env: NodeJS.ProcessEnv = {}) {
   cleanups.push(home.remove);
   const driver = await startBridgeDriver();
   cleanups.push(driver.close);
+  // No session bus: these commands need none, and one started on demand
+  // for the display would outlive the test.
   const app = start(testBin('morvane-dev'), [], {
-    env: { ...process.env, HOME: home.dir, XDG_DATA_HOME: path.join(home.dir, 'data'), ...env },
+    env: {
+      ...process.env,
+      HOME: home.dir,
+      XDG_DATA_HOME: path.join(home.dir, 'data'),
+      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus',
+      ...env,
+    },
   });
   cleanups.push(() => app.child.kill('SIGKILL'));
   return {
