@@ -2,6 +2,7 @@
 // through `window.morvaneProbe`; in the real window a scenario named in the
 // query runs by itself and posts what it saw to "/report".
 import * as hostBridge from '../../ui/lib/hostBridge';
+import * as uiDatabase from '../../ui/lib/uiDatabase';
 
 declare global {
   interface Window {
@@ -9,7 +10,7 @@ declare global {
   }
 }
 
-const probe = { ...hostBridge };
+const probe = { ...hostBridge, ...uiDatabase };
 window.morvaneProbe = probe;
 
 const settle = <T>(promise: Promise<T>) =>

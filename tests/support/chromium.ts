@@ -1,4 +1,4 @@
-import { chromium, type BrowserContext } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext } from 'playwright-core';
 
 import { tempDir } from './process';
 
@@ -31,4 +31,9 @@ export async function launchChromium(
       profile.remove();
     },
   };
+}
+
+// One Chromium for many fresh contexts (each with its own storage).
+export async function launchChromiumBrowser(extraFlags: string[] = []): Promise<Browser> {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...chromiumFlags, ...extraFlags] });
 }

@@ -2,6 +2,9 @@
 // cached: a backend that restarts on another port is reached by the next
 // request once the start-up records change.
 
+import { readStoredText } from './localStore';
+import { BACKEND_BASE_URL_KEY, BACKEND_PORT_KEY } from './storageKeys';
+
 declare global {
   interface Window {
     __MORVANE_BACKEND_URL__?: unknown;
@@ -9,8 +12,6 @@ declare global {
   }
 }
 
-export const BACKEND_BASE_URL_KEY = 'morvane_backend_base_url';
-export const BACKEND_PORT_KEY = 'morvane_backend_port';
 export const DEFAULT_BACKEND_BASE_URL = 'http://localhost:8000';
 // The backend's conventional port on the IPv4 literal, the loopback name and
 // the IPv6 literal (which the page's security policy cannot admit).
@@ -41,14 +42,6 @@ function portFrom(value: unknown): number | null {
   return Number.isInteger(port) && port >= 1 && port <= 65535 ? port : null;
 }
 
-function stored(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
 const loopbackBase = (port: number) => `http://127.0.0.1:${port}`;
 
 export function resolveBackendBaseUrl(): string {
@@ -57,9 +50,9 @@ export function resolveBackendBaseUrl(): string {
   if (fromUrlGlobal !== null) return fromUrlGlobal;
   const fromPortGlobal = portFrom(window.__MORVANE_BACKEND_PORT__);
   if (fromPortGlobal !== null) return loopbackBase(fromPortGlobal);
-  const fromStoredUrl = baseUrlFrom(stored(BACKEND_BASE_URL_KEY));
+  const fromStoredUrl = baseUrlFrom(readStoredText(BACKEND_BASE_URL_KEY));
   if (fromStoredUrl !== null) return fromStoredUrl;
-  const fromStoredPort = portFrom(stored(BACKEND_PORT_KEY));
+  const fromStoredPort = portFrom(readStoredText(BACKEND_PORT_KEY));
   if (fromStoredPort !== null) return loopbackBase(fromStoredPort);
   return DEFAULT_BACKEND_BASE_URL;
 }

@@ -30,6 +30,10 @@ export async function invoke<T>(command: string, args?: Record<string, unknown>)
   return (await commandsModule()).invoke<T>(command, args);
 }
 
+// The event piece itself, for a caller that must not subscribe once it has
+// gone away while the piece was loading.
+export const loadEventBridge = eventsModule;
+
 export async function listen<T>(event: string, handler: (event: NativeEvent<T>) => void): Promise<UnlistenFn> {
   return (await eventsModule()).listen<T>(event, handler);
 }

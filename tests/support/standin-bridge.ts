@@ -1,0 +1,86 @@
+import type { Page } from 'playwright-core';
+
+export interface StandinBridgeOptions {
+  version?: string;
+  // Answered at once; otherwise the test settles each start itself.
+  startReply?: unknown;
+}
+
+// A page-side stand-in for the desktop host's bridge object: it records
+// every call and window event of the start-up records, answers the shell's
+// platform commands, holds `start_backend` until the test settles it, and
+// emits native events to the page's subscriptions.
+function installStandinBridge(options: StandinBridgeOptions) {
+  const calls: { command: string; args: Record<string, unknown> }[] = [];
+  const events: [string, unknown][] = [];
+  const writes: [string, string][] = [];
+  const callbacks = new Map<number, (payload: unknown) => void>();
+  const subscriptions = new Map<string, Set<number>>();
+  const starts: { resolve: (value: unknown) => void; reject: (reason: unknown) => void }[] = [];
+  let nextCallback = 1;
+
+  for (const key of ['startup_status', 'startup_issue', 'code_version', 'runtime_download_progress']) {
+    const name = `morvane_backend_${key}_changed`;
+    window.addEventListener(name, (event) => events.push([name, (event as CustomEvent).detail]));
+  }
+  const setItem = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (key: string, value: string) {
+    writes.push([key, value]);
+    return setItem.call(this, key, value);
+  };
+
+  const bridge = {
+    invoke(command: string, args: Record<string, unknown> = {}) {
+      calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+      switch (command) {
+        case 'event.listen': {
+          const ids = subscriptions.get(args.event as string) ?? new Set<number>();
+          ids.add(args.handler as number);
+          subscriptions.set(args.event as string, ids);
+          return Promise.resolve(null);
+        }
+        case 'event.unlisten':
+          subscriptions.get(args.event as string)?.delete(args.handler as number);
+          return Promise.resolve(null);
+        case 'app.version':
+          return Promise.resolve(options.version ?? '1.0.3-beta.15');
+        case 'secure_read_secret':
+          return Promise.resolve(null);
+        case 'start_backend':
+          if (options.startReply !== undefined) return Promise.resolve(options.startReply);
+          return new Promise((resolve, reject) => starts.push({ resolve, reject }));
+        default:
+          return Promise.reject(`Command ${command} not found`);
+      }
+    },
+    registerCallback(callback: (payload: unknown) => void) {
+      callbacks.set(nextCallback, callback);
+      return nextCallback++;
+    },
+    unregisterCallback(id: number) {
+      callbacks.delete(id);
+    },
+    deliver(id: number, payload: string) {
+      callbacks.get(id)?.(JSON.parse(payload));
+    },
+  };
+  Object.defineProperty(window, '__MORVANE_BRIDGE__', { value: Object.freeze(bridge) });
+  (window as any).__standin = {
+    calls,
+    events,
+    writes,
+    pendingStarts: () => starts.length,
+    emit(event: string, payload: unknown) {
+      for (const id of subscriptions.get(event) ?? []) bridge.deliver(id, JSON.stringify(payload));
+    },
+    settleStart(outcome: { value?: unknown; error?: unknown }) {
+      const start = starts.shift()!;
+      if ('error' in outcome) start.reject(outcome.error);
+      else start.resolve(outcome.value);
+    },
+  };
+}
+
+export async function addStandinBridge(page: Page, options: StandinBridgeOptions = {}): Promise<void> {
+  await page.addInitScript(installStandinBridge, options);
+}

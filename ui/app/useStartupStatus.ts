@@ -1,0 +1,15 @@
+import { useEffect, useState } from 'react';
+
+import { readStoredStartupStatus, type BackendStartupStatus } from '../lib/backendStartup';
+import { BACKEND_STARTUP_STATUS_KEY, changedEvent } from '../lib/storageKeys';
+
+export function useStartupStatus(): BackendStartupStatus | null {
+  const [status, setStatus] = useState(readStoredStartupStatus);
+  useEffect(() => {
+    const follow = (event: Event) => setStatus((event as CustomEvent<BackendStartupStatus | null>).detail ?? null);
+    const name = changedEvent(BACKEND_STARTUP_STATUS_KEY);
+    window.addEventListener(name, follow);
+    return () => window.removeEventListener(name, follow);
+  }, []);
+  return status;
+}

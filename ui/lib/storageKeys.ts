@@ -1,0 +1,14 @@
+// The shell's local-storage keys. Records of the backend start are announced
+// by a window event named after their key.
+
+export const APP_PREFERENCES_KEY = 'morvane_app_preferences_v1';
+export const MODEL_PROFILE_KEY = 'morvane_model_profile';
+
+export const BACKEND_PORT_KEY = 'morvane_backend_port';
+export const BACKEND_BASE_URL_KEY = 'morvane_backend_base_url';
+export const BACKEND_CODE_VERSION_KEY = 'morvane_backend_code_version';
+export const BACKEND_STARTUP_STATUS_KEY = 'morvane_backend_startup_status';
+export const BACKEND_STARTUP_ISSUE_KEY = 'morvane_backend_startup_issue';
+export const BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY = 'morvane_backend_runtime_download_progress';
+
+export const changedEvent = (key: string) => `${key}_changed`;

@@ -1,0 +1,127 @@
+// The interface's browser database: the Gemini key list outside the desktop
+// host, and the records of the cloud pages. Every operation opens its own
+// handle and closes it when its request is done.
+
+import { createKeyedQueue } from './keyedQueue';
+
+const DATABASE_NAME = 'morvane_db';
+const DATABASE_VERSION = 2;
+export const GEMINI_KEYS_STORE = 'gemini_keys';
+export const APP_DATA_STORE = 'app_data';
+const GEMINI_KEYS_ENTRY = 'keys';
+const MAX_GEMINI_KEYS = 20;
+
+type StoreName = typeof GEMINI_KEYS_STORE | typeof APP_DATA_STORE;
+
+export function openUiDatabase(): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(DATABASE_NAME, DATABASE_VERSION);
+    // A new database or one of an older version gets whichever store it
+    // lacks; no data is moved.
+    request.onupgradeneeded = () => {
+      const database = request.result;
+      for (const store of [GEMINI_KEYS_STORE, APP_DATA_STORE]) {
+        if (!database.objectStoreNames.contains(store)) database.createObjectStore(store);
+      }
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+    request.onblocked = () => reject(new DOMException('A base de dados local está bloqueada por outra janela.', 'InvalidStateError'));
+  });
+}
+
+export async function openUiStore(
+  name: StoreName,
+  mode: IDBTransactionMode = 'readonly',
+): Promise<{ database: IDBDatabase; store: IDBObjectStore }> {
+  const database = await openUiDatabase();
+  try {
+    return { database, store: database.transaction(name, mode).objectStore(name) };
+  } catch (error) {
+    database.close();
+    throw error;
+  }
+}
+
+async function readEntry(name: StoreName, key: string): Promise<unknown> {
+  const { database, store } = await openUiStore(name);
+  try {
+    return await new Promise((resolve, reject) => {
+      const request = store.get(key);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  } finally {
+    database.close();
+  }
+}
+
+// A write counts as done once its transaction has committed: a put whose
+// commit fails (a full disk) is a failure, not a success.
+async function changeEntry(name: StoreName, change: (store: IDBObjectStore) => IDBRequest): Promise<void> {
+  const { database, store } = await openUiStore(name, 'readwrite');
+  try {
+    await new Promise<void>((resolve, reject) => {
+      const transaction = store.transaction;
+      const request = change(store);
+      request.onerror = () => reject(request.error);
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error ?? request.error);
+      transaction.onerror = () => reject(transaction.error ?? request.error);
+    });
+  } finally {
+    database.close();
+  }
+}
+
+// Writes to one entry never overlap, so the last one asked for is the one
+// that stays.
+const enqueueWrite = createKeyedQueue();
+const queued = (name: StoreName, key: string, change: (store: IDBObjectStore) => IDBRequest) =>
+  enqueueWrite(`${name}/${key}`, () => changeEntry(name, change));
+
+export async function readDatabaseGeminiKeys(): Promise<string[]> {
+  try {
+    const stored = await readEntry(GEMINI_KEYS_STORE, GEMINI_KEYS_ENTRY);
+    return Array.isArray(stored)
+      ? stored.filter((entry): entry is string => typeof entry === 'string').slice(0, MAX_GEMINI_KEYS)
+      : [];
+  } catch {
+    return [];
+  }
+}
+
+export function writeDatabaseGeminiKeys(keys: readonly string[]): Promise<void> {
+  const cleaned = keys
+    .map((key) => key.trim())
+    .filter((key) => key !== '')
+    .slice(0, MAX_GEMINI_KEYS);
+  return queued(GEMINI_KEYS_STORE, GEMINI_KEYS_ENTRY, (store) => store.put(cleaned, GEMINI_KEYS_ENTRY));
+}
+
+export function deleteDatabaseGeminiKeys(): Promise<void> {
+  return queued(GEMINI_KEYS_STORE, GEMINI_KEYS_ENTRY, (store) => store.delete(GEMINI_KEYS_ENTRY));
+}
+
+export async function readAppData<T = unknown>(key: string): Promise<T | null> {
+  const value = await readEntry(APP_DATA_STORE, key);
+  return value === undefined ? null : (value as T);
+}
+
+export async function readAppDataOrNull<T = unknown>(key: string): Promise<T | null> {
+  try {
+    return await readAppData<T>(key);
+  } catch {
+    return null;
+  }
+}
+
+export { readAppDataOrNull as tryReadAppData };
+
+export function writeAppData(key: string, value: unknown): Promise<void> {
+  return queued(APP_DATA_STORE, key, (store) => store.put(value, key));
+}
+
+export function deleteAppData(key: string): Promise<void> {
+  return queued(APP_DATA_STORE, key, (store) => store.delete(key));
+}
