@@ -2,18 +2,18 @@ import path from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 
+import { startAssetServer } from '../support/asset-server';
 import { launchChromiumBrowser } from '../support/chromium';
-import { buildDir, repoRoot } from '../support/paths';
+import { buildDir } from '../support/paths';
 import { addStandinBridge, type StandinBridgeOptions } from '../support/standin-bridge';
-import { serveFolder } from '../support/static-server';
 
-let server: Awaited<ReturnType<typeof serveFolder>>;
+let server: Awaited<ReturnType<typeof startAssetServer>>;
 let browser: Browser;
 const shots = path.join(buildDir, 'screenshots');
 const T0 = new Date('2026-05-01T10:00:00.000Z');
 
 beforeAll(async () => {
-  server = await serveFolder(path.join(repoRoot, 'ui', 'dist'));
+  server = await startAssetServer();
   browser = await launchChromiumBrowser();
 });
 
@@ -170,8 +170,8 @@ describe('boot inside the desktop host', () => {
     }
     // The next start of the app does not begin as "preparing" either.
     await page.reload();
-    await expect(chip(page).textContent()).resolves.toBe(' Preparando Morvane');
     await waitForStart(page);
+    await expect(chip(page).textContent()).resolves.toBe(' Preparando Morvane');
     await settleStart(page, { value: reply });
     await page.clock.runFor(4_000);
     await expect(chip(page).textContent()).resolves.toBe(' Iniciando Morvane');
