@@ -1,5 +1,5 @@
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 
 import { startAssetServer } from '../support/asset-server';
@@ -23,6 +23,7 @@ afterAll(async () => {
 });
 
 interface OpenOptions {
+  context?: BrowserContext;
   bridge?: StandinBridgeOptions | false;
   stored?: Record<string, string>;
   viewport?: { width: number; height: number };
@@ -31,8 +32,8 @@ interface OpenOptions {
 
 // A fresh profile, a paused clock, the given stored values, and the
 // stand-in bridge unless told otherwise.
-async function openApp({ bridge = {}, stored = {}, viewport = { width: 1100, height: 720 }, colorScheme = 'light' }: OpenOptions = {}): Promise<Page> {
-  const context = await browser.newContext({ viewport, colorScheme, reducedMotion: 'reduce' });
+async function openApp({ context, bridge = {}, stored = {}, viewport = { width: 1100, height: 720 }, colorScheme = 'light' }: OpenOptions = {}): Promise<Page> {
+  context ??= await browser.newContext({ viewport, colorScheme, reducedMotion: 'reduce' });
   const page = await context.newPage();
   await page.clock.install({ time: T0 });
   await page.clock.pauseAt(new Date(T0.getTime() + 1));
@@ -311,8 +312,17 @@ describe('persisted state', () => {
   });
 
   test('a stored last mode of "gemini" opens the batch page behind the loading screen, and the start runs all the same', async () => {
-    const page = await openApp({ stored: { morvane_app_preferences_v1: '{"lastMode":"gemini","speed":3}' } });
+    let release: () => void = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const context = await browser.newContext();
+    // The page's code is held back until the loading screen has been seen.
+    await context.route(/GeminiBatchPage-.*\.js$/, async (route) => {
+      await held;
+      await route.continue();
+    });
+    const page = await openApp({ context, stored: { morvane_app_preferences_v1: '{"lastMode":"gemini","speed":3}' } });
     await page.getByRole('status').getByText('Carregando recurso de nuvem...').waitFor();
+    release();
     await waitForCloudPage(page, 'Voz Gemini (nuvem)');
     await waitForStart(page);
     await page.getByRole('button', { name: 'Voltar ao menu' }).click();

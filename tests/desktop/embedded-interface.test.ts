@@ -32,17 +32,18 @@ function windowShot(title: string): { width: number; height: number; grey: Buffe
   }
 }
 
-// The box around the dark (text) pixels of the window.
-function inkBox(shot: { width: number; height: number; grey: Buffer }) {
-  let [left, top, right, bottom, count] = [shot.width, shot.height, -1, -1, 0];
+// The longest row of dark pixels in the window: the selected mode tab is a
+// dark block hundreds of pixels wide, which only the styled page draws.
+function longestDarkRun(shot: { width: number; height: number; grey: Buffer }): number {
+  let longest = 0;
   for (let y = 0; y < shot.height; y++) {
+    let run = 0;
     for (let x = 0; x < shot.width; x++) {
-      if (shot.grey[y * shot.width + x] >= 100) continue;
-      count++;
-      [left, top, right, bottom] = [Math.min(left, x), Math.min(top, y), Math.max(right, x), Math.max(bottom, y)];
+      run = shot.grey[y * shot.width + x] < 60 ? run + 1 : 0;
+      longest = Math.max(longest, run);
     }
   }
-  return { left, top, right, bottom, count };
+  return longest;
 }
 
 describe('the embedded interface in the real window', () => {
@@ -66,22 +67,20 @@ describe('the embedded interface in the real window', () => {
       } catch {}
     });
 
-    // The page is a centred heading: ink only in the middle of the window
-    // means its script rendered and its style sheet applied.
-    let box = { left: 0, top: 0, right: 0, bottom: 0, count: 0 };
+    // The page's script rendered the frame and its style sheet applied: the
+    // page background in a corner, and the dark block of the selected tab.
+    let run = 0;
     let shot = null;
-    for (let i = 0; i < 120 && box.count < 200; i++) {
+    for (let i = 0; i < 120 && run < 250; i++) {
       await sleep(250);
       shot = windowShot('Morvane');
-      if (shot) box = inkBox(shot);
+      if (shot) run = longestDarkRun(shot);
     }
     expect(shot, 'the window was never seen').not.toBeNull();
-    expect(box.count).toBeGreaterThanOrEqual(200);
-    const middleX = (box.left + box.right) / 2;
-    const middleY = (box.top + box.bottom) / 2;
-    expect(Math.abs(middleX - shot!.width / 2)).toBeLessThan(20);
-    expect(Math.abs(middleY - shot!.height / 2)).toBeLessThan(20);
-    expect(box.right - box.left).toBeLessThan(400);
+    expect(run).toBeGreaterThanOrEqual(250);
+    const corner = shot!.grey[(shot!.height - 3) * shot!.width + 3];
+    expect(corner).toBeGreaterThanOrEqual(244);
+    expect(corner).toBeLessThanOrEqual(252);
 
     process.kill(hostPid, 'SIGTERM');
     expect(await app.exited).toEqual({ code: 0, signal: null });
