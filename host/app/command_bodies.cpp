@@ -2,16 +2,13 @@
 #include "app/command_dispatcher.h"
 #include "app/external_url.h"
 #include "app/secret_store.h"
+#include "backend/start_backend.h"
 #include "config/app_folders.h"
 #include "config/identity.h"
 
 namespace morvane::app {
 
 namespace {
-
-Error not_available(const std::string& command) {
-  return make_error("O comando " + command + " ainda nao esta disponivel nesta versao.");
-}
 
 const SecretStore& secret_store() {
   static const SecretStore store{
@@ -26,8 +23,10 @@ const SecretStore& secret_store() {
 
 const CommandBodies& production_command_bodies() {
   static const CommandBodies bodies{
-      [](const shell::AppHandle&) -> Result<StartBackendReply> {
-        return not_available("start_backend");
+      [](const shell::AppHandle& app) -> Result<StartBackendReply> {
+        auto provisioning = provisioning::production_backend_provisioning(app);
+        return backend::ensure_backend_started(app.state<backend::BackendState>(), *provisioning,
+                                               {backend::HostFolders::of_this_process(), {}});
       },
       open_external_url,
       [](const shell::AppHandle& app) { return read_clipboard_text(app.state<shell::Clipboard>()); },

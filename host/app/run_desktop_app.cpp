@@ -106,6 +106,9 @@ void handle_run_event(const shell::AppHandle& app, shell::RunEvent event) {
   if (event == shell::RunEvent::ExitRequested || event == shell::RunEvent::Exit) {
     app.state<backend::BackendState>().shutdown(true);
   }
+  // A stop that a close request left to another thread must finish before
+  // the process ends, or its backend could outlive the application.
+  if (event == shell::RunEvent::Exit) app.state<backend::BackendState>().wait_for_stops();
 }
 
 }  // namespace morvane::app

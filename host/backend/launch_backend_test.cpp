@@ -19,9 +19,12 @@ using test_support::Standin;
 
 class LaunchTest : public ::testing::Test {
  protected:
+  // Long enough for megabytes of output; the time-out cases shorten it.
+  std::chrono::milliseconds ready_timeout_{20'000};
+
   LaunchContext context() const {
     LaunchTimings timings;
-    timings.ready_timeout = std::chrono::milliseconds(1500);
+    timings.ready_timeout = ready_timeout_;
     timings.ready_poll = std::chrono::milliseconds(50);
     return LaunchContext{HostFolders{data_dir_.path(), resources_.path()}, timings};
   }
@@ -101,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(LaunchTest, IgnoredEventsEndInTheTimeOutWithTheRecentLines) {
+  ready_timeout_ = std::chrono::milliseconds(1500);
   auto launched = launch(json::array({{{"stderr", R"({"event":"backend-ready","port":1})"}},
                                       {{"sleep_ms", 100}},
                                       {{"stdout", R"({"event":"Backend-Ready","port":2})"}},
@@ -116,6 +120,7 @@ TEST_F(LaunchTest, IgnoredEventsEndInTheTimeOutWithTheRecentLines) {
 }
 
 TEST_F(LaunchTest, ASilentChildTimesOutAndIsEnded) {
+  ready_timeout_ = std::chrono::milliseconds(1500);
   auto launched = launch(json::array());
   ASSERT_FALSE(launched);
   EXPECT_EQ(launched.error(),

@@ -109,8 +109,7 @@ int main(int argc, char** argv) {
   standin::Scenario scenario = scenario_from_environment(groups);
   standin::Recorder recorder(std::getenv("STANDIN_RECORD"));
   std::error_code error;
-  recorder.write("start", {{"pid", ::getpid()},
-                           {"argv", std::vector<std::string>(argv, argv + argc)},
+  recorder.write("start", {{"argv", std::vector<std::string>(argv, argv + argc)},
                            {"cwd", std::filesystem::current_path(error).string()},
                            {"env", start_environment()},
                            {"inherited_fds", inherited}});

@@ -1,0 +1,88 @@
+import { existsSync, readdirSync, readFileSync, readlinkSync, statSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, describe, expect, test } from 'vitest';
+
+import { startDevServer } from '../support/dev-server';
+import { testBin, toolBin } from '../support/paths';
+import { start, tempDir } from '../support/process';
+
+const cleanups: (() => unknown)[] = [];
+afterEach(async () => {
+  while (cleanups.length) await cleanups.pop()!();
+});
+
+// Every process of this user whose executable is the stand-in backend.
+function backendProcesses(): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (statSync(`/proc/${entry}`).uid !== process.getuid!()) continue;
+      if (path.basename(readlinkSync(`/proc/${entry}/exe`)).startsWith('morvane-backend')) found.push(Number(entry));
+    } catch {}
+  }
+  return found;
+}
+
+function records(file: string): any[] {
+  return readFileSync(file, 'utf8').trimEnd().split('\n').map((line) => JSON.parse(line));
+}
+
+describe('the backend under the real window', () => {
+  test('starts once for two calls, and is cleaned up and stopped when the app exits', async () => {
+    const home = tempDir();
+    cleanups.push(home.remove);
+    const record = path.join(home.dir, 'record.jsonl');
+    const scenario = path.join(home.dir, 'scenario.json');
+    writeFileSync(scenario, JSON.stringify({ allow_origins: ['http://127.0.0.1:1420'] }));
+    cleanups.push(() => {
+      for (const entry of existsSync(record) ? records(record) : []) {
+        if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
+      }
+    });
+    const page = `<!doctype html><meta charset="utf-8"><script>
+      const settle = (p) => p.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
+      (async () => {
+        const bridge = window.__MORVANE_BRIDGE__;
+        const starts = await Promise.all([settle(bridge.invoke('start_backend')), settle(bridge.invoke('start_backend'))]);
+        const health = await fetch(starts[0].value.base_url + '/health').then((r) => r.json(), (e) => String(e));
+        await fetch('/report', { method: 'POST', body: JSON.stringify({ starts, health }) });
+      })();
+    </script>`;
+    const server = await startDevServer(page);
+    cleanups.push(server.close);
+    const env = {
+      ...process.env,
+      HOME: home.dir,
+      XDG_DATA_HOME: path.join(home.dir, 'data'),
+      MORVANE_BACKEND_BIN: toolBin('morvane-backend'),
+      STANDIN_RECORD: record,
+      STANDIN_SCENARIO: scenario,
+    };
+    const app = start(testBin('morvane-dev'), [], { env });
+    cleanups.push(() => app.child.kill('SIGKILL'));
+    const report = await server.reports;
+    const [first, second] = report.starts;
+    expect(first.ok && second.ok).toBe(true);
+    expect([first.value.source, second.value.source].sort()).toEqual(['custom_env', 'reused']);
+    expect(second.value.port).toBe(first.value.port);
+    expect(first.value.backend_code_version).toBeNull();
+    expect(report.health.runtime_package_contract.launch_source).toBe('custom_env');
+
+    app.child.kill('SIGTERM');
+    expect(await app.exited).toEqual({ code: 0, signal: null });
+    const seen = records(record);
+    const backend = seen.find((entry) => entry.kind === 'start').pid;
+    expect(seen.filter((entry) => entry.kind === 'start')).toHaveLength(1);
+    const ends = seen.filter((entry) => entry.kind === 'signal' || entry.path === '/runtime/cleanup-temp');
+    expect(ends.map((entry) => entry.kind === 'signal' ? entry.signal : `${entry.method} ${entry.path}`)).toEqual([
+      'POST /runtime/cleanup-temp',
+      'SIGTERM',
+    ]);
+    expect(backendProcesses()).not.toContain(backend);
+    expect(backendProcesses()).toEqual([]);
+    const backendLog = readFileSync(path.join(home.dir, 'data', 'com.morvane.desktop', 'logs', 'backend.log'), 'utf8');
+    expect(backendLog).toMatch(/^\[host\] starting backend source=custom_env program=.*morvane-backend args=--host 127\.0\.0\.1 --port 0 cwd=/m);
+    expect(backendLog).toContain(`[stdout] {"event":"backend-ready","port":${first.value.port}}`);
+  });
+});
