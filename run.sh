@@ -5,6 +5,13 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 ./scripts/build.sh default
 
+# With no backend configured, the stand-in backend plays its part, so that
+# the whole start of the app can be seen.
+if [[ -z "${MORVANE_BACKEND_BIN:-}" ]]; then
+  export MORVANE_BACKEND_BIN="$PWD/build/tools/morvane-backend"
+  echo "No backend configured (MORVANE_BACKEND_BIN): using the stand-in backend."
+fi
+
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display found: running Morvane inside a virtual X display (xvfb-run)."
   exec xvfb-run -a -s "-screen 0 1400x900x24" ./build/morvane
