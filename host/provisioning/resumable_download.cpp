@@ -321,7 +321,10 @@ class HttpDownload {
     }
     const std::optional<std::uint64_t> measured = readable_size(destination_);
     const std::uint64_t current = measured.value_or(0);
-    if (measured && current > state_.best_size) {
+    // A file past the expected size is thrown away below: it is no
+    // progress, however far it got.
+    const bool within_expected = !expected_ || current <= *expected_;
+    if (measured && within_expected && current > state_.best_size) {
       state_.best_size = current;
       state_.tries_without_progress = 0;
       state_.pause_seconds = 1;
