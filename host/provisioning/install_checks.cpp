@@ -46,9 +46,8 @@ std::string extension_lowered(std::string_view name) {
   return extension;
 }
 
-// Exists, is a regular file (after links) and is not empty; else the
-// system's cause, or nothing for a folder or an empty file.
-enum class FileState { present, missing, empty_or_invalid };
+}  // namespace
+
 FileState required_file_state(const fs::path& path, std::string& cause) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
@@ -61,8 +60,6 @@ FileState required_file_state(const fs::path& path, std::string& cause) {
   }
   return FileState::present;
 }
-
-}  // namespace
 
 Status copy_directory_tree(const fs::path& source, const fs::path& destination) {
   std::error_code error;

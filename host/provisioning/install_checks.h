@@ -26,6 +26,12 @@ bool is_backend_executable_name(std::string_view name);
 // its subfolders, the subfolder listed last searched first.
 std::optional<std::filesystem::path> find_backend_executable(const std::filesystem::path& root);
 
+// A file that an install requires: present when it exists, is a regular
+// file (after links) and is not empty. A missing one sets `cause` to the
+// system's text.
+enum class FileState { present, missing, empty_or_invalid };
+FileState required_file_state(const std::filesystem::path& path, std::string& cause);
+
 // Every file that the entry's capabilities and code loader require exists
 // below `root` and is not empty; the first miss is the message.
 Status check_runtime_files(const std::filesystem::path& root, const BackendRuntimeEntry& entry);
