@@ -2,8 +2,10 @@
 
 #include "backend/backend_environment.h"
 #include "backend/backend_log.h"
+#include "backend/code_payload_activation.h"
 #include "backend/output_pumps.h"
 #include "backend/readiness_wait.h"
+#include "backend/runtime_handshake.h"
 #include "platform/environment.h"
 #include "platform/process_tree.h"
 
@@ -21,6 +23,12 @@ std::string start_note(const provisioning::BackendLaunchSpec& spec) {
   for (const auto& arg : spec.args) args += (args.empty() ? "" : " ") + arg;
   return "starting backend source=" + spec.launch_source + " program=" + spec.program + " args=" + args +
          " cwd=" + (spec.cwd ? spec.cwd->string() : "<none>");
+}
+
+std::string accepted_note(const provisioning::BackendLaunchSpec& spec) {
+  const auto& schema = spec.runtime_manifest_schema_version;
+  return "runtime handshake accepted schema=" + (schema ? std::to_string(*schema) : std::string("legacy")) +
+         " version=" + spec.runtime_version.value_or("unknown") + " target=" + spec.runtime_target.value_or("unknown");
 }
 
 platform::ChildCommand child_command(const LaunchContext& context, const provisioning::BackendLaunchSpec& spec,
@@ -58,6 +66,10 @@ Result<LaunchedBackend> launch_backend_process(const LaunchContext& context,
     platform::kill_process_tree_and_reap(*child);
     return std::move(ready).take_error();
   }
+  Status accepted = perform_runtime_handshake(*child, *ready, spec, log, context.timings.handshake_timeout);
+  if (accepted) accepted = activate_code_payload(*child, context.folders.app_data_dir, spec);
+  if (!accepted) return make_error(accepted.error());
+  append_backend_log(log, kHostTag, accepted_note(spec));
   return LaunchedBackend{std::move(child), *ready};
 }
 

@@ -1,6 +1,7 @@
-// One attempt to start the backend and see it ready: open the backend log,
+// One attempt to start the backend and accept it: open the backend log,
 // start the child with its environment, start its output readers, wait for
-// its port. The caller decides about retries and records the child.
+// its port, hold it to its runtime's contract and activate a candidate
+// payload. The caller decides about retries and records the child.
 #pragma once
 
 #include <cstdint>

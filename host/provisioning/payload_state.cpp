@@ -9,7 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/parser.h"
+#include "json/record_reader.h"
 #include "platform/unique_fd.h"
+#include "provisioning/local_file.h"
 #include "provisioning/text.h"
 
 namespace morvane::provisioning {
@@ -17,6 +20,9 @@ namespace morvane::provisioning {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Far above any record; keeps a stray large file from being read whole.
+constexpr std::size_t kMaxStateFile = 1024 * 1024;
 
 // nlohmann's texts start with a "[json.exception...]" tag meant for logs.
 std::string json_error_text(const nlohmann::json::exception& error) {
@@ -106,6 +112,30 @@ Status write_payload_state(const fs::path& target, const BackendCodeCacheRecord&
   auto staged = stage_payload_state(target, record);
   if (!staged) return std::move(staged).take_error();
   return commit_payload_state(*staged);
+}
+
+Result<BackendCodeCacheRecord> read_payload_state(const fs::path& file) {
+  auto text = read_capped_file(file, kMaxStateFile);
+  if (!text) return make_error("Falha ao ler estado do payload de backend " + quoted_path(file) + ": " + text.error());
+  const auto invalid = [&](const std::string& cause) {
+    return make_error("Estado do payload de backend invalido " + quoted_path(file) + ": " + cause);
+  };
+  auto document = json::parse(*text);
+  if (!document) return invalid(document.error());
+  json::Reader in;
+  json::Record fields = in.record(*document, {"version", "schema_version", "required_runtime_loader_api_version",
+                                              "target", "required_capabilities", "sha256", "source"});
+  BackendCodeCacheRecord record;
+  record.version = fields.required<std::string>("version");
+  record.schema_version = fields.required<std::uint32_t>("schema_version");
+  record.required_runtime_loader_api_version = fields.required<std::uint32_t>("required_runtime_loader_api_version");
+  record.target = fields.required<std::string>("target");
+  record.required_capabilities = fields.required<std::vector<std::string>>("required_capabilities");
+  record.sha256 = fields.required<std::string>("sha256");
+  record.source = fields.required<std::string>("source");
+  auto read = in.finish(std::move(record));
+  if (!read) return invalid(read.error());
+  return read;
 }
 
 }  // namespace morvane::provisioning

@@ -43,4 +43,8 @@ Status commit_payload_state(const StagedPayloadState& staged);
 
 Status write_payload_state(const std::filesystem::path& target, const BackendCodeCacheRecord& record);
 
+// The record in a state file: all seven keys, in any order, each once;
+// other keys are ignored.
+Result<BackendCodeCacheRecord> read_payload_state(const std::filesystem::path& file);
+
 }  // namespace morvane::provisioning

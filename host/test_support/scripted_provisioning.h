@@ -4,9 +4,11 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 
 #include "provisioning/backend_provisioning.h"
+#include "provisioning/payload_state.h"
 
 namespace morvane::test_support {
 
@@ -24,6 +26,9 @@ class ScriptedProvisioning final : public provisioning::BackendProvisioning {
 
   Result<std::optional<provisioning::BackendCodeSelection>> active =
       std::optional<provisioning::BackendCodeSelection>();
+  // When set, the active payload is the record in this file (none while
+  // the file is missing), as an activation leaves it.
+  std::optional<std::filesystem::path> active_file;
   int runtime_calls = 0;
 
   Result<provisioning::BackendLaunchSpec> ensure_on_demand_runtime() override {
@@ -33,7 +38,13 @@ class ScriptedProvisioning final : public provisioning::BackendProvisioning {
     runtimes_.pop_front();
     return next();
   }
-  Result<std::optional<provisioning::BackendCodeSelection>> read_active_payload() override { return active; }
+  Result<std::optional<provisioning::BackendCodeSelection>> read_active_payload() override {
+    if (!active_file) return active;
+    if (!std::filesystem::exists(*active_file)) return std::optional<provisioning::BackendCodeSelection>();
+    auto record = provisioning::read_payload_state(*active_file);
+    if (!record) return std::move(record).take_error();
+    return std::optional(provisioning::BackendCodeSelection{active_file->parent_path() / record->version, *record, false});
+  }
 
  private:
   std::deque<Runtime> runtimes_;
