@@ -186,9 +186,10 @@ TEST_F(LaunchTest, TheBackendLogKeepsEveryLineInItsForm) {
                                                            "after the launch", "tail"}));
   EXPECT_EQ(log_lines("stderr"), std::vector<std::string>{""});
   const auto spec = standin_.spec();
-  EXPECT_EQ(log_lines("host"), std::vector<std::string>{"starting backend source=custom_env program=" +
-                                                        spec.program + " args=--host 127.0.0.1 --port 0 cwd=" +
-                                                        spec.cwd->string()});
+  EXPECT_EQ(log_lines("host"),
+            (std::vector<std::string>{"starting backend source=custom_env program=" + spec.program +
+                                          " args=--host 127.0.0.1 --port 0 cwd=" + spec.cwd->string(),
+                                      "runtime handshake accepted schema=legacy version=unknown target=unknown"}));
   EXPECT_NE(read_file(backend_log()).find("\n[stderr] \n"), std::string::npos);
 }
 
