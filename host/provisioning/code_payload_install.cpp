@@ -6,6 +6,7 @@
 #include "provisioning/archive_extraction.h"
 #include "provisioning/code_payload_check.h"
 #include "provisioning/install_checks.h"
+#include "provisioning/quiet_file_ops.h"
 #include "provisioning/runtime_target.h"
 #include "provisioning/sha256_file.h"
 #include "provisioning/text.h"
@@ -22,16 +23,6 @@ std::string lower_ascii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return lowered;
-}
-
-bool is_folder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
-}
-
-void remove_tree(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
 }
 
 // An archive that is not the signed one is deleted: kept, it would be found
@@ -57,7 +48,7 @@ Status verify_archive(const fs::path& archive, const BackendCodeManifest& manife
 }
 
 Status unpack_into(const fs::path& archive, const fs::path& extracting, const BackendCodeCacheRecord& record) {
-  remove_tree(extracting);
+  remove_tree_quietly(extracting);
   std::error_code error;
   fs::create_directories(extracting, error);
   if (error) return make_error("Falha ao preparar extracao do payload de backend: " + error.message());
@@ -67,7 +58,7 @@ Status unpack_into(const fs::path& archive, const fs::path& extracting, const Ba
 }
 
 Status move_into_place(const fs::path& extracting, const fs::path& final_dir) {
-  remove_tree(final_dir);
+  remove_tree_quietly(final_dir);
   std::error_code error;
   fs::rename(extracting, final_dir, error);
   if (!error) return Status::success();
@@ -109,7 +100,7 @@ Result<BackendCodeSelection> install_code_payload(const fs::path& code_cache, co
   if (error) return make_error("Falha ao criar cache do payload de backend: " + error.message());
   BackendCodeCacheRecord record = code_cache_record(manifest);
   const fs::path final_dir = code_cache / record.version;
-  if (is_folder(final_dir) && validate_code_payload(final_dir, record)) {
+  if (is_existing_folder(final_dir) && validate_code_payload(final_dir, record)) {
     return BackendCodeSelection{final_dir, std::move(record), true};
   }
 
