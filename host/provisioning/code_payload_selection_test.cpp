@@ -186,6 +186,48 @@ TEST_F(ResolveCodePayload, ANewerManifestWhoseArchiveFailsFailsTheLaunchEvenWith
   EXPECT_EQ((*active)->record.version, "1.1.0");
 }
 
+// A newer payload that cannot be installed fails the resolution with its
+// message, and the active payload stays as it was, ready for the next start.
+TEST_F(ResolveCodePayload, AHostileCandidateLeavesTheActivePayloadUsable) {
+  using test_support::payload_archive;
+  const std::string extracting = (cache() / "1.2.0-extracting").string();
+  struct Case {
+    const char* name;
+    std::string archive;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"traversal entries",
+       test_support::RawZipWriter::archive({{"payload-manifest.json", payload_manifest("1.2.0").dump()},
+                                            {"../1.1.0/server.py", "overwritten"},
+                                            {"../active.json", "overwritten"}}),
+       "Payload de backend sem arquivo exigido '" + extracting + "/server.py': No such file or directory"},
+      {"a manifest that disagrees", test_support::payload_archive(payload_manifest("1.2.0", {})),
+       "payload-manifest.json diverge do manifesto assinado do backend."},
+      {"an empty required file", payload_archive(payload_manifest("1.2.0", {"server.py", "model.bin"}), {{"model.bin", ""}}),
+       "Payload de backend possui arquivo vazio: '" + extracting + "/model.bin'."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data.path() / "runtime");
+    make_active(record_of("1.1.0"));
+    publisher.publish("1.2.0", c.archive);
+    Result<BackendLaunchSpec> spec = resolve();
+    ASSERT_FALSE(spec);
+    EXPECT_EQ(spec.error(), c.expected);
+    EXPECT_FALSE(fs::exists(cache() / "1.2.0"));
+
+    Result<std::optional<BackendCodeSelection>> active = read_active_payload(data.path());
+    ASSERT_TRUE(active && *active);
+    EXPECT_EQ((*active)->record, record_of("1.1.0"));
+    EXPECT_EQ(test_support::read_file(cache() / "1.1.0/server.py"), "run");
+    publisher.withdraw();
+    Result<BackendLaunchSpec> next = resolve();
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(next->code_payload, **active);
+  }
+}
+
 // A state file or payload that cannot be used: the resolution's answer
 // with no manifest published (so an unusable active payload shows as the
 // first-payload message), and what read_active_payload says.

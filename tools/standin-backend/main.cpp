@@ -60,15 +60,26 @@ std::map<std::string, std::string> start_environment() {
   return variables;
 }
 
-standin::Scenario scenario_from_environment(const std::vector<standin::EndpointGroup>& groups) {
+// A code payload may carry a scenario of its own, as a real payload carries
+// the code that decides how the backend behaves.
+std::string scenario_path() {
+  if (const char* code_dir = std::getenv("MORVANE_BACKEND_CODE_DIR"); code_dir != nullptr && *code_dir != '\0') {
+    std::string path = std::string(code_dir) + "/standin-scenario.json";
+    if (std::filesystem::exists(path)) return path;
+  }
   const char* path = std::getenv("STANDIN_SCENARIO");
-  if (path == nullptr || *path == '\0') return {};
+  return path == nullptr ? "" : path;
+}
+
+standin::Scenario scenario_from_environment(const std::vector<standin::EndpointGroup>& groups) {
+  const std::string path = scenario_path();
+  if (path.empty()) return {};
   std::set<std::string> group_keys;
   for (const auto& group : groups) group_keys.insert(group.scenario_keys.begin(), group.scenario_keys.end());
   try {
     return standin::load_scenario(path, group_keys);
   } catch (const std::exception& error) {
-    usage_error(std::string("scenario '") + path + "' " + error.what());
+    usage_error("scenario '" + path + "' " + error.what());
   }
 }
 
