@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "provisioning/text.h"
+#include "text/utf8.h"
 
 namespace morvane::backend {
 
@@ -15,7 +16,7 @@ std::optional<std::string> read_download_bearer(const std::filesystem::path& res
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
   const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad() || !provisioning::is_valid_utf8(content)) return std::nullopt;
+  if (file.bad() || !text::is_utf8(content)) return std::nullopt;
   const auto token = provisioning::trim(content);
   if (token.empty()) return std::nullopt;
   return std::string(token);

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/host_log.h"
-#include "utf8_lossy.h"
+#include "text/utf8.h"
 
 namespace morvane::backend {
 
@@ -36,7 +36,7 @@ void deliver(const StreamTraits& traits, std::string_view raw, const SharedBacke
     raw.remove_suffix(1);
     if (raw.ends_with('\r')) raw.remove_suffix(1);
   }
-  std::string line = utf8_lossy(raw);
+  std::string line = text::utf8_lossy(raw);
   append_backend_log(log, traits.tag, line);
   app::host_logger(kBackendLogTarget)->log(traits.level, "{}", line);
   channel.send(BackendOutputLine{traits.is_stderr, std::move(line)});

@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "provisioning/payload_state.h"
 #include "provisioning/text.h"
+#include "text/utf8.h"
 
 namespace morvane::backend {
 
@@ -34,7 +35,7 @@ void supply_download_credential(const Result<fs::path>& resource_dir) {
 
 std::optional<BackendLaunchSpec> custom_launch_spec() {
   const auto program = Environment::get("MORVANE_BACKEND_BIN");
-  if (!program || !provisioning::is_valid_utf8(*program)) return std::nullopt;
+  if (!program || !text::is_utf8(*program)) return std::nullopt;
   std::error_code error;
   if (!fs::exists(*program, error)) return std::nullopt;
   BackendLaunchSpec spec;

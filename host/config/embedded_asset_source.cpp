@@ -5,7 +5,7 @@
 #include "config/content_type.h"
 #include "config/request_path.h"
 #include "config/security_policy.h"
-#include "utf8_lossy.h"
+#include "text/utf8.h"
 
 namespace morvane::config {
 
@@ -38,7 +38,7 @@ shell::AssetResponse EmbeddedAssetSource::serve(std::string_view raw_path) const
   shell::AssetResponse response;
   response.content_type = content_type(found.path, found.bytes);
   if (found.path.ends_with(".html")) {
-    response.body = utf8_lossy(found.bytes);
+    response.body = text::utf8_lossy(found.bytes);
     const std::vector<std::string_view> sources = table_.hash_sources(found.path);
     response.headers.emplace_back("Content-Security-Policy",
                                   policy_with_script_sources(policy_, sources));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utf8_lossy.h"
+#include "text/utf8.h"
 
 namespace morvane::config {
 
@@ -37,7 +37,7 @@ std::string percent_decode(std::string_view text) {
 }  // namespace
 
 std::string request_path(std::string_view raw_path) {
-  std::string path = utf8_lossy(percent_decode(raw_path.substr(0, raw_path.find_first_of("?#"))));
+  std::string path = text::utf8_lossy(percent_decode(raw_path.substr(0, raw_path.find_first_of("?#"))));
   if (path.ends_with('/')) path.pop_back();
   if (path.empty()) return "index.html";
   if (path.starts_with('/')) path.erase(0, 1);

@@ -5,6 +5,7 @@
 
 #include "platform/environment.h"
 #include "provisioning/text.h"
+#include "text/utf8.h"
 
 namespace morvane::provisioning {
 
@@ -49,7 +50,7 @@ bool is_loopback_host(std::string_view host) {
 std::string download_token() {
   for (const char* name : {"MORVANE_BACKEND_RUNTIME_BEARER", "MORVANE_MODEL_DOWNLOAD_BEARER"}) {
     const std::optional<std::string> value = platform::Environment::get(name);
-    if (value && is_valid_utf8(*value)) return std::string(trim(*value));
+    if (value && text::is_utf8(*value)) return std::string(trim(*value));
   }
   return {};
 }

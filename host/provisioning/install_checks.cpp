@@ -6,6 +6,7 @@
 #include "provisioning/runtime_target.h"
 #include "provisioning/safe_paths.h"
 #include "provisioning/text.h"
+#include "text/utf8.h"
 
 namespace morvane::provisioning {
 
@@ -96,7 +97,7 @@ Status copy_directory_tree(const fs::path& source, const fs::path& destination) 
 }
 
 bool is_backend_executable_name(std::string_view name) {
-  return is_valid_utf8(name) && starts_with_ignoring_case(name, kBackendExecutablePrefix) &&
+  return text::is_utf8(name) && starts_with_ignoring_case(name, kBackendExecutablePrefix) &&
          extension_lowered(name) == kExecutableExtension;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "provisioning/text.h"
+#include "text/utf8.h"
 
 namespace morvane::provisioning {
 
@@ -46,7 +47,7 @@ Status verify_manifest_signature(std::string_view manifest_bytes,
   if (sodium_init() < 0) {
     return make_error("Assinatura Ed25519 do manifesto de codigo invalida: libsodium indisponivel");
   }
-  if (!is_valid_utf8(signature_bytes)) {
+  if (!text::is_utf8(signature_bytes)) {
     return make_error("Assinatura do manifesto de codigo invalida em " + quoted_text(address) +
                       ": conteudo nao e UTF-8 valido");
   }

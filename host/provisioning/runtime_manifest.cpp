@@ -12,6 +12,7 @@
 #include "provisioning/safe_paths.h"
 #include "provisioning/text.h"
 #include "provisioning/version_order.h"
+#include "text/utf8.h"
 
 namespace morvane::provisioning {
 
@@ -151,7 +152,7 @@ Result<BackendRuntimeManifest> fetch_remote_manifest(std::chrono::milliseconds t
     return make_error("Download do manifesto de runtime falhou em " + quoted_text(url) +
                       " (HTTP " + std::to_string(outcome->status) + ").");
   }
-  if (outcome->read_error || !is_valid_utf8(outcome->body)) {
+  if (outcome->read_error || !text::is_utf8(outcome->body)) {
     return make_error("Falha ao ler manifesto de runtime em " + quoted_text(url) + ": " +
                       outcome->read_error.value_or("conteudo nao e UTF-8 valido"));
   }
@@ -209,7 +210,7 @@ Result<BackendRuntimeManifest> load_runtime_manifest(const Result<fs::path>& res
                       (remote ? std::string("manifesto local ausente") : remote.error()));
   }
   Result<std::string> text = read_capped_file(*local_path, kMaxManifestBytes);
-  if (text && !is_valid_utf8(*text)) text = make_error("conteudo nao e UTF-8 valido");
+  if (text && !text::is_utf8(*text)) text = make_error("conteudo nao e UTF-8 valido");
   if (!text) {
     return make_error("Falha ao ler manifesto de runtime on-demand em " +
                       quoted_path(*local_path) + ": " + text.error());

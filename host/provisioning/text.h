@@ -13,8 +13,6 @@ namespace morvane::provisioning {
 // trimmed of ASCII white space only.
 std::string_view trim(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
-
 // A path or text as messages show it: in single quotes.
 std::string quoted_path(const std::filesystem::path& path);
 std::string quoted_text(std::string_view text);

@@ -30,6 +30,10 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalIllFormedPart) {
       {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // past U+10FFFF
       {"\x80\x80", kFffd + kFffd},
       {"caf\xE9", "caf" + kFffd},                 // Latin-1
+      {"\x80x", kFffd + "x"},                     // stray continuation
+      {"\xE2\x82x", kFffd + "x"},                 // truncated in the middle
+      {"\xF0\x9F\x8E", kFffd},                    // truncated four-byte form
+      {"\xE2\x80\xA8", "\xE2\x80\xA8"},          // U+2028 is plain text
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8_lossy(c.bytes), c.text) << testing::PrintToString(c.bytes);
