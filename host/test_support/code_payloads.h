@@ -84,6 +84,7 @@ class CodePublisher {
   OrderedJson publish(const std::string& version, const std::string& archive, const OrderedJson& changes = {}) {
     const std::filesystem::path file = root_ / ("payloads/" + version + ".zip");
     write_file(file, archive);
+    const std::string digest = provisioning::sha256_file(file).value();
     OrderedJson manifest{{"schema_version", 1},
                          {"version", version},
                          {"min_app_version", "1.0.0"},
@@ -91,7 +92,7 @@ class CodePublisher {
                          {"targets", {"x86_64-unknown-linux-gnu"}},
                          {"required_capabilities", {"pytorch_cuda"}},
                          {"url", server_.url(archive_path(version))},
-                         {"sha256", *provisioning::sha256_file(file)},
+                         {"sha256", digest},
                          {"size_bytes", archive.size()}};
     if (changes.is_object()) manifest.update(changes);
     publish_manifest(manifest.dump(2));
