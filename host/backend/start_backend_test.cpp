@@ -242,14 +242,17 @@ TEST_F(StartTest, AProvisioningMessageWithoutMarkerIsTheAnswer) {
   EXPECT_EQ(provisioning_.runtime_calls, 1);
 }
 
-TEST_F(StartTest, TheShippedProvisioningSaysNoRuntimeIsConfigured) {
+TEST_F(StartTest, TheShippedProvisioningNeedsARuntimeManifest) {
+  // Nothing listens on port 1 of the loopback address.
+  Environment::set_overlay("MORVANE_BACKEND_RUNTIME_MANIFEST_URL", "http://127.0.0.1:1/manifest.json");
   auto shipped = provisioning::production_backend_provisioning(
       shell::AppHandle(std::make_shared<shell::StateRegistry>(), nullptr));
   auto reply = ensure_backend_started(state_, *shipped, context());
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error(),
-            "Nenhum runtime do backend esta configurado nesta versao: defina MORVANE_BACKEND_BIN com o caminho "
-            "do executavel do backend.");
+  EXPECT_TRUE(reply.error().starts_with(
+      "Runtime on-demand nao configurado: manifesto 'backend-runtime-manifest.json' nao encontrado no app. Erro "
+      "remoto: Falha ao baixar manifesto de runtime em 'http://127.0.0.1:1/manifest.json': "))
+      << reply.error();
 }
 
 struct CustomPathCase {
