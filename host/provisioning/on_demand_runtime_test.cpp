@@ -316,6 +316,27 @@ TEST_F(OnDemandRuntime, FailuresAndRecovery) {
   }
 }
 
+// As root, permissions do not stop writes: a file where a folder must be does.
+TEST_F(OnDemandRuntime, FoldersThatCannotBeMade) {
+  publish(runtime_entries("exe"));
+  const fs::path downloads = app_data() / "runtime/downloads";
+  write_file(downloads, "in the way");
+  Result<BackendLaunchSpec> no_downloads = ensure();
+  ASSERT_FALSE(no_downloads);
+  EXPECT_TRUE(no_downloads.error().starts_with("Falha ao criar cache de downloads do runtime '" +
+                                               downloads.string() + "': "))
+      << no_downloads.error();
+
+  fs::remove(downloads);
+  const fs::path version_folder = installed(app_data()).parent_path();
+  write_file(version_folder, "in the way");
+  Result<BackendLaunchSpec> no_parent = ensure();
+  ASSERT_FALSE(no_parent);
+  EXPECT_TRUE(no_parent.error().starts_with("Falha ao preparar pasta de instalacao do runtime '" +
+                                            version_folder.string() + "': "))
+      << no_parent.error();
+}
+
 TEST_F(OnDemandRuntime, WithoutADataFolder) {
   publish(runtime_entries("exe"));
   Result<BackendLaunchSpec> spec = ensure_with(make_error("HOME nao definido"));
