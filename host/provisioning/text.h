@@ -9,8 +9,7 @@
 
 namespace morvane::provisioning {
 
-// Removes Unicode white space at both ends. Text that is not UTF-8 is
-// trimmed of ASCII white space only.
+// Removes Unicode white space at both ends (text::trim_white_space).
 std::string_view trim(std::string_view text);
 
 // A path or text as messages show it: in single quotes.
