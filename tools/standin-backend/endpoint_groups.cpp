@@ -3,7 +3,16 @@
 namespace standin {
 
 EndpointGroup runtime_endpoints();
+EndpointGroup model_endpoints();
+EndpointGroup model_download_endpoints();
+EndpointGroup device_endpoints();
+EndpointGroup diagnostics_endpoints();
+EndpointGroup transcription_endpoints();
+EndpointGroup generation_endpoints();
 
-std::vector<EndpointGroup> endpoint_groups() { return {runtime_endpoints()}; }
+std::vector<EndpointGroup> endpoint_groups() {
+  return {runtime_endpoints(),  model_endpoints(),         model_download_endpoints(), device_endpoints(),
+          diagnostics_endpoints(), transcription_endpoints(), generation_endpoints()};
+}
 
 }  // namespace standin

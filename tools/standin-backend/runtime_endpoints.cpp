@@ -1,12 +1,12 @@
-// The backend's process contract: GET /health with the runtime and code
-// package contracts, echoed from the variables the host gave this process,
-// and POST /runtime/cleanup-temp.
+// The backend's process contract: GET /health with the model's state and the
+// runtime and code package contracts, echoed from the variables the host gave
+// this process, and POST /runtime/cleanup-temp.
 #include <charconv>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
-#include "standin.h"
+#include "model_backend.h"
 
 namespace standin {
 
@@ -51,10 +51,9 @@ std::string health_body(const Standin& standin) {
     std::ifstream file(*health.body_file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   }
-  Json body = {{"status", "ok"},
-               {"model_loaded", false},
-               {"model_loading", false},
-               {"runtime_package_contract", runtime_contract(standin)}};
+  Json body = ModelBackend::of(standin).health_fields();
+  body["status"] = "ok";
+  body["runtime_package_contract"] = runtime_contract(standin);
   if (standin.environment.contains("MORVANE_BACKEND_CODE_VERSION")) {
     body["backend_code_package"] = code_package(standin);
   }

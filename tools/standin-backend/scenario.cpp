@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -111,6 +113,11 @@ Scenario load_scenario(const std::string& path, const std::set<std::string>& gro
   Json document = Json::parse(file, nullptr, false);
   if (document.is_discarded()) throw std::runtime_error("is not valid JSON");
   return parse_scenario(document, group_keys);
+}
+
+void exit_with_scenario_error(const std::string& reason) {
+  std::fprintf(stderr, "morvane-backend (stand-in): scenario %s\n", reason.c_str());
+  std::exit(2);
 }
 
 }  // namespace standin

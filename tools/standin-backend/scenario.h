@@ -53,4 +53,8 @@ struct Scenario {
 Scenario parse_scenario(const Json& document, const std::set<std::string>& group_keys);
 Scenario load_scenario(const std::string& path, const std::set<std::string>& group_keys);
 
+// For an endpoint group whose own keys do not hold: one line on standard
+// error and exit code 2, as for the rest of the scenario.
+[[noreturn]] void exit_with_scenario_error(const std::string& reason);
+
 }  // namespace standin

@@ -28,6 +28,11 @@ struct EndpointGroup {
   void (*add_routes)(httplib::Server& server, const Standin& standin);
 };
 
+inline void answer_json(httplib::Response& response, const std::pair<int, Json>& answer) {
+  response.status = answer.first;
+  response.set_content(answer.second.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+}
+
 // The groups, in the order they are added.
 std::vector<EndpointGroup> endpoint_groups();
 
