@@ -1,8 +1,15 @@
-import { asObject } from './jsonValues';
+import { asObject, type JsonObject } from './jsonValues';
 
 // The JSON body of a reply; a body that is not JSON makes the reading fail.
 export async function readReplyJson(response: Response): Promise<unknown> {
   return JSON.parse(await response.text()) as unknown;
+}
+
+// A reply whose body must be a JSON object to be read at all.
+export async function readReplyObject(response: Response): Promise<JsonObject> {
+  const body = asObject(await readReplyJson(response));
+  if (!body) throw new SyntaxError('the reply is not a JSON object');
+  return body;
 }
 
 // The JSON body of a reply, where a body that is not JSON counts as empty.
