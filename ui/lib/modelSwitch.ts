@@ -38,22 +38,22 @@ export function isRetryableLoadError(text: string): boolean {
   return lower.includes('[errno 22]') || lower.includes('invalid argument');
 }
 
-type Settings = Required<Omit<SwitchOptions, 'onStatus'>> & Pick<SwitchOptions, 'onStatus'>;
+// What one wait for the backend to settle needs.
+export type SettleOptions = Omit<SwitchOptions, 'requestLoad' | 'retryDelayMs' | 'maxAttempts'>;
 
-function withDefaults(options: SwitchOptions): Settings {
-  return {
-    intervalMs: 500,
-    timeoutMs: 300_000,
-    now: Date.now,
-    sleep: sleepFor,
-    retryDelayMs: 750,
-    maxAttempts: 3,
-    ...options,
-  };
-}
+type SettleSettings = Required<Omit<SettleOptions, 'onStatus'>> & Pick<SettleOptions, 'onStatus'>;
+
+const withSettleDefaults = (options: SettleOptions): SettleSettings => ({
+  intervalMs: 500,
+  timeoutMs: 300_000,
+  now: Date.now,
+  sleep: sleepFor,
+  ...options,
+});
 
 // Reads statuses until the profile is loaded or the backend stops loading.
-async function waitForSettledModel(profile: string, settings: Settings): Promise<ModelStatus> {
+export async function waitForSettledModel(profile: string, options: SettleOptions): Promise<ModelStatus> {
+  const settings = withSettleDefaults(options);
   const deadline = settings.now() + settings.timeoutMs;
   for (;;) {
     const status = await settings.readStatus();
@@ -66,17 +66,18 @@ async function waitForSettledModel(profile: string, settings: Settings): Promise
 
 // The status in which the profile is loaded; fails with the message to show.
 export async function switchModelProfile(profile: string, options: SwitchOptions): Promise<ModelStatus> {
-  const settings = withDefaults(options);
+  const settings = withSettleDefaults(options);
+  const { requestLoad, retryDelayMs = 750, maxAttempts = 3 } = options;
   const first = await waitForSettledModel(profile, settings);
   if (isProfileLoaded(first, profile)) return first;
   let message = SWITCH_FAILED_MESSAGE;
-  for (let attempt = 1; attempt <= settings.maxAttempts; attempt += 1) {
-    const last = attempt === settings.maxAttempts;
-    const answer = await settings.requestLoad();
+  for (let attempt = 1; attempt <= maxAttempts; attempt += 1) {
+    const last = attempt === maxAttempts;
+    const answer = await requestLoad();
     if (answer.detail) message = answer.detail;
     if (!answer.ok) {
       if (answer.detail && isRetryableLoadError(answer.detail) && !last) {
-        await settings.sleep(settings.retryDelayMs);
+        await settings.sleep(retryDelayMs);
         continue;
       }
       throw new Error(message);
@@ -87,7 +88,7 @@ export async function switchModelProfile(profile: string, options: SwitchOptions
     if (modelError) message = `Falha ao carregar modelo de voz. Detalhes: ${modelError}`;
     const retryable = isRetryableLoadError(modelError);
     if (last || (answer.status !== 202 && !retryable)) break;
-    if (retryable) await settings.sleep(settings.retryDelayMs);
+    if (retryable) await settings.sleep(retryDelayMs);
   }
   throw new Error(message);
 }

@@ -1,0 +1,151 @@
+// The page's side of the model profiles: the selection (held by the page's
+// owner), the mirror of the backend's model state that every status read
+// updates, the compute back end, and the readiness check of the local modes.
+// Asynchronous steps read the newest values from refs, so that a status
+// read while the user changed the selection applies to the new selection.
+
+import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+
+import { isLocalMode, type AppMode } from '../lib/appModes';
+import type { BackendClient } from '../lib/backendClient';
+import type { DeviceInfo, ModelDevices, ModelDownloadProgress, ModelStatus } from '../lib/backendRecords';
+import { CUDA_BACKEND } from '../lib/gpuChoice';
+import { checkModelReadiness as checkReadiness, type ModelReadiness } from '../lib/modelReadiness';
+import { getModelProfileLabel, isModelLoadError, type ModelProfileId } from '../lib/modelProfiles';
+import {
+  INITIAL_MODEL_STATE,
+  applyModelStatus,
+  backendActiveProfile,
+  downloadPercent,
+  isDownloadActive,
+  keepIfSame,
+  missingProfiles,
+  profileEntry,
+  selectedModelMissing,
+  type ModelState,
+} from '../lib/modelState';
+
+export interface ModelProfilesOptions {
+  client: BackendClient;
+  mode: AppMode;
+  selectedProfile: ModelProfileId;
+  setSelectedProfile: (profile: ModelProfileId) => void;
+  setPageMessage: Dispatch<SetStateAction<string | null>>;
+}
+
+export type ModelFlags = Partial<Pick<ModelState, 'installed' | 'loaded' | 'loading'>>;
+
+export function useModelProfiles({ client, mode, selectedProfile, setSelectedProfile, setPageMessage }: ModelProfilesOptions) {
+  const [model, setModel] = useState<ModelState>(INITIAL_MODEL_STATE);
+  const modelRef = useRef(model);
+  const selectedRef = useRef(selectedProfile);
+  selectedRef.current = selectedProfile;
+  const chosenByHand = useRef(false);
+  const [ggmlBackend, setGgmlBackend] = useState('');
+  const ggmlRef = useRef(ggmlBackend);
+
+  const commit = useCallback((next: ModelState) => {
+    if (next === modelRef.current) return;
+    modelRef.current = next;
+    setModel(next);
+  }, []);
+
+  const selectProfile = useCallback(
+    (profile: ModelProfileId) => {
+      selectedRef.current = profile;
+      setSelectedProfile(profile);
+    },
+    [setSelectedProfile],
+  );
+
+  // Returns the profile the status was applied for (the backend's active
+  // profile when it was adopted).
+  const applyStatus = useCallback(
+    (status: ModelStatus, profile: ModelProfileId = selectedRef.current): ModelProfileId => {
+      const applied = applyModelStatus(modelRef.current, status, profile, chosenByHand.current);
+      commit(applied.state);
+      if (applied.profile !== profile) selectProfile(applied.profile);
+      if (applied.modelReady) setPageMessage((message) => (isModelLoadError(message) ? null : message));
+      if (applied.usesCuda && ggmlRef.current !== CUDA_BACKEND) {
+        ggmlRef.current = CUDA_BACKEND;
+        setGgmlBackend(CUDA_BACKEND);
+      }
+      return applied.profile;
+    },
+    [commit, selectProfile, setPageMessage],
+  );
+
+  const setModelFlags = useCallback((flags: ModelFlags) => {
+    const current = modelRef.current;
+    const changed = (Object.keys(flags) as (keyof ModelFlags)[]).some((key) => flags[key] !== current[key]);
+    if (changed) commit({ ...current, ...flags });
+  }, [commit]);
+
+  const setModelDownload = useCallback(
+    (download: ModelDownloadProgress | null) => commit({ ...modelRef.current, download: keepIfSame(modelRef.current.download, download) }),
+    [commit],
+  );
+  const setDevice = useCallback(
+    (device: DeviceInfo | null) => commit({ ...modelRef.current, device: keepIfSame(modelRef.current.device, device) }),
+    [commit],
+  );
+  const setModelDevices = useCallback(
+    (modelDevices: ModelDevices | null) =>
+      commit({ ...modelRef.current, modelDevices: keepIfSame(modelRef.current.modelDevices, modelDevices) }),
+    [commit],
+  );
+
+  // The user picked a profile: the backend's active profile is no longer
+  // adopted while the page lives.
+  const markProfileChosenByHand = useCallback(() => {
+    chosenByHand.current = true;
+  }, []);
+
+  const checkModelReadiness = useCallback(
+    (): Promise<ModelReadiness> => checkReadiness(client, selectedRef.current, (status) => applyStatus(status)),
+    [client, applyStatus],
+  );
+
+  // Entering a local mode refreshes the model state; the result is dropped.
+  const local = isLocalMode(mode);
+  useEffect(() => {
+    if (local) void checkModelReadiness();
+  }, [mode, local, checkModelReadiness]);
+
+  const derived = useMemo(() => {
+    const entry = profileEntry(model.profiles, selectedProfile);
+    const active = backendActiveProfile(model.profiles);
+    return {
+      modelStatus: entry,
+      selectedInstalled: entry?.installed === true,
+      selectedModelMissing: selectedModelMissing(model, selectedProfile),
+      downloadActive: isDownloadActive(model.download),
+      downloadPercent: downloadPercent(model.download),
+      missingProfiles: missingProfiles(model.profiles),
+      backendActiveProfile: active,
+      profileSelectionMismatch: active !== null && active !== selectedProfile,
+      activeBackendModelLabel: active ? getModelProfileLabel(active) : '',
+      currentModelLabel: getModelProfileLabel(selectedProfile),
+      selectedProfileIsActive: active === selectedProfile,
+    };
+  }, [model, selectedProfile]);
+
+  return {
+    model,
+    ...derived,
+    selectedProfile,
+    ggmlBackend,
+    // for asynchronous steps: the newest values, not those of a past render
+    current: useCallback(() => ({ model: modelRef.current, profile: selectedRef.current, ggmlBackend: ggmlRef.current }), []),
+    selectProfile,
+    applyStatus,
+    setModelFlags,
+    setModelDownload,
+    setDevice,
+    setModelDevices,
+    markProfileChosenByHand,
+    checkModelReadiness,
+  };
+}
+
+export type ModelProfiles = ReturnType<typeof useModelProfiles>;
