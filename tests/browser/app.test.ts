@@ -96,7 +96,8 @@ describe('boot inside the desktop host', () => {
     expect(await stored(page, 'morvane_backend_startup_status')).not.toBeNull();
     await page.clock.runFor(1);
     expect(await stored(page, 'morvane_backend_startup_status')).toBeNull();
-    await expect(chip(page).textContent()).resolves.toBe(' Iniciando Morvane');
+    // Nothing answers at the start's address: the status poll found the backend offline.
+    await expect(chip(page).textContent()).resolves.toBe(' Backend indisponivel');
 
     const events = await page.evaluate(() =>
       (window as any).__standin.events.map(([name, detail]: [string, any]) => [name.replace(/^morvane_backend_|_changed$/g, ''), detail?.status ?? detail]),
@@ -162,7 +163,7 @@ describe('boot inside the desktop host', () => {
     await emit(page, downloading);
     await settleStart(page, settle);
     await page.clock.runFor(4_000);
-    await expect(chip(page).textContent()).resolves.toBe(' Iniciando Morvane');
+    await expect(chip(page).textContent()).resolves.toBe(' Backend indisponivel');
     const left = await storedJson(page, 'morvane_backend_runtime_download_progress');
     if (outcome === 'fails') {
       expect(left).toEqual({ ...downloading, status: 'error', message: 'Falha ao baixar/preparar backend local: Falha ao iniciar backend: conexao recusada' });
@@ -175,7 +176,7 @@ describe('boot inside the desktop host', () => {
     await expect(chip(page).textContent()).resolves.toBe(' Preparando Morvane');
     await settleStart(page, { value: reply });
     await page.clock.runFor(4_000);
-    await expect(chip(page).textContent()).resolves.toBe(' Iniciando Morvane');
+    await expect(chip(page).textContent()).resolves.toBe(' Backend indisponivel');
     await page.context().close();
   });
 });

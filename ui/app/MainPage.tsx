@@ -8,10 +8,11 @@ import { GeminiKeyDialog } from '../cloud/GeminiKeyDialog';
 import { isLocalMode, type AppMode } from '../lib/appModes';
 import { readAppPreferences, writeAppPreferences, type AppPreferences, type LocalPreferences } from '../lib/appPreferences';
 import { createBackendClient } from '../lib/backendClient';
-import { initialModelProfile, isModelLoadError, writeModelProfile } from '../lib/modelProfiles';
+import { formatBytes } from '../lib/formatBytes';
+import { getModelProfileLabel, initialModelProfile, isModelLoadError, writeModelProfile, type ModelProfileId } from '../lib/modelProfiles';
 import { issueKey, mergeStartupIssues } from '../lib/startupIssues';
 import { readSettingsLevel, writeSettingsLevel } from '../local/settingsLevel';
-import { useLocalModes } from '../local/useLocalModes';
+import { useLocalModes, type LocalModelShell } from '../local/useLocalModes';
 import { AppFooter } from './AppFooter';
 import { AppHeader } from './AppHeader';
 import { backendStatusChip } from './backendStatusChip';
@@ -24,7 +25,9 @@ import { isStartupActive } from './startupState';
 import { useAppVersion } from './useAppVersion';
 import { useBackendLink } from './useBackendLink';
 import { useBackendStartRetry } from './useBackendStartRetry';
+import { useGenerationController } from './useGenerationController';
 import { useGeminiKeyStatus } from './useGeminiKeyStatus';
+import { useModelLink } from './useModelLink';
 import { useRuntimeDownloadProgress } from './useRuntimeDownloadProgress';
 import { useStartupIssue } from './useStartupIssue';
 import { useStartupStatus } from './useStartupStatus';
@@ -75,7 +78,6 @@ export function MainPage() {
   const [preferences, setPreferences] = useState(initial.preferences);
   const [settingsLevel, setSettingsLevel] = useState(() => readSettingsLevel());
   const [keyDialogOpen, setKeyDialogOpen] = useState(false);
-  const [modelDialogOpen, setModelDialogOpen] = useState(false);
   const [statusPanelOpen, setStatusPanelOpen] = useState(false);
   const [pageMessage, setPageMessage] = useState<string | null>(null);
 
@@ -87,6 +89,19 @@ export function MainPage() {
   const openStatusPanel = useCallback(() => setStatusPanelOpen(true), []);
   const { startupIssue, setStartupIssue } = useStartupIssue(openStatusPanel);
   const link = useBackendLink(client);
+  const updatePreferences = useCallback((change: Partial<LocalPreferences>) => setPreferences((current) => ({ ...current, ...change })), []);
+  const setSelectedProfile = useCallback((modelProfile: ModelProfileId) => updatePreferences({ modelProfile }), [updatePreferences]);
+  const { models, downloads, switching, transcription } = useModelLink({
+    client,
+    mode,
+    selectedProfile: preferences.modelProfile,
+    setSelectedProfile,
+    setPageMessage,
+    backendOnline: link.backendOnline,
+    setBackendOnline: link.setBackendOnline,
+    refreshDiagnostics: link.refreshDiagnostics,
+  });
+  useGenerationController(client);
   const { retrying, retryBackendStart } = useBackendStartRetry({
     client,
     latestProgress,
@@ -96,13 +111,46 @@ export function MainPage() {
     setStartupIssue,
     resetDiagnostics: link.resetDiagnostics,
     refreshDiagnostics: link.refreshDiagnostics,
-    applyHealth: link.applyHealth,
+    applyHealth: models.applyHealth,
     openStatusPanel,
   });
 
-  const updatePreferences = useCallback((change: Partial<LocalPreferences>) => setPreferences((current) => ({ ...current, ...change })), []);
+  const { markProfileChosenByHand } = models;
+  const { switchToModelProfile, switchGpu, setShowTechnicalDetails } = switching;
+  const localModels = useMemo<LocalModelShell>(
+    () => ({
+      modelStatus: models.modelStatus,
+      isModelSwitching: switching.isModelSwitching,
+      isModelLoading: models.model.loading,
+      selectedModelMissing: models.selectedModelMissing,
+      showTechnicalDetails: switching.showTechnicalDetails,
+      profileSelectionMismatch: models.profileSelectionMismatch,
+      selectedProfileIsActive: models.selectedProfileIsActive,
+      activeBackendModelLabel: models.activeBackendModelLabel,
+      currentModelLabel: models.currentModelLabel,
+      ggmlBackend: models.ggmlBackend,
+      gpuCandidates: switching.gpuCandidates,
+      selectedGpuIndex: switching.selectedGpuIndex,
+      selectedGpu: switching.selectedGpu,
+      shouldShowPhysicalGpuSelector: switching.shouldShowPhysicalGpuSelector,
+      isTranscriptionDownloadRunning: transcription.isTranscriptionDownloadRunning,
+      isStartingTranscriptionDownload: transcription.isStartingTranscriptionDownload,
+      transcriptionDownloadNeedsAction: transcription.transcriptionDownloadNeedsAction,
+      transcriptionDownloadButtonLabel: transcription.transcriptionDownloadButtonLabel,
+      transcriptionNotices: transcription.transcriptionNotices,
+      onModelProfileChange: (profile) => {
+        markProfileChosenByHand();
+        void switchToModelProfile(profile);
+      },
+      onToggleTechnicalDetails: () => setShowTechnicalDetails((shown) => !shown),
+      onGpuChange: (cudaIndex) => void switchGpu(cudaIndex),
+      onDownloadTranscriptionModel: () => void transcription.startTranscriptionDownload(),
+    }),
+    [models, switching, transcription, markProfileChosenByHand, switchToModelProfile, switchGpu, setShowTechnicalDetails],
+  );
   const local = useLocalModes({
     backendOnline: link.backendOnline,
+    models: localModels,
     preferences,
     updatePreferences,
     settingsLevel,
@@ -125,13 +173,15 @@ export function MainPage() {
   useEffect(() => writeSettingsLevel(settingsLevel), [settingsLevel]);
 
   const { closeExpressionPicker } = local;
+  const { openIfMissing } = downloads;
   const changeMode = useCallback(
     (next: AppMode) => {
       setPageMessage((message) => (isModelLoadError(message) ? null : message));
       closeExpressionPicker();
       setMode(next);
+      openIfMissing(next);
     },
-    [closeExpressionPicker],
+    [closeExpressionPicker, openIfMissing],
   );
   const backToTextToSpeech = useCallback(() => changeMode('tts'), [changeMode]);
   const openKeyDialog = useCallback(() => setKeyDialogOpen(true), []);
@@ -152,6 +202,10 @@ export function MainPage() {
   }
 
   const startupActive = isStartupActive(startupStatus, retrying, progress);
+  // A download record that says it runs, while the backend answers, or a
+  // request of the dialog in flight. A backend that went away mid-download
+  // leaves no spinner that never ends.
+  const modelRequestRunning = downloads.busy || (models.downloadActive && link.backendOnline !== false);
   return (
     <div className="flex min-h-screen flex-col overflow-x-hidden bg-background font-sans text-text">
       {keyDialog}
@@ -159,9 +213,9 @@ export function MainPage() {
         backendStatus={backendStatusChip({
           startupActive,
           backendOnline: link.backendOnline,
-          selectedModelMissing: false,
-          modelLoading: link.modelLoading,
-          modelLoaded: link.modelLoaded,
+          selectedModelMissing: models.selectedModelMissing,
+          modelLoading: models.model.loading,
+          modelLoaded: models.model.loaded,
           packagedVoicesEmpty: local.packagedVoices.length === 0,
         })}
         apiKeyStatus={apiKeyStatus}
@@ -169,7 +223,7 @@ export function MainPage() {
         runtimeAlertsExpanded={statusPanelOpen}
         onToggleRuntimeAlerts={() => setStatusPanelOpen((open) => !open)}
         onOpenApiConfig={openKeyDialog}
-        onOpenModelSetup={() => setModelDialogOpen(true)}
+        onOpenModelSetup={downloads.openModelDialog}
         onToggleTheme={toggleTheme}
       />
       <main className="mx-auto flex w-full max-w-6xl flex-1 flex-col gap-4 px-3 py-4 sm:gap-6 sm:px-4 sm:py-5 md:px-6 md:py-6">
@@ -193,7 +247,23 @@ export function MainPage() {
         <LocalModePanels mode={mode} local={local} pageMessage={pageMessage} onDismissMessage={() => setPageMessage(null)} />
       </main>
       <AppFooter version={version} />
-      <ModelSetupDialog open={modelDialogOpen} onOpenChange={setModelDialogOpen} />
+      <ModelSetupDialog
+        open={downloads.dialogOpen}
+        modelDownload={models.model.download}
+        downloadPercent={models.downloadPercent}
+        backendOnline={link.backendOnline}
+        isBackendStarting={startupActive}
+        isDownloadActive={modelRequestRunning}
+        missingProfilesCount={models.missingProfiles.length}
+        isProfileInstalled={(profile) => !models.missingProfiles.includes(profile)}
+        isProfileDisabled={(profile) => link.backendOnline !== true || modelRequestRunning || !models.missingProfiles.includes(profile)}
+        getProfileLabel={getModelProfileLabel}
+        formatBytes={formatBytes}
+        onOpenChange={downloads.setDialogOpen}
+        onPrepareProfile={(profile) => void downloads.prepareModelProfile(profile)}
+        onDownloadAll={() => void downloads.downloadModelProfiles()}
+        onRetryDownload={() => void downloads.retryModelDownload()}
+      />
     </div>
   );
 }

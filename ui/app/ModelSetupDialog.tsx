@@ -64,7 +64,7 @@ function DownloadProgress({
         aria-valuenow={value}
         className="h-2 w-full overflow-hidden rounded-full bg-progress-track"
       >
-        <div className="h-full rounded-full bg-progress-fill transition-[width] duration-500" style={{ width: `${value}%` }} />
+        <div className="h-full rounded-full bg-progress-fill" style={{ width: `${value}%` }} />
       </div>
       <div className="flex flex-wrap items-baseline justify-between gap-x-4 gap-y-1 text-sm">
         <p className="min-w-0 break-words">{download.message || 'Aguardando inicio do download.'}</p>

@@ -1,26 +1,17 @@
-// The page's view of the local backend: whether it answers, the model flags
-// of its last health answer, and its last diagnostics.
+// The page's view of the local backend: whether it answers, and its last
+// diagnostics. The model's state is the model link's (useModelLink).
 
 import { useCallback, useRef, useState } from 'react';
 
 import type { BackendClient } from '../lib/backendClient';
 import { readReplyJson } from '../lib/backendReplies';
-import { readRuntimeDiagnostics, type HealthStatus, type RuntimeDiagnostics } from '../lib/backendRecords';
+import { readRuntimeDiagnostics, type RuntimeDiagnostics } from '../lib/backendRecords';
 
 export function useBackendLink(client: BackendClient) {
   // null until the backend has been heard from
   const [backendOnline, setBackendOnline] = useState<boolean | null>(null);
-  const [modelLoaded, setModelLoaded] = useState(false);
-  const [modelLoading, setModelLoading] = useState(false);
-  const [modelAssetsPresent, setModelAssetsPresent] = useState<boolean | null>(null);
   const [diagnostics, setDiagnostics] = useState<RuntimeDiagnostics | null>(null);
   const diagnosticsSignature = useRef<string | null>(null);
-
-  const applyHealth = useCallback((health: HealthStatus) => {
-    setModelLoaded(health.model_loaded);
-    setModelLoading(health.model_loading);
-    setModelAssetsPresent(health.model_assets_present);
-  }, []);
 
   // The next answer is applied even when it equals the last one.
   const resetDiagnostics = useCallback(() => {
@@ -41,10 +32,6 @@ export function useBackendLink(client: BackendClient) {
   return {
     backendOnline,
     setBackendOnline,
-    modelLoaded,
-    modelLoading,
-    modelAssetsPresent,
-    applyHealth,
     diagnostics,
     resetDiagnostics,
     refreshDiagnostics,

@@ -20,7 +20,7 @@ export interface BackendPollsOptions {
   client: BackendClient;
   backendOnline: boolean | null;
   setBackendOnline: (online: boolean) => void;
-  models: Pick<ModelProfiles, 'applyStatus' | 'setDevice' | 'setModelDevices' | 'setModelFlags' | 'downloadActive'>;
+  models: Pick<ModelProfiles, 'applyStatus' | 'applyHealth' | 'setDevice' | 'setModelDevices' | 'downloadActive'>;
   applyGpuList: (list: GpuList) => void;
   // a preparation or download request of the model dialog is running
   modelRequestBusy: boolean;
@@ -59,8 +59,7 @@ export function useBackendPolls(options: BackendPollsOptions) {
           models.setModelDevices(reading.health.model_devices);
           setBackendOnline(true);
           if (!reading.modelStatus) {
-            const { model_loaded, model_loading, model_assets_present } = reading.health;
-            models.setModelFlags({ loaded: model_loaded, loading: model_loading, installed: model_assets_present });
+            models.applyHealth(reading.health);
           } else if (reading.modelStatus.text !== lastModelStatusText.current) {
             lastModelStatusText.current = reading.modelStatus.text;
             models.applyStatus(reading.modelStatus.status);

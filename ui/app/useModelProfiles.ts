@@ -8,7 +8,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type 
 
 import { isLocalMode, type AppMode } from '../lib/appModes';
 import type { BackendClient } from '../lib/backendClient';
-import type { DeviceInfo, ModelDevices, ModelDownloadProgress, ModelStatus } from '../lib/backendRecords';
+import type { DeviceInfo, HealthStatus, ModelDevices, ModelDownloadProgress, ModelStatus } from '../lib/backendRecords';
 import { CUDA_BACKEND } from '../lib/gpuChoice';
 import { checkModelReadiness as checkReadiness, type ModelReadiness } from '../lib/modelReadiness';
 import { getModelProfileLabel, isModelLoadError, type ModelProfileId } from '../lib/modelProfiles';
@@ -50,13 +50,13 @@ export function useModelProfiles({ client, mode, selectedProfile, setSelectedPro
     setModel(next);
   }, []);
 
-  const selectProfile = useCallback(
-    (profile: ModelProfileId) => {
-      selectedRef.current = profile;
-      setSelectedProfile(profile);
-    },
-    [setSelectedProfile],
-  );
+  // Stable whatever the owner passes, so that effects built on it do not rerun.
+  const ownerSelect = useRef(setSelectedProfile);
+  ownerSelect.current = setSelectedProfile;
+  const selectProfile = useCallback((profile: ModelProfileId) => {
+    selectedRef.current = profile;
+    ownerSelect.current(profile);
+  }, []);
 
   // Returns the profile the status was applied for (the backend's active
   // profile when it was adopted).
@@ -80,6 +80,13 @@ export function useModelProfiles({ client, mode, selectedProfile, setSelectedPro
     const changed = (Object.keys(flags) as (keyof ModelFlags)[]).some((key) => flags[key] !== current[key]);
     if (changed) commit({ ...current, ...flags });
   }, [commit]);
+
+  // A health answer in place of a model status.
+  const applyHealth = useCallback(
+    (health: HealthStatus) =>
+      setModelFlags({ loaded: health.model_loaded, loading: health.model_loading, installed: health.model_assets_present }),
+    [setModelFlags],
+  );
 
   const setModelDownload = useCallback(
     (download: ModelDownloadProgress | null) => commit({ ...modelRef.current, download: keepIfSame(modelRef.current.download, download) }),
@@ -140,6 +147,7 @@ export function useModelProfiles({ client, mode, selectedProfile, setSelectedPro
     selectProfile,
     applyStatus,
     setModelFlags,
+    applyHealth,
     setModelDownload,
     setDevice,
     setModelDevices,

@@ -1,5 +1,6 @@
 import { PendingFeature } from '../components/PendingFeature';
-import type { BackendLanguage, GpuInfo, ModelStatus } from '../lib/backendRecords';
+import { ModelQualityChoice } from './ModelQualityChoice';
+import type { BackendLanguage, GpuInfo, ModelProfileStatus } from '../lib/backendRecords';
 import type { ModelProfile, ModelProfileId } from '../lib/modelProfiles';
 import type { SettingsLevel } from './settingsLevel';
 
@@ -7,7 +8,7 @@ export interface SynthesisSettingsPanelProps {
   settingsLevel: SettingsLevel;
   activePreset: string;
   modelProfile: ModelProfileId;
-  modelStatus: ModelStatus | null;
+  modelStatus: ModelProfileStatus | null;
   visibleModelProfiles: readonly ModelProfile[];
   isModelSwitching: boolean;
   isModelLoading: boolean;
@@ -39,7 +40,12 @@ export interface SynthesisSettingsPanelProps {
   onPitchShiftChange: (pitchShift: number) => void;
 }
 
-// Stands in for the synthesis settings of the modes tts, clone and design.
-export function SynthesisSettingsPanel(_: SynthesisSettingsPanelProps) {
-  return <PendingFeature title="Ajustes de síntese" />;
+// Stands in for the synthesis settings of the modes tts, clone and design;
+// of them it has the profile and GPU choices.
+export function SynthesisSettingsPanel(props: SynthesisSettingsPanelProps) {
+  return (
+    <PendingFeature title="Ajustes de síntese">
+      <ModelQualityChoice {...props} busy={props.isModelSwitching || props.isModelLoading || props.isGenerationBusy} />
+    </PendingFeature>
+  );
 }

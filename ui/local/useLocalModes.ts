@@ -5,7 +5,8 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 
 import type { LocalPreferences } from '../lib/appPreferences';
-import { getModelProfileLabel, MODEL_PROFILES } from '../lib/modelProfiles';
+import type { GpuInfo, ModelProfileStatus } from '../lib/backendRecords';
+import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../lib/modelProfiles';
 import type { ClonePanelProps } from './ClonePanel';
 import type { GenerationPanelProps } from './GenerationPanel';
 import type { SaveClonePanelProps } from './SaveClonePanel';
@@ -15,8 +16,42 @@ import type { SynthesisSettingsPanelProps } from './SynthesisSettingsPanel';
 import type { TextToSpeechPanelProps } from './TextToSpeechPanel';
 import type { VoiceDesignPanelProps } from './VoiceDesignPanel';
 
+export interface TranscriptionNotice {
+  info: string | null;
+  error: string | null;
+}
+
+// What the local modes read of the shell's model side, and its actions.
+export interface LocalModelShell {
+  modelStatus: ModelProfileStatus | null;
+  isModelSwitching: boolean;
+  isModelLoading: boolean;
+  selectedModelMissing: boolean;
+  showTechnicalDetails: boolean;
+  profileSelectionMismatch: boolean;
+  selectedProfileIsActive: boolean;
+  activeBackendModelLabel: string;
+  currentModelLabel: string;
+  ggmlBackend: string;
+  gpuCandidates: GpuInfo[];
+  selectedGpuIndex: number | null;
+  selectedGpu: GpuInfo | null;
+  shouldShowPhysicalGpuSelector: boolean;
+  isTranscriptionDownloadRunning: boolean;
+  isStartingTranscriptionDownload: boolean;
+  transcriptionDownloadNeedsAction: boolean;
+  transcriptionDownloadButtonLabel: string;
+  transcriptionNotices: Record<'clone' | 'design', TranscriptionNotice>;
+  // the user picked a profile: marks it chosen by hand and switches to it
+  onModelProfileChange: (id: ModelProfileId) => void;
+  onToggleTechnicalDetails: () => void;
+  onGpuChange: (cudaIndex: number) => void;
+  onDownloadTranscriptionModel: () => void;
+}
+
 export interface LocalModesShell {
   backendOnline: boolean | null;
+  models: LocalModelShell;
   preferences: LocalPreferences;
   updatePreferences: (change: Partial<LocalPreferences>) => void;
   settingsLevel: SettingsLevel;
@@ -42,6 +77,7 @@ const ignore = () => {};
 
 export function useLocalModes({
   backendOnline,
+  models,
   preferences,
   updatePreferences,
   settingsLevel,
@@ -55,19 +91,19 @@ export function useLocalModes({
   const setText = useCallback((textDraft: string) => updatePreferences({ textDraft }), [updatePreferences]);
 
   return useMemo(() => {
-    const transcription = {
+    const transcription = (panel: 'clone' | 'design') => ({
       isTranscribing: false,
-      transcriptionError: null,
-      transcriptionInfo: null,
-      transcriptionDownloadNeedsAction: false,
+      transcriptionError: models.transcriptionNotices[panel].error,
+      transcriptionInfo: models.transcriptionNotices[panel].info,
+      transcriptionDownloadNeedsAction: models.transcriptionDownloadNeedsAction,
       backendOnline,
-      isTranscriptionDownloadRunning: false,
-      isStartingTranscriptionDownload: false,
-      transcriptionDownloadButtonLabel: '',
+      isTranscriptionDownloadRunning: models.isTranscriptionDownloadRunning,
+      isStartingTranscriptionDownload: models.isStartingTranscriptionDownload,
+      transcriptionDownloadButtonLabel: models.transcriptionDownloadButtonLabel,
       onTranscribe: ignore,
       onCancelTranscription: ignore,
-      onDownloadTranscriptionModel: ignore,
-    };
+      onDownloadTranscriptionModel: models.onDownloadTranscriptionModel,
+    });
     const textBox = {
       textInput: preferences.textDraft,
       textInputRef,
@@ -95,7 +131,7 @@ export function useLocalModes({
       },
       clone: {
         ...textBox,
-        ...transcription,
+        ...transcription('clone'),
         refAudioFile: null,
         refAudioText: '',
         voiceUseConsent: false,
@@ -105,7 +141,7 @@ export function useLocalModes({
         onRefAudioTextChange: ignore,
       },
       saveClone: {
-        ...transcription,
+        ...transcription('design'),
         referenceAudio: null,
         referenceText: '',
         name: '',
@@ -141,11 +177,11 @@ export function useLocalModes({
         phraseSource: '',
         modelProfile: preferences.modelProfile,
         visibleModelProfiles: MODEL_PROFILES,
-        selectedProfileIsActive: false,
-        activeBackendModelLabel: '',
-        currentModelLabel: getModelProfileLabel(preferences.modelProfile),
-        isSwitchingModel: false,
-        modelLoading: false,
+        selectedProfileIsActive: models.selectedProfileIsActive,
+        activeBackendModelLabel: models.activeBackendModelLabel,
+        currentModelLabel: models.currentModelLabel,
+        isSwitchingModel: models.isModelSwitching,
+        modelLoading: models.isModelLoading,
         isPreparing: false,
         isGenerating: false,
         error: null,
@@ -159,7 +195,7 @@ export function useLocalModes({
         onLanguageSearchChange: ignore,
         onLanguageChange: ignore,
         onAttributeChange: ignore,
-        onModelProfileChange: (modelProfile) => updatePreferences({ modelProfile }),
+        onModelProfileChange: models.onModelProfileChange,
         onCreate: ignore,
         onCancel: ignore,
         onSave: ignore,
@@ -169,19 +205,19 @@ export function useLocalModes({
         settingsLevel,
         activePreset: '',
         modelProfile: preferences.modelProfile,
-        modelStatus: null,
+        modelStatus: models.modelStatus,
         visibleModelProfiles: MODEL_PROFILES,
-        isModelSwitching: false,
-        isModelLoading: false,
+        isModelSwitching: models.isModelSwitching,
+        isModelLoading: models.isModelLoading,
         isGenerationBusy: false,
-        showTechnicalDetails: false,
-        profileSelectionMismatch: false,
-        activeBackendModelLabel: '',
-        shouldShowPhysicalGpuSelector: false,
-        ggmlBackend: '',
-        gpuCandidates: [],
-        selectedGpuIndex: null,
-        selectedGpu: null,
+        showTechnicalDetails: models.showTechnicalDetails,
+        profileSelectionMismatch: models.profileSelectionMismatch,
+        activeBackendModelLabel: models.activeBackendModelLabel,
+        shouldShowPhysicalGpuSelector: models.shouldShowPhysicalGpuSelector,
+        ggmlBackend: models.ggmlBackend,
+        gpuCandidates: models.gpuCandidates,
+        selectedGpuIndex: models.selectedGpuIndex,
+        selectedGpu: models.selectedGpu,
         language: preferences.synthesisLang,
         languages: [],
         speed: preferences.speed,
@@ -191,9 +227,9 @@ export function useLocalModes({
         getModelProfileLabel,
         onSettingsLevelChange: setSettingsLevel,
         onPresetChange: ignore,
-        onModelProfileChange: (modelProfile) => updatePreferences({ modelProfile }),
-        onToggleTechnicalDetails: ignore,
-        onGpuChange: ignore,
+        onModelProfileChange: models.onModelProfileChange,
+        onToggleTechnicalDetails: models.onToggleTechnicalDetails,
+        onGpuChange: models.onGpuChange,
         onLanguageChange: (synthesisLang) => updatePreferences({ synthesisLang }),
         onSpeedChange: (speed) => updatePreferences({ speed }),
         onNumStepChange: (numStep) => updatePreferences({ numStep }),
@@ -205,10 +241,10 @@ export function useLocalModes({
         isCancelling: false,
         isPreparing: false,
         isGenerating: false,
-        isModelSwitching: false,
-        isModelLoading: false,
+        isModelSwitching: models.isModelSwitching,
+        isModelLoading: models.isModelLoading,
         backendOnline,
-        selectedModelMissing: false,
+        selectedModelMissing: models.selectedModelMissing,
         generationLabel: '',
         audioUrl: null,
         narrationSession: null,
@@ -222,5 +258,5 @@ export function useLocalModes({
       packagedVoices: [],
       closeExpressionPicker,
     };
-  }, [backendOnline, preferences, updatePreferences, settingsLevel, setSettingsLevel, referenceAudioHint, expressionPickerOpen, setText, toggleExpressionPicker, closeExpressionPicker]);
+  }, [backendOnline, models, preferences, updatePreferences, settingsLevel, setSettingsLevel, referenceAudioHint, expressionPickerOpen, setText, toggleExpressionPicker, closeExpressionPicker]);
 }

@@ -1,0 +1,53 @@
+import { readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+
+import { toolBin } from './paths';
+import { start, tempDir } from './process';
+
+export interface RecordedRequest {
+  kind: 'request';
+  method: string;
+  path: string;
+  query: Record<string, string>;
+  headers: Record<string, string>;
+  origin: string | null;
+}
+
+export interface StandinBackend {
+  url: string;
+  port: number;
+  // every request the stand-in has received, in order of arrival
+  requests: () => RecordedRequest[];
+  close: () => Promise<void>;
+}
+
+// The stand-in backend with a scenario (tools/standin-backend/README.md),
+// admitting the page's origin. Callers hold /tmp/morvane-backend.lock, as
+// test.sh does for the whole browser suite.
+export async function startStandinBackend(scenario: object, allowOrigins: string[] = []): Promise<StandinBackend> {
+  const folder = tempDir('morvane-standin-');
+  const scenarioFile = path.join(folder.dir, 'scenario.json');
+  const recordFile = path.join(folder.dir, 'record.jsonl');
+  writeFileSync(scenarioFile, JSON.stringify(scenario));
+  const args = ['--host', '127.0.0.1', '--port', '0', ...allowOrigins.flatMap((origin) => ['--allow-origin', origin])];
+  const backend = start(toolBin('morvane-backend'), args, {
+    env: { ...process.env, STANDIN_SCENARIO: scenarioFile, STANDIN_RECORD: recordFile },
+  });
+  const ready = await backend.waitForLine(/"event":"backend-ready"/);
+  const port = (JSON.parse(ready) as { port: number }).port;
+  return {
+    url: `http://127.0.0.1:${port}`,
+    port,
+    requests: () =>
+      readFileSync(recordFile, 'utf8')
+        .split('\n')
+        .filter(Boolean)
+        .map((line) => JSON.parse(line) as { kind: string })
+        .filter((entry): entry is RecordedRequest => entry.kind === 'request'),
+    close: async () => {
+      backend.child.kill('SIGTERM');
+      await backend.exited;
+      folder.remove();
+    },
+  };
+}
