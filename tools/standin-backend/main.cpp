@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,12 @@ standin::Scenario scenario_from_environment(const std::vector<standin::EndpointG
   }
 }
 
+// Milliseconds since the stand-in started, on a clock that only goes forward.
+long long elapsed_ms() {
+  static const auto started = std::chrono::steady_clock::now();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
 void record_request(standin::Recorder& recorder, const httplib::Request& request) {
   Json headers = Json::object();
   for (const auto& [name, value] : request.headers) {
@@ -99,7 +106,8 @@ void record_request(standin::Recorder& recorder, const httplib::Request& request
                              {"path", request.path},
                              {"query", query},
                              {"headers", headers},
-                             {"origin", origin.empty() ? Json() : Json(origin)}});
+                             {"origin", origin.empty() ? Json() : Json(origin)},
+                             {"at_ms", elapsed_ms()}});
 }
 
 // The descriptors this process was started with.
@@ -115,6 +123,7 @@ std::vector<int> inherited_descriptors() {
 
 int main(int argc, char** argv) {
   const std::vector<int> inherited = inherited_descriptors();
+  elapsed_ms();
   const Options options = parse_options(argc, argv);
   const auto groups = standin::endpoint_groups();
   standin::Scenario scenario = scenario_from_environment(groups);
