@@ -38,8 +38,10 @@ async function openApp(scenario: object, { theme = 'light' as 'light' | 'dark', 
   backend = await startStandinBackend(scenario, [server.url]);
   const context = await browser.newContext({ viewport: { width: 1100, height: 720 }, colorScheme: theme, reducedMotion: 'reduce' });
   const page = await context.newPage();
+  // Paused a minute on: the installed clock runs meanwhile, however slowly
+  // the machine goes.
   await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 1));
+  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
   await page.addInitScript((items) => {
     for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
   }, { theme, ...stored });

@@ -26,12 +26,15 @@ test('the status poll reaches the stand-in every 5 s', async () => {
   cleanups.push(() => {
     for (const entry of records(record)) if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
   });
-  const app = start('dbus-run-session', ['--', path.join(buildDir, 'morvane')], {
+  // The host itself, so that its stop ends it; no session bus, for none is
+  // needed and one started on demand would outlive the test.
+  const app = start(path.join(buildDir, 'morvane'), [], {
     cwd: home.dir,
     env: {
       ...process.env,
       HOME: home.dir,
       XDG_DATA_HOME: path.join(home.dir, 'data'),
+      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus',
       MORVANE_BACKEND_BIN: toolBin('morvane-backend'),
       STANDIN_RECORD: record,
     },
@@ -50,5 +53,5 @@ test('the status poll reaches the stand-in every 5 s', async () => {
   const paths = new Set(records(record).filter((entry) => entry.origin === 'morvane://localhost').map((entry) => entry.path));
   expect([...paths]).toEqual(expect.arrayContaining(['/device', '/health', '/gpus', '/model/status', '/runtime/diagnostics']));
   app.child.kill('SIGTERM');
-  await app.exited;
+  expect(await app.exited).toEqual({ code: 0, signal: null });
 }, 120_000);

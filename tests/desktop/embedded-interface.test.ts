@@ -69,16 +69,22 @@ describe('the embedded interface in the real window', () => {
 
     // The page's script rendered the frame and its style sheet applied: the
     // page background in a corner, and the dark block of the selected tab.
+    // A shot taken while the window is still being painted may show the tab
+    // and not yet the rest of the page: shots go on until both are there.
     let run = 0;
+    let corner = 0;
     let shot = null;
-    for (let i = 0; i < 120 && run < 250; i++) {
+    const painted = () => run >= 250 && corner >= 244 && corner <= 252;
+    for (let i = 0; i < 120 && !painted(); i++) {
       await sleep(250);
       shot = windowShot('Morvane');
-      if (shot) run = longestDarkRun(shot);
+      if (shot) {
+        run = longestDarkRun(shot);
+        corner = shot.grey[(shot.height - 3) * shot.width + 3];
+      }
     }
     expect(shot, 'the window was never seen').not.toBeNull();
     expect(run).toBeGreaterThanOrEqual(250);
-    const corner = shot!.grey[(shot!.height - 3) * shot!.width + 3];
     expect(corner).toBeGreaterThanOrEqual(244);
     expect(corner).toBeLessThanOrEqual(252);
 
