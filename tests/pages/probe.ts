@@ -37,7 +37,23 @@ async function bridgeScenario() {
   return { version, rejected, received, inside: hostBridge.isInsideDesktopHost() };
 }
 
-const scenarios: Record<string, () => Promise<unknown>> = { bridge: bridgeScenario };
+// Platform commands outside the window's grant, granted ones the shell does
+// not implement, and the version query the footer uses.
+async function permissionsScenario() {
+  const calls: Record<string, unknown> = {};
+  for (const [command, args] of [
+    ['window.set_title', { value: 'Título trocado pela página' }],
+    ['log.log', { level: 3, message: 'da página' }],
+    ['webview.internal_toggle_devtools', {}],
+    ['window.title', {}],
+    ['app.version', {}],
+  ] as const) {
+    calls[command] = await settle(hostBridge.invoke(command, args));
+  }
+  return { calls, version: await settle(hostBridge.getVersion()), documentTitle: document.title };
+}
+
+const scenarios: Record<string, () => Promise<unknown>> = { bridge: bridgeScenario, permissions: permissionsScenario };
 const scenario = scenarios[new URLSearchParams(location.search).get('scenario') ?? ''];
 if (scenario) {
   scenario()
