@@ -6,22 +6,37 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 
 import { GeminiKeyDialog } from '../cloud/GeminiKeyDialog';
 import { isLocalMode, type AppMode } from '../lib/appModes';
-import { readAppPreferences, writeAppPreferences, type AppPreferences, type LocalPreferences } from '../lib/appPreferences';
+import {
+  DEFAULT_APP_PREFERENCES,
+  readAppPreferences,
+  writeAppPreferences,
+  type AppPreferences,
+  type LocalPreferences,
+} from '../lib/appPreferences';
 import { createBackendClient } from '../lib/backendClient';
+import { copyTextToClipboard } from '../lib/clipboard';
 import { formatBytes } from '../lib/formatBytes';
+import { deviceLabel } from '../lib/gpuChoice';
+import { removeStoredKey } from '../lib/localStore';
 import { getModelProfileLabel, initialModelProfile, isModelLoadError, writeModelProfile, type ModelProfileId } from '../lib/modelProfiles';
-import { issueKey, mergeStartupIssues } from '../lib/startupIssues';
+import { issueKey, mergeStartupIssues, type StartupIssue } from '../lib/startupIssues';
+import { BACKEND_STARTUP_ISSUE_KEY } from '../lib/storageKeys';
 import { readSettingsLevel, writeSettingsLevel } from '../local/settingsLevel';
 import { useLocalModes, type LocalModelShell } from '../local/useLocalModes';
 import { AppFooter } from './AppFooter';
 import { AppHeader } from './AppHeader';
 import { backendStatusChip } from './backendStatusChip';
+import { clearLocalData } from './clearLocalData';
 import { CloudPage } from './CloudPage';
+import { buildDiagnosticsReport } from './diagnosticsReport';
 import { LocalModePanels } from './LocalModePanels';
 import { ModelSetupDialog } from './ModelSetupDialog';
 import { ModeTabs } from './ModeTabs';
-import { RuntimeDetailsPanel } from './RuntimeDetailsPanel';
-import { isStartupActive } from './startupState';
+import { PreparationStagesPanel } from './PreparationStagesPanel';
+import { buildPreparationStages, type StageId } from './preparationStages';
+import { modelLabel, runtimeDownloadBox } from './runtimeDetails';
+import { ISSUE_CARD_CLASS, issueIcon, RuntimeDetailsPanel } from './RuntimeDetailsPanel';
+import { isStartupActive, isStartupError, runtimeDownloadFigures } from './startupState';
 import { useAppVersion } from './useAppVersion';
 import { useBackendLink } from './useBackendLink';
 import { useBackendStartRetry } from './useBackendStartRetry';
@@ -38,6 +53,10 @@ export const REFERENCE_AUDIO_HINT =
 
 // A burst of changes (typing) is written once, this long after the last one.
 export const PREFERENCE_SAVE_DELAY_MS = 250;
+
+export const COPY_REPORT_FAILED = 'Nao foi possivel copiar diagnostico automaticamente.';
+
+const { version: _version, lastMode: _lastMode, ...DEFAULT_LOCAL_PREFERENCES } = DEFAULT_APP_PREFERENCES;
 
 function initialPreferences(): { mode: AppMode; preferences: LocalPreferences } {
   const stored = readAppPreferences();
@@ -101,7 +120,7 @@ export function MainPage() {
     setBackendOnline: link.setBackendOnline,
     refreshDiagnostics: link.refreshDiagnostics,
   });
-  useGenerationController(client);
+  const generation = useGenerationController(client);
   const { retrying, retryBackendStart } = useBackendStartRetry({
     client,
     latestProgress,
@@ -202,6 +221,65 @@ export function MainPage() {
   }
 
   const startupActive = isStartupActive(startupStatus, retrying, progress);
+  const runtimeFigures = runtimeDownloadFigures(progress);
+  const stages = buildPreparationStages({
+    backendOnline: link.backendOnline,
+    backendStarting: startupActive,
+    startupError: isStartupError(startupIssue, link.backendOnline, startupActive),
+    runtimeArtifact: progress?.artifact,
+    runtimeDownloadStatus: progress?.status,
+    runtimeProgress: runtimeFigures.percent,
+    modelRequired: isLocalMode(mode),
+    modelInstalled: models.selectedInstalled,
+    modelLoaded: models.model.loaded,
+    modelLoading: models.model.loading,
+    modelDownloadStatus: models.model.download?.status,
+    modelProgress: models.downloadPercent,
+    transcriptionRequired: transcription.transcriptionRequired,
+    transcriptionInstalled: transcription.transcriptionInstalled,
+    transcriptionDownloadStatus: transcription.transcriptionDownloadStatus,
+    transcriptionProgress: transcription.transcriptionProgress,
+  });
+  const retryStage = (id: StageId) => {
+    if (id === 'runtime' || id === 'payload') void retryBackendStart();
+    else if (id === 'model') downloads.openModelDialog();
+    else void transcription.startTranscriptionDownload();
+  };
+  const runtimeIssues = mergeStartupIssues({
+    backendOnline: link.backendOnline,
+    backendStarting: startupActive,
+    startupIssue,
+    diagnosticIssues: link.diagnostics?.issues,
+  });
+  const runtimeDownload = runtimeDownloadBox(progress, retrying);
+  const copyDiagnosticsReport = async () => {
+    const report = buildDiagnosticsReport({
+      now: new Date(),
+      backendOnline: link.backendOnline,
+      issues: runtimeIssues,
+      checks: link.diagnostics?.checks ?? null,
+    });
+    const copied = await copyTextToClipboard(report).catch(() => false);
+    setPageMessage(copied ? null : COPY_REPORT_FAILED);
+  };
+  const clearThisDevice = () =>
+    clearLocalData({
+      client,
+      generationRunning: () => generation.current !== null,
+      confirm: (question) => window.confirm(question),
+      setPageMessage,
+      resetPreferences: () => {
+        setMode('tts');
+        setPreferences({ ...DEFAULT_LOCAL_PREFERENCES });
+        setSettingsLevel('basic');
+      },
+      releaseLocalModes: local.releaseLocalData,
+    });
+  const dismissStartupIssue = () => {
+    setStartupIssue(null);
+    removeStoredKey(BACKEND_STARTUP_ISSUE_KEY);
+  };
+  const isStoredStartupIssue = (issue: StartupIssue) => startupIssue !== null && issueKey(issue) === issueKey(startupIssue);
   // A download record that says it runs, while the backend answers, or a
   // request of the dialog in flight. A backend that went away mid-download
   // leaves no spinner that never ends.
@@ -228,20 +306,31 @@ export function MainPage() {
       />
       <main className="mx-auto flex w-full max-w-6xl flex-1 flex-col gap-4 px-3 py-4 sm:gap-6 sm:px-4 sm:py-5 md:px-6 md:py-6">
         <ModeTabs mode={mode} onModeChange={changeMode} />
+        <PreparationStagesPanel stages={stages} onRetry={retryStage} onOpenDetails={openStatusPanel} />
         {statusPanelOpen ? (
           <RuntimeDetailsPanel
             backendOnline={link.backendOnline}
             hasStartupIssue={startupIssue !== null}
+            isBackendStartupActive={startupActive}
             isRetryingBackendStartup={retrying}
-            runtimeIssues={mergeStartupIssues({
-              backendOnline: link.backendOnline,
-              backendStarting: startupActive,
-              startupIssue,
-              diagnosticIssues: link.diagnostics?.issues,
-            })}
+            deviceLabel={deviceLabel(models.model.device)}
+            modelLabel={modelLabel(models.model.modelDevices, models.model.loaded)}
+            apiKeyStatus={apiKeyStatus}
+            showBackendRuntimeDownload={runtimeDownload.show}
+            backendRuntimeDownloadMessage={runtimeDownload.message}
+            backendRuntimeDownloadCounters={runtimeDownload.counters}
+            backendRuntimeTotalBytes={runtimeDownload.totalBytes}
+            backendRuntimeDownloadPercent={runtimeDownload.percent}
+            runtimeIssues={runtimeIssues}
             getIssueKey={issueKey}
+            getIssueClassName={() => ISSUE_CARD_CLASS}
+            getIssueIcon={issueIcon}
+            isStoredStartupIssue={isStoredStartupIssue}
             onRetryBackendStartup={() => void retryBackendStart()}
+            onCopyReport={() => void copyDiagnosticsReport()}
+            onClearLocalPreferences={clearThisDevice}
             onClose={() => setStatusPanelOpen(false)}
+            onDismissStartupIssue={dismissStartupIssue}
           />
         ) : null}
         <LocalModePanels mode={mode} local={local} pageMessage={pageMessage} onDismissMessage={() => setPageMessage(null)} />

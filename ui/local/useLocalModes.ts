@@ -8,6 +8,7 @@ import type { LocalPreferences } from '../lib/appPreferences';
 import type { GpuInfo, ModelProfileStatus } from '../lib/backendRecords';
 import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../lib/modelProfiles';
 import type { ClonePanelProps } from './ClonePanel';
+import type { HeldBackendFiles } from './discardOutputs';
 import type { GenerationPanelProps } from './GenerationPanel';
 import type { SaveClonePanelProps } from './SaveClonePanel';
 import type { ScriptImportPanelProps } from './ScriptImportPanel';
@@ -71,9 +72,14 @@ export interface LocalModes {
   packagedVoices: string[];
   // a mode change closes the expression-tag picker
   closeExpressionPicker: () => void;
+  // clearing the local data: empties the modes' reference audio and texts,
+  // messages, narration and outputs, and gives what they held of the backend
+  releaseLocalData: () => HeldBackendFiles;
 }
 
 const ignore = () => {};
+// The modes of this build hold no reference audio, narration or output yet.
+const NOTHING_HELD: HeldBackendFiles = { narrationSessionId: null, outputs: [] };
 
 export function useLocalModes({
   backendOnline,
@@ -257,6 +263,7 @@ export function useLocalModes({
       },
       packagedVoices: [],
       closeExpressionPicker,
+      releaseLocalData: () => NOTHING_HELD,
     };
   }, [backendOnline, models, preferences, updatePreferences, settingsLevel, setSettingsLevel, referenceAudioHint, expressionPickerOpen, setText, toggleExpressionPicker, closeExpressionPicker]);
 }

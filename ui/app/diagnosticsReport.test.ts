@@ -1,0 +1,100 @@
+import { describe, expect, test } from 'vitest';
+
+import { classifyStartupError, type StartupIssue } from '../lib/startupIssues';
+import { buildDiagnosticsReport, type DiagnosticsReportInput } from './diagnosticsReport';
+
+const now = new Date('2026-05-01T10:00:00.123Z');
+const report = (input: Partial<DiagnosticsReportInput>) => buildDiagnosticsReport({ now, backendOnline: null, issues: [], checks: null, ...input });
+
+const warning: StartupIssue = {
+  code: 'GPU_DRIVER_OLD',
+  severity: 'warning',
+  title: 'Driver antigo',
+  message: 'Atualize o driver.',
+  details: '',
+  solution: ['Baixe o driver.', 'Reinicie.'],
+  logs: ['a', 'b'],
+};
+
+describe('buildDiagnosticsReport', () => {
+  test.each<[string, Partial<DiagnosticsReportInput>, string[]]>([
+    ['nothing to tell', {}, ['Morvane diagnostics - 2026-05-01T10:00:00.123Z', 'Backend online: null']],
+    ['online, empty checks', { backendOnline: true, checks: {} }, ['Morvane diagnostics - 2026-05-01T10:00:00.123Z', 'Backend online: true']],
+    [
+      'an issue with empty details, two suggestions and two log lines',
+      { backendOnline: false, issues: [warning] },
+      [
+        'Morvane diagnostics - 2026-05-01T10:00:00.123Z',
+        'Backend online: false',
+        '',
+        '[WARNING] GPU_DRIVER_OLD - Driver antigo',
+        'Atualize o driver.',
+        'Solucoes sugeridas:',
+        '1. Baixe o driver.',
+        '2. Reinicie.',
+        'Logs:',
+        '- a',
+        '- b',
+      ],
+    ],
+    [
+      'an issue with only its required fields, and checks with profile ids',
+      {
+        issues: [{ code: 'X', severity: 'notice', title: 'T', message: 'M', solution: [], logs: [] }],
+        checks: { q8_native: { installed: true }, active: 'f16_native', list: ['q8_native', 3] },
+      },
+      [
+        'Morvane diagnostics - 2026-05-01T10:00:00.123Z',
+        'Backend online: null',
+        '',
+        '[NOTICE] X - T',
+        'M',
+        '',
+        'Checks:',
+        '{',
+        '  "Leve": {',
+        '    "installed": true',
+        '  },',
+        '  "active": "Alta qualidade",',
+        '  "list": [',
+        '    "Leve",',
+        '    3',
+        '  ]',
+        '}',
+      ],
+    ],
+  ])('%s', (_, input, lines) => {
+    const text = report(input);
+    expect(text.split('\n')).toEqual(lines);
+    expect(text.endsWith('\n')).toBe(false);
+  });
+
+  test('the classified host message comes with its details and logs', () => {
+    const issue = classifyStartupError('Timeout aguardando evento backend-ready no stdout.\nLogs recentes:\n\t[stderr] carregando');
+    const lines = report({ issues: [issue] }).split('\n');
+    expect(lines.slice(2, 6)).toEqual([
+      '',
+      '[ERROR] BACKEND_START_TIMEOUT - O preparo demorou mais que o esperado',
+      'O motor local não ficou pronto dentro do tempo esperado.',
+      'Detalhes: Timeout aguardando evento backend-ready no stdout.',
+    ]);
+    expect(lines.slice(-4)).toEqual(['Logs:', '- Timeout aguardando evento backend-ready no stdout.', '- Logs recentes:', '- [stderr] carregando']);
+  });
+
+  test('carries no credential from details, logs or checks', () => {
+    const key = 'AIzaSyA1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q';
+    const text = report({
+      issues: [
+        {
+          ...warning,
+          details: `GET https://generativelanguage.googleapis.com/v1beta/models?key=${key}`,
+          logs: ['MORVANE_BACKEND_RUNTIME_BEARER=tok-123', 'Authorization: Bearer tok-456'],
+        },
+      ],
+      checks: { env: { MORVANE_MODEL_DOWNLOAD_BEARER: 'tok-789' }, gemini: key },
+    });
+    for (const secret of [key, 'tok-123', 'tok-456', 'tok-789']) expect(text).not.toContain(secret);
+    expect(text).toContain('- MORVANE_BACKEND_RUNTIME_BEARER=[oculto]');
+    expect(text).toContain('"MORVANE_MODEL_DOWNLOAD_BEARER": "[oculto]"');
+  });
+});
