@@ -7,13 +7,15 @@ export interface StandinBridgeOptions {
 }
 
 // A page-side stand-in for the desktop host's bridge object: it records
-// every call and window event of the start-up records, answers the shell's
-// platform commands, holds `start_backend` until the test settles it, and
-// emits native events to the page's subscriptions.
+// every call, every storage write and removal, and the window events of the
+// start-up records; it answers the shell's platform commands, holds
+// `start_backend` until the test settles it, and emits native events to the
+// page's subscriptions.
 function installStandinBridge(options: StandinBridgeOptions) {
   const calls: { command: string; args: Record<string, unknown> }[] = [];
   const events: [string, unknown][] = [];
   const writes: [string, string][] = [];
+  const removals: string[] = [];
   const callbacks = new Map<number, (payload: unknown) => void>();
   const subscriptions = new Map<string, Set<number>>();
   const starts: { resolve: (value: unknown) => void; reject: (reason: unknown) => void }[] = [];
@@ -27,6 +29,11 @@ function installStandinBridge(options: StandinBridgeOptions) {
   Storage.prototype.setItem = function (key: string, value: string) {
     writes.push([key, value]);
     return setItem.call(this, key, value);
+  };
+  const removeItem = Storage.prototype.removeItem;
+  Storage.prototype.removeItem = function (key: string) {
+    removals.push(key);
+    return removeItem.call(this, key);
   };
 
   const bridge = {
@@ -69,6 +76,7 @@ function installStandinBridge(options: StandinBridgeOptions) {
     calls,
     events,
     writes,
+    removals,
     pendingStarts: () => starts.length,
     emit(event: string, payload: unknown) {
       for (const id of subscriptions.get(event) ?? []) bridge.deliver(id, JSON.stringify(payload));
