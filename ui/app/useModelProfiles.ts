@@ -88,18 +88,24 @@ export function useModelProfiles({ client, mode, selectedProfile, setSelectedPro
     [setModelFlags],
   );
 
+  // An answer equal to the last one applied changes nothing, so the page is
+  // not redrawn by every poll.
+  const replaceField = useCallback(
+    <K extends 'download' | 'device' | 'modelDevices'>(field: K, value: ModelState[K]) => {
+      const current = modelRef.current;
+      const next = keepIfSame(current[field], value);
+      if (next !== current[field]) commit({ ...current, [field]: next });
+    },
+    [commit],
+  );
   const setModelDownload = useCallback(
-    (download: ModelDownloadProgress | null) => commit({ ...modelRef.current, download: keepIfSame(modelRef.current.download, download) }),
-    [commit],
+    (download: ModelDownloadProgress | null) => replaceField('download', download),
+    [replaceField],
   );
-  const setDevice = useCallback(
-    (device: DeviceInfo | null) => commit({ ...modelRef.current, device: keepIfSame(modelRef.current.device, device) }),
-    [commit],
-  );
+  const setDevice = useCallback((device: DeviceInfo | null) => replaceField('device', device), [replaceField]);
   const setModelDevices = useCallback(
-    (modelDevices: ModelDevices | null) =>
-      commit({ ...modelRef.current, modelDevices: keepIfSame(modelRef.current.modelDevices, modelDevices) }),
-    [commit],
+    (modelDevices: ModelDevices | null) => replaceField('modelDevices', modelDevices),
+    [replaceField],
   );
 
   // The user picked a profile: the backend's active profile is no longer
