@@ -22,7 +22,7 @@ namespace morvane::provisioning {
 Result<std::optional<BackendCodeSelection>> read_active_payload(
     const Result<std::filesystem::path>& app_data_dir);
 
-// The spec with its code payload chosen; unchanged for a runtime without a
+// The launch spec with its code payload chosen; unchanged for a runtime without a
 // code loader, for which nothing is read or fetched.
 Result<BackendLaunchSpec> resolve_code_payload(const ProvisioningContext& context,
                                                const std::optional<BackendRuntimeCodeLoader>& code_loader,

@@ -1,11 +1,11 @@
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import type { IncomingMessage, ServerResponse } from 'node:http';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { startDevServer } from '../support/dev-server';
+import { folderRoutes } from '../support/test-pages';
 import { buildDir, repoRoot, testBin, toolBin } from '../support/paths';
 import { start, tempDir } from '../support/process';
 
@@ -148,7 +148,7 @@ describe('a provisioned start under the real window', () => {
     const shot = path.join(buildDir, 'screenshots', 'preparation-runtime-download.png');
     mkdirSync(path.dirname(shot), { recursive: true });
     const devServer = await startDevServer(interfacePage(stageProbe), {
-      ...interfaceFiles(),
+      ...folderRoutes(uiDist),
       // Called by the probe once the bar stands part way; the shot waits for
       // the window to have painted it.
       '/midway': (_request, response) => {
@@ -222,26 +222,4 @@ const uiDist = path.join(repoRoot, 'ui', 'dist');
 // The built interface's page with a probe of the test's own in front of it.
 function interfacePage(probe: string): string {
   return readFileSync(path.join(uiDist, 'index.html'), 'utf8').replace('<head>', `<head><script>${probe}</script>`);
-}
-
-const contentTypes: Record<string, string> = {
-  '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.wav': 'audio/wav', '.json': 'application/json',
-};
-
-// Every file of the built interface but its page, by request path.
-function interfaceFiles(): Record<string, (request: IncomingMessage, response: ServerResponse) => void> {
-  const routes: Record<string, (request: IncomingMessage, response: ServerResponse) => void> = {};
-  const walk = (folder: string) => {
-    for (const entry of readdirSync(folder, { withFileTypes: true })) {
-      const file = path.join(folder, entry.name);
-      if (entry.isDirectory()) { walk(file); continue; }
-      if (file === path.join(uiDist, 'index.html')) continue;
-      const type = contentTypes[path.extname(file)] ?? 'application/octet-stream';
-      routes['/' + path.relative(uiDist, file)] = (_request, response) => {
-        response.writeHead(200, { 'Content-Type': type }).end(readFileSync(file));
-      };
-    }
-  };
-  walk(uiDist);
-  return routes;
 }
