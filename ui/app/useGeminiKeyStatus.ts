@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { checkGeminiKeyStatus, type GeminiKeyCheck } from '../cloud/geminiKeyStatus';
 
@@ -6,22 +6,28 @@ export type ApiKeyStatus = GeminiKeyCheck | 'checking';
 
 export function useGeminiKeyStatus() {
   const [apiKeyStatus, setApiKeyStatus] = useState<ApiKeyStatus>('checking');
+  // Only the newest check may answer: an earlier one that is slower (a key
+  // read before the dialog saved, a network time-out) must not overwrite it.
+  const latestCheck = useRef(0);
+
+  const runCheck = useCallback(() => {
+    const check = ++latestCheck.current;
+    void checkGeminiKeyStatus().then((status) => {
+      if (check === latestCheck.current) setApiKeyStatus(status);
+    });
+  }, []);
 
   useEffect(() => {
-    let mounted = true;
-    void checkGeminiKeyStatus().then((status) => {
-      if (mounted) setApiKeyStatus(status);
-    });
+    runCheck();
     return () => {
-      mounted = false;
+      latestCheck.current += 1;
     };
-  }, []);
+  }, [runCheck]);
 
-  // After the key dialog closes the later answer wins.
   const recheckApiKeyStatus = useCallback(() => {
     setApiKeyStatus('checking');
-    void checkGeminiKeyStatus().then(setApiKeyStatus);
-  }, []);
+    runCheck();
+  }, [runCheck]);
 
   return { apiKeyStatus, recheckApiKeyStatus };
 }
