@@ -22,7 +22,6 @@ export function useStartupIssue(onIssue: () => void) {
   announce.current = onIssue;
 
   useEffect(() => {
-    if (startupIssue) announce.current();
     const follow = (event: Event) => {
       const issue = readStartupIssue((event as CustomEvent<unknown>).detail);
       setStartupIssue(issue);
@@ -30,8 +29,12 @@ export function useStartupIssue(onIssue: () => void) {
     };
     const name = changedEvent(BACKEND_STARTUP_ISSUE_KEY);
     window.addEventListener(name, follow);
+    // Read again once listening: the boot may have published an issue
+    // between the first render and this subscription.
+    const stored = takeStoredIssue();
+    setStartupIssue(stored);
+    if (stored) announce.current();
     return () => window.removeEventListener(name, follow);
-    // Read once at mount; later changes arrive by event.
   }, []);
 
   return { startupIssue, setStartupIssue };
