@@ -1,5 +1,7 @@
 #include "provisioning/http_request.h"
 
+#include <arpa/inet.h>
+
 #include <mutex>
 #include <string_view>
 
@@ -41,8 +43,13 @@ std::optional<UrlParts> parse_url(const std::string& url) {
   return parts;
 }
 
+// An address literal of 127.0.0.0/8, not any name that starts like one
+// ("127.example.org" can resolve anywhere).
 bool is_loopback_host(std::string_view host) {
-  return host == "localhost" || host == "[::1]" || host.starts_with("127.");
+  if (host == "localhost" || host == "[::1]") return true;
+  in_addr address{};
+  return ::inet_pton(AF_INET, std::string(host).c_str(), &address) == 1 &&
+         (ntohl(address.s_addr) >> 24) == 127;
 }
 
 // The token of the first variable that is set with a Unicode value, even a

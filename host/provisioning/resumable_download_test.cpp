@@ -369,6 +369,10 @@ TEST(DownloadRequestHeaders, TokenRules) {
       {"tok", std::nullopt, "http://example.org/x", std::nullopt},
       {"tok", std::nullopt, "http://127.0.0.1:9/x", "Authorization: Bearer tok"},
       {"tok", std::nullopt, "http://localhost/x", "Authorization: Bearer tok"},
+      {"tok", std::nullopt, "http://127.45.0.9/x", "Authorization: Bearer tok"},
+      {"tok", std::nullopt, "http://[::1]:9/x", "Authorization: Bearer tok"},
+      {"tok", std::nullopt, "http://127.example.org/x", std::nullopt},
+      {"tok", std::nullopt, "http://127.0.0.1.example.org/x", std::nullopt},
   };
   for (const Case& c : cases) {
     platform::Environment::clear_overlay();

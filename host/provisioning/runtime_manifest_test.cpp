@@ -244,6 +244,9 @@ TEST_F(LoadRuntimeManifest, ChoiceTable) {
       {"a remote archive over loopback http",
        tagged(3, "9.0", "remote", with(entry(), "url", "http://127.0.0.1:9/rt.zip")),
        tagged(3, "1.0", "local"), std::nullopt, "remote"},
+      {"a remote archive over http to a host that only starts like loopback",
+       tagged(3, "9.0", "remote", with(entry(), "url", "http://127.example.invalid/rt.zip")),
+       tagged(3, "1.0", "local"), std::nullopt, "local"},
   };
   for (const Choice& c : cases) EXPECT_EQ(choose(c), c.expected) << c.name;
 }
