@@ -1,6 +1,6 @@
 // The shell over GTK 3 and WebKitGTK 4.1. Every toolkit call happens on the
 // main thread; work from other threads is moved there with
-// g_main_context_invoke.
+// on_main_loop.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -13,23 +13,12 @@
 
 #include "shell/bridge_router.h"
 #include "shell/bridge_script.h"
+#include "shell/gtk_main_loop.h"
 #include "shell/shell.h"
 
 namespace morvane::shell {
 
 namespace {
-
-// Runs `task` on the main loop, from any thread.
-void on_main_loop(std::function<void()> task) {
-  auto* heap = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
 
 struct ShellCore {
   ShellConfig config;
