@@ -1,26 +1,14 @@
 import path from 'node:path';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
 
-import { startAssetServer } from '../support/asset-server';
-import { launchChromiumBrowser } from '../support/chromium';
+import { appInChromium } from '../support/app-in-chromium';
 import { buildDir } from '../support/paths';
 import { addStandinBridge, type StandinBridgeOptions } from '../support/standin-bridge';
 
-let server: Awaited<ReturnType<typeof startAssetServer>>;
-let browser: Browser;
+const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
 const T0 = new Date('2026-05-01T10:00:00.000Z');
-
-beforeAll(async () => {
-  server = await startAssetServer();
-  browser = await launchChromiumBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 interface OpenOptions {
   context?: BrowserContext;
@@ -33,7 +21,7 @@ interface OpenOptions {
 // A fresh profile, a paused clock, the given stored values, and the
 // stand-in bridge unless told otherwise.
 async function openApp({ context, bridge = {}, stored = {}, viewport = { width: 1100, height: 720 }, colorScheme = 'light' }: OpenOptions = {}): Promise<Page> {
-  context ??= await browser.newContext({ viewport, colorScheme, reducedMotion: 'reduce' });
+  context ??= await session.browser.newContext({ viewport, colorScheme, reducedMotion: 'reduce' });
   const page = await context.newPage();
   await page.clock.install({ time: T0 });
   await page.clock.pauseAt(new Date(T0.getTime() + 1));
@@ -43,7 +31,7 @@ async function openApp({ context, bridge = {}, stored = {}, viewport = { width: 
     for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
   }, stored);
   if (bridge) await addStandinBridge(page, bridge);
-  await page.goto(`${server.url}/`);
+  await page.goto(`${session.server.url}/`);
   return page;
 }
 
@@ -315,7 +303,7 @@ describe('persisted state', () => {
   test('a stored last mode of "gemini" opens the batch page behind the loading screen, and the start runs all the same', async () => {
     let release: () => void = () => {};
     const held = new Promise<void>((resolve) => (release = resolve));
-    const context = await browser.newContext();
+    const context = await session.browser.newContext();
     // The page's code is held back until the loading screen has been seen.
     await context.route(/GeminiBatchPage-.*\.js$/, async (route) => {
       await held;

@@ -2,30 +2,18 @@
 // with the page's clock paused: the polls, the model dialog and its
 // downloads, a profile switch and the GPU choice.
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { afterEach, describe, expect, test } from 'vitest';
 
-import { startAssetServer } from '../support/asset-server';
-import { launchChromiumBrowser } from '../support/chromium';
+import { appInChromium } from '../support/app-in-chromium';
 import { buildDir } from '../support/paths';
 import { addStandinBridge } from '../support/standin-bridge';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
-let server: Awaited<ReturnType<typeof startAssetServer>>;
-let browser: Browser;
+const session = appInChromium();
 let backend: StandinBackend | undefined;
 const shots = path.join(buildDir, 'screenshots');
 const T0 = new Date('2026-05-01T10:00:00.000Z');
-
-beforeAll(async () => {
-  server = await startAssetServer();
-  browser = await launchChromiumBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 afterEach(async () => {
   await backend?.close();
@@ -35,8 +23,8 @@ afterEach(async () => {
 // A fresh profile, the stand-in backend with the scenario, the host's bridge
 // answering the start with that backend, and the page's clock paused.
 async function openApp(scenario: object, { theme = 'light' as 'light' | 'dark', stored = {} as Record<string, string> } = {}) {
-  backend = await startStandinBackend(scenario, [server.url]);
-  const context = await browser.newContext({ viewport: { width: 1100, height: 720 }, colorScheme: theme, reducedMotion: 'reduce' });
+  backend = await startStandinBackend(scenario, [session.server.url]);
+  const context = await session.browser.newContext({ viewport: { width: 1100, height: 720 }, colorScheme: theme, reducedMotion: 'reduce' });
   const page = await context.newPage();
   // Paused a minute on: the installed clock runs meanwhile, however slowly
   // the machine goes.
@@ -48,7 +36,7 @@ async function openApp(scenario: object, { theme = 'light' as 'light' | 'dark', 
   await addStandinBridge(page, {
     startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null },
   });
-  await page.goto(`${server.url}/`);
+  await page.goto(`${session.server.url}/`);
   return page;
 }
 

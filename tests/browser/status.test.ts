@@ -3,30 +3,18 @@
 // each stage's action, a stored start-up issue, the report on the
 // clipboard, and the clearing of this device's data.
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { afterEach, describe, expect, test } from 'vitest';
 
-import { startAssetServer } from '../support/asset-server';
-import { launchChromiumBrowser } from '../support/chromium';
+import { appInChromium } from '../support/app-in-chromium';
 import { buildDir } from '../support/paths';
 import { addStandinBridge } from '../support/standin-bridge';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
-let server: Awaited<ReturnType<typeof startAssetServer>>;
-let browser: Browser;
+const session = appInChromium();
 let backend: StandinBackend | undefined;
 const shots = path.join(buildDir, 'screenshots');
 const T0 = new Date('2026-05-01T10:00:00.000Z');
-
-beforeAll(async () => {
-  server = await startAssetServer();
-  browser = await launchChromiumBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 afterEach(async () => {
   await backend?.close();
@@ -47,9 +35,9 @@ interface OpenOptions {
 const startReply = () => ({ port: backend!.port, base_url: backend!.url, source: 'custom_env', backend_code_version: null });
 
 async function openApp(scenario: object, { theme = 'light', stored = {}, answerStart = true, clipboard = false, viewport = { width: 1100, height: 720 } }: OpenOptions = {}) {
-  backend = await startStandinBackend(scenario, [server.url]);
-  const context = await browser.newContext({ viewport, colorScheme: theme, reducedMotion: 'reduce' });
-  if (clipboard) await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  backend = await startStandinBackend(scenario, [session.server.url]);
+  const context = await session.browser.newContext({ viewport, colorScheme: theme, reducedMotion: 'reduce' });
+  if (clipboard) await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.server.url });
   const page = await context.newPage();
   await page.clock.install({ time: T0 });
   await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
@@ -59,7 +47,7 @@ async function openApp(scenario: object, { theme = 'light', stored = {}, answerS
     for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
   }, { theme, ...stored });
   await addStandinBridge(page, answerStart ? { startReply: startReply() } : {});
-  await page.goto(`${server.url}/`);
+  await page.goto(`${session.server.url}/`);
   return page;
 }
 
