@@ -7,6 +7,7 @@
 #include "provisioning/code_payload_check.h"
 #include "test_support/code_payloads.h"
 #include "test_support/files.h"
+#include "test_support/provisioning_doubles.h"
 #include "test_support/temp_dir.h"
 
 namespace morvane::provisioning {
@@ -15,15 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::OrderedJson;
 using test_support::payload_archive;
+using test_support::RecordingSink;
 using test_support::valid_payload_archive;
 using test_support::payload_manifest;
 using test_support::RawZipEntry;
-
-class RecordingSink final : public ProgressSink {
- public:
-  void send(const RuntimeDownloadProgress& progress) override { events.push_back(progress); }
-  std::vector<RuntimeDownloadProgress> events;
-};
 
 BackendCodeManifest read_manifest(const OrderedJson& json) {
   Result<BackendCodeManifest> manifest = read_code_manifest(json.dump());
@@ -39,19 +35,9 @@ class InstallCodePayload : public ::testing::Test {
   ~InstallCodePayload() override { platform::Environment::clear_overlay(); }
 
   Result<BackendCodeSelection> install(const OrderedJson& manifest) {
-    return install_code_payload(cache(), read_manifest(manifest), sink, no_pauses());
+    return install_code_payload(cache(), read_manifest(manifest), sink, test_support::timings_without_pauses());
   }
   fs::path cache() const { return data.path() / "runtime/backend-code"; }
-  static DownloadTimings no_pauses() {
-    DownloadTimings timings;
-    timings.sleep = [](std::chrono::seconds) {};
-    return timings;
-  }
-  std::size_t archive_requests(const std::string& version) const {
-    std::size_t count = 0;
-    for (const auto& request : server.requests()) count += request.path == publisher.archive_path(version);
-    return count;
-  }
 
   test_support::TempDir served;
   test_support::TempDir data;
@@ -130,7 +116,7 @@ TEST_F(InstallCodePayload, ABrokenInstalledVersionAndALeftoverExtractionAreRepla
 
   Result<BackendCodeSelection> selection = install(manifest);
   ASSERT_TRUE(selection) << selection.error();
-  EXPECT_EQ(archive_requests("1.2.0"), 1u);
+  EXPECT_EQ(publisher.archive_requests("1.2.0"), 1u);
   EXPECT_FALSE(fs::exists(cache() / "1.2.0/stale.py"));
   EXPECT_FALSE(fs::exists(cache() / "1.2.0-extracting"));
   EXPECT_TRUE(validate_code_payload(cache() / "1.2.0", selection->record));
@@ -150,7 +136,7 @@ TEST_F(InstallCodePayload, AWrongDigestDeletesTheArchiveSoThatTheNextTryFetchesI
   EXPECT_FALSE(fs::exists(cache() / "1.2.0"));
 
   ASSERT_TRUE(install(good));
-  EXPECT_EQ(archive_requests("1.2.0"), 2u);
+  EXPECT_EQ(publisher.archive_requests("1.2.0"), 2u);
 }
 
 TEST_F(InstallCodePayload, ALocalArchiveOfTheWrongSizeIsRefusedAndItsCopyDeleted) {
@@ -166,7 +152,7 @@ TEST_F(InstallCodePayload, ALocalArchiveOfTheWrongSizeIsRefusedAndItsCopyDeleted
                                 ", esperado " + std::to_string(archive.size()) + ").");
   EXPECT_FALSE(fs::exists(cache() / "downloads/morvane-backend-code-1.2.0.zip"));
   EXPECT_TRUE(fs::exists(local)) << "the source itself is the user's";
-  EXPECT_EQ(archive_requests("1.2.0"), 0u);
+  EXPECT_EQ(publisher.archive_requests("1.2.0"), 0u);
   ASSERT_FALSE(sink.events.empty());
   EXPECT_EQ(sink.events.front().source, local.string());
 }
@@ -180,7 +166,7 @@ TEST_F(InstallCodePayload, ALocalArchiveIsCopiedAndCheckedLikeADownload) {
 
   Result<BackendCodeSelection> selection = install(manifest);
   ASSERT_TRUE(selection) << selection.error();
-  EXPECT_EQ(archive_requests("1.2.0"), 0u);
+  EXPECT_EQ(publisher.archive_requests("1.2.0"), 0u);
   EXPECT_EQ(sink.events.back().source, "file://" + local.string());
 }
 

@@ -84,11 +84,6 @@ class CodePayloadLifecycle : public ::testing::Test {
     }
     return versions;
   }
-  std::size_t archive_requests(const std::string& version) const {
-    std::size_t count = 0;
-    for (const auto& request : server.requests()) count += request.path == publisher.archive_path(version);
-    return count;
-  }
 
   test_support::TempDir served;
   test_support::TempDir data;
@@ -131,8 +126,8 @@ TEST_F(CodePayloadLifecycle, ActivatedThenANewerCandidateFailsTwiceAndIsNeverTri
   EXPECT_EQ(third->source, "runtime_on_demand_cache");
   EXPECT_EQ(third->backend_code_version, "1.1.0");
   EXPECT_EQ(started_versions(), (std::vector<std::string>{"1.1.0", "1.2.0", "1.2.0", "1.1.0", "1.1.0"}));
-  EXPECT_EQ(archive_requests("1.1.0"), 1u);
-  EXPECT_EQ(archive_requests("1.2.0"), 1u);
+  EXPECT_EQ(publisher.archive_requests("1.1.0"), 1u);
+  EXPECT_EQ(publisher.archive_requests("1.2.0"), 1u);
 }
 
 }  // namespace

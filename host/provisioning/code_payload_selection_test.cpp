@@ -7,6 +7,7 @@
 #include "provisioning/text.h"
 #include "test_support/code_payloads.h"
 #include "test_support/files.h"
+#include "test_support/provisioning_doubles.h"
 #include "test_support/temp_dir.h"
 
 namespace morvane::provisioning {
@@ -15,14 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::OrderedJson;
 using test_support::payload_manifest;
+using test_support::RecordingSink;
 using test_support::valid_payload_archive;
 using test_support::write_file;
-
-class RecordingSink final : public ProgressSink {
- public:
-  void send(const RuntimeDownloadProgress& progress) override { events.push_back(progress); }
-  std::vector<RuntimeDownloadProgress> events;
-};
 
 BackendCodeCacheRecord record_of(const std::string& version,
                                  std::vector<std::string> capabilities = {"pytorch_cuda"}) {
@@ -80,10 +76,8 @@ class ResolveCodePayload : public ::testing::Test {
     BackendLaunchSpec spec;
     spec.program = "/opt/runtime/morvane-backend";
     spec.launch_source = "runtime_on_demand_cache";
-    DownloadTimings timings;
-    timings.sleep = [](std::chrono::seconds) {};
     ProvisioningContext context{data.path(), make_error("sem pasta de recursos"), sink, key.public_key_text(),
-                                timings};
+                                test_support::timings_without_pauses()};
     return resolve_code_payload(context, loader, spec);
   }
 

@@ -4,6 +4,7 @@
 
 #include "platform/environment.h"
 #include "test_support/files.h"
+#include "test_support/provisioning_doubles.h"
 #include "test_support/runtime_archives.h"
 #include "test_support/temp_dir.h"
 
@@ -14,14 +15,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test_support::kRuntimeExecutable;
 using test_support::RawZipEntry;
+using test_support::RecordingSink;
 using test_support::runtime_entries;
 using test_support::write_file;
-
-class RecordingSink final : public ProgressSink {
- public:
-  void send(const RuntimeDownloadProgress& progress) override { events.push_back(progress); }
-  std::vector<RuntimeDownloadProgress> events;
-};
 
 // Schema 2 and no code loader: these cases are about the runtime alone.
 const json kNoLoader = {{"code_loader", nullptr}};
@@ -49,9 +45,8 @@ class OnDemandRuntime : public ::testing::Test {
   }
   Result<BackendLaunchSpec> ensure() { return ensure_with(app_data()); }
   Result<BackendLaunchSpec> ensure_with(Result<fs::path> data) {
-    DownloadTimings timings;
-    timings.sleep = [](std::chrono::seconds) {};
-    ProvisioningContext context{std::move(data), resources(), sink, "UNCONFIGURED\n", timings};
+    ProvisioningContext context{std::move(data), resources(), sink, "UNCONFIGURED\n",
+                                test_support::timings_without_pauses()};
     return ensure_on_demand_runtime(context);
   }
   std::size_t archive_requests() const {

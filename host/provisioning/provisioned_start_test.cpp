@@ -12,6 +12,7 @@
 #include "provisioning/payload_state.h"
 #include "test_support/code_payloads.h"
 #include "test_support/files.h"
+#include "test_support/provisioning_doubles.h"
 #include "test_support/runtime_archives.h"
 #include "test_support/standin.h"
 #include "test_support/temp_dir.h"
@@ -25,12 +26,7 @@ using test_support::OrderedJson;
 using test_support::payload_archive;
 using test_support::payload_manifest;
 using test_support::read_file;
-
-class RecordingSink final : public ProgressSink {
- public:
-  void send(const RuntimeDownloadProgress& progress) override { events.push_back(progress); }
-  std::vector<RuntimeDownloadProgress> events;
-};
+using test_support::RecordingSink;
 
 // One run of the host: its state and its provisioning, stopped at the end.
 class HostRun {

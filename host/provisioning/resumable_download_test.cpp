@@ -11,6 +11,7 @@
 #include "provisioning/http_request.h"
 #include "provisioning/sha256_file.h"
 #include "provisioning/text.h"
+#include "test_support/provisioning_doubles.h"
 #include "test_support/temp_dir.h"
 
 namespace morvane::provisioning {
@@ -18,13 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::DistributionServer;
+using test_support::RecordingSink;
 using test_support::ServedAnswer;
-
-class RecordingSink final : public ProgressSink {
- public:
-  void send(const RuntimeDownloadProgress& progress) override { events.push_back(progress); }
-  std::vector<RuntimeDownloadProgress> events;
-};
 
 std::string read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);

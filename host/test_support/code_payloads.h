@@ -79,6 +79,12 @@ class CodePublisher {
 
   std::string manifest_url() const { return server_.url("/manifests/backend-code-manifest.json"); }
   std::string archive_path(const std::string& version) const { return "/payloads/" + version + ".zip"; }
+  // How often the archive of `version` was asked for.
+  std::size_t archive_requests(const std::string& version) const {
+    std::size_t count = 0;
+    for (const auto& request : server_.requests()) count += request.path == archive_path(version);
+    return count;
+  }
 
   // The signed manifest of this archive; `changes` are merged into it last.
   OrderedJson publish(const std::string& version, const std::string& archive, const OrderedJson& changes = {}) {
