@@ -1,0 +1,22 @@
+import { expect, test } from 'vitest';
+
+import { resampleLinear } from './resampleLinear';
+
+test.each([
+  // equal rates: the very input
+  { input: [1, 2, 3], from: 24_000, to: 24_000, output: [1, 2, 3] },
+  // up: new samples between the old ones, the last one held
+  { input: [0, 10, 20], from: 12_000, to: 24_000, output: [0, 5, 10, 15, 20, 20] },
+  // down: every other sample
+  { input: [0, 1, 2, 3, 4, 5], from: 48_000, to: 24_000, output: [0, 2, 4] },
+  // 3 × 2 / 3 = 2 samples; 5 × 24 / 44.1 = 2.72, rounded to 3
+  { input: [0, 3, 6], from: 36_000, to: 24_000, output: [0, 4.5] },
+  { input: [0, 1, 2, 3, 4], from: 44_100, to: 24_000, output: [0, 1.8375, 3.675] },
+  // never empty
+  { input: [7], from: 48_000, to: 8_000, output: [7] },
+  { input: [], from: 48_000, to: 24_000, output: [0] },
+])('$input from $from Hz to $to Hz', ({ input, from, to, output }) => {
+  const result = Array.from(resampleLinear(Float32Array.from(input), from, to));
+  expect(result.length).toBe(output.length);
+  result.forEach((value, i) => expect(value).toBeCloseTo(output[i], 4));
+});
