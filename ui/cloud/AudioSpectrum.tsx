@@ -54,13 +54,13 @@ export function AudioSpectrum({ bars, isPlaying, isActive = false, status, detai
         </span>
         <span className="truncate text-right">{detail}</span>
       </div>
-      <div aria-hidden="true" className="relative mt-3 flex h-20 items-center gap-[3px]">
+      <div aria-hidden="true" className="relative mt-3 flex h-20 items-center justify-center gap-1">
         <span className="absolute inset-x-0 top-1/2 h-px bg-border" />
         {mirrored.map((value, index) => (
           <span
             key={index}
             data-spectrum-bar=""
-            className="relative flex-1 rounded-full transition-[height,opacity] duration-150"
+            className="relative max-w-3 flex-1 rounded-full transition-[height,opacity] duration-150"
             style={{
               height: `${barHeight(value)}%`,
               backgroundColor: BAR_COLOUR,

@@ -4,7 +4,8 @@ import type { ComponentPropsWithRef } from 'react';
 import { cn } from '../components/cn';
 
 const variants = {
-  default: 'bg-primary text-white hover:bg-primary-hover',
+  // The shell keeps a disabled button opaque with muted text; this one also fades.
+  default: 'bg-primary text-white hover:bg-primary-hover disabled:bg-primary/50',
   ghost: 'hover:bg-surface-hover',
   outline: 'border border-border',
   secondary: 'bg-surface hover:bg-surface-hover',
