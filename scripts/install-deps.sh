@@ -19,6 +19,8 @@ packages=(
   xvfb xauth x11-utils xclip imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools
   espeak-ng sox
+  # tests: reading the MP3 files the interface writes
+  ffmpeg
   chromium
   binutils-mingw-w64-x86-64
   util-linux zip unzip strace

@@ -1,28 +1,15 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
 
-import { launchChromiumBrowser } from '../support/chromium';
-import { serveFolder } from '../support/static-server';
-import { buildTestPages } from '../support/test-pages';
+import { testPagesInChromium } from '../support/pages-in-chromium';
 
-let pages: Awaited<ReturnType<typeof serveFolder>>;
-let browser: Browser;
-
-beforeAll(async () => {
-  pages = await serveFolder(await buildTestPages());
-  browser = await launchChromiumBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await pages?.close();
-});
+const session = testPagesInChromium();
 
 // A fresh profile with the library probe loaded.
 async function openProbe(): Promise<Page> {
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await context.newPage();
-  await page.goto(`${pages.url}/probe.html`);
+  await page.goto(`${session.pages.url}/probe.html`);
   await page.waitForFunction(() => 'morvaneProbe' in window);
   return page;
 }

@@ -11,8 +11,12 @@ const types: Record<string, string> = {
   '.wav': 'audio/x-wav',
 };
 
-// Serves a folder on loopback, falling back to its index.html.
-export async function serveFolder(root: string): Promise<{ url: string; close: () => Promise<void> }> {
+// Serves a folder on loopback, falling back to its index.html; pages get
+// `pageHeaders` as well (a security policy, say).
+export async function serveFolder(
+  root: string,
+  pageHeaders: Record<string, string> = {},
+): Promise<{ url: string; close: () => Promise<void> }> {
   const server: Server = createServer(async (request, response) => {
     const pathname = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname);
     const inside = path.join(root, path.normalize(pathname).replace(/^(\.\.[/\\])+/, ''));
@@ -24,7 +28,8 @@ export async function serveFolder(root: string): Promise<{ url: string; close: (
       file = path.join(root, 'index.html');
       body = await readFile(file);
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
+    const type = types[path.extname(file)] ?? 'application/octet-stream';
+    response.writeHead(200, { 'Content-Type': type, ...(file.endsWith('.html') ? pageHeaders : {}) });
     response.end(body);
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));

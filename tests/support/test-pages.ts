@@ -10,8 +10,9 @@ import { buildDir, repoRoot } from './paths';
 
 const pagesRoot = path.join(repoRoot, 'tests', 'pages');
 
-// Builds the test-only pages (the component gallery and the library probe)
-// with the interface's own stylesheet, outside the interface's build.
+// Builds the test-only pages (the component gallery, the library probe and
+// the cloud audio tools) with the interface's own stylesheet, outside the
+// interface's build.
 export async function buildTestPages(): Promise<string> {
   const outDir = path.join(buildDir, 'test-pages');
   await build({
@@ -23,7 +24,9 @@ export async function buildTestPages(): Promise<string> {
     build: {
       outDir,
       emptyOutDir: true,
-      rollupOptions: { input: { gallery: path.join(pagesRoot, 'gallery.html'), probe: path.join(pagesRoot, 'probe.html') } },
+      rollupOptions: {
+        input: Object.fromEntries(['gallery', 'probe', 'audio'].map((name) => [name, path.join(pagesRoot, `${name}.html`)])),
+      },
     },
   });
   return outDir;

@@ -1,0 +1,67 @@
+// The cloud pages' audio tools on a bare page: the spectrum and the button in
+// their states for screenshots, and the WAV and MP3 functions for the browser
+// tests and the benchmark through `window.morvaneAudio`.
+import { Download, Play, RotateCcw } from 'lucide-react';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+
+import { AudioSpectrum } from '../../ui/cloud/AudioSpectrum';
+import { Button } from '../../ui/cloud/Button';
+import { convertWavToMp3 } from '../../ui/cloud/mp3Conversion';
+import { mergeWavBlobs } from '../../ui/cloud/wavMerge';
+import { writeWavFromPcm } from '../../ui/lib/wavFile';
+import './pages.css';
+
+declare global {
+  interface Window {
+    morvaneAudio: typeof audio;
+  }
+}
+
+const audio = { convertWavToMp3, mergeWavBlobs, writeWavFromPcm };
+window.morvaneAudio = audio;
+
+document.documentElement.classList.toggle('dark', new URLSearchParams(location.search).get('theme') === 'dark');
+
+const live = [6, 11, 17, 22, 24, 19, 14, 21, 16, 10, 13, 18, 23, 15, 9, 7, 5, 4];
+
+function AudioPage() {
+  return (
+    <main className="mx-auto flex min-h-screen max-w-3xl flex-col gap-5 p-8 font-sans">
+      <h1 className="text-2xl font-bold text-primary">Áudio da nuvem</h1>
+      <AudioSpectrum data-testid="playing" bars={live} isPlaying isActive status="Tocando" detail="00:42 / 02:10" />
+      <AudioSpectrum bars={live.map((value) => value / 2)} isPlaying={false} isActive status="Pausado" detail="WAV · 24 kHz" />
+      <AudioSpectrum bars={[]} isPlaying={false} status="Pronto" detail="Sem áudio" />
+      <div data-testid="extremes">
+        <AudioSpectrum bars={[2, 30, 8, 12, 24]} isPlaying={false} status="Extremos" detail="5 valores" className="max-w-md" />
+      </div>
+      <div className="flex flex-wrap items-center gap-3">
+        <Button>
+          <Download className="size-4" aria-hidden="true" /> Baixar MP3
+        </Button>
+        <Button variant="outline">
+          <RotateCcw className="size-4" aria-hidden="true" /> Retomar da etapa 3
+        </Button>
+        <Button variant="secondary" size="sm">
+          Secundário
+        </Button>
+        <Button variant="ghost" size="lg">
+          Voltar ao menu
+        </Button>
+        <Button variant="ghost" size="icon" title="Ouvir" aria-label="Ouvir">
+          <Play className="size-4" aria-hidden="true" />
+        </Button>
+        <Button disabled>Desativado</Button>
+        <Button asChild variant="outline">
+          <a href="#audio">Link com aparência de botão</a>
+        </Button>
+      </div>
+    </main>
+  );
+}
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <AudioPage />
+  </StrictMode>,
+);
