@@ -86,7 +86,7 @@ describe('convertWavToMp3', () => {
     expect(yieldToPage).toHaveBeenCalledTimes(4);
   });
 
-  test('a cancellation between slices rejects with the signal reason and feeds no more', async () => {
+  test('a cancellation between slices rejects as cancelled and feeds no more', async () => {
     vi.spyOn(performance, 'now').mockImplementation(() => 1e9 + fed.length * 20);
     const controller = new AbortController();
     const conversion = convertWavToMp3(writeWavFromPcm(pcmBytes(tone(1152 * 9)), 24_000, 1), {

@@ -1,5 +1,6 @@
 import { yieldToPage } from '../lib/yieldToPage';
 import { loadMp3Encoder, type Mp3Encoder } from './mp3EncoderLoader';
+import { pipelineCancellationError, throwIfPipelineCancelled } from './pipelineCancellation';
 import { parseWavHeader, type WavHeader } from './wavChunks';
 
 const KBPS = 128;
@@ -70,14 +71,14 @@ async function encode(encoder: Mp3Encoder, samples: Int16Array, channels: number
     options.onProgress?.(frame / frames);
     if (frame < frames) {
       await yieldToPage();
-      options.signal?.throwIfAborted();
+      throwIfPipelineCancelled(options.signal);
     }
   }
 }
 
 // An MP3 of the WAV at 128 kbit/s, or the WAV itself whenever it cannot be
 // converted; the reason goes to the console only. Only a cancellation
-// rejects, with the signal's reason.
+// rejects, with the pipeline's cancellation error.
 export async function convertWavToMp3(wav: Blob, options: Mp3ConversionOptions = {}): Promise<Blob> {
   const { signal } = options;
   const keepWav = (reason: unknown) => {
@@ -85,7 +86,7 @@ export async function convertWavToMp3(wav: Blob, options: Mp3ConversionOptions =
     return wav;
   };
   try {
-    signal?.throwIfAborted();
+    throwIfPipelineCancelled(signal);
     const bytes = new Uint8Array(await wav.arrayBuffer());
     const header = parseWavHeader(bytes);
     const reason = unsupported(header);
@@ -93,14 +94,14 @@ export async function convertWavToMp3(wav: Blob, options: Mp3ConversionOptions =
     // The samples are little-endian, as is every machine the page runs on.
     const samples = new Int16Array(bytes.buffer, header.dataOffset, Math.floor(header.dataSize / 2));
     const { Mp3Encoder } = await loadMp3Encoder();
-    signal?.throwIfAborted();
+    throwIfPipelineCancelled(signal);
     const encoder = new Mp3Encoder(header.numChannels, header.sampleRate, KBPS);
     const output = new Mp3Output();
     await encode(encoder, samples, header.numChannels, output, options);
     output.add(encoder.flush());
     return output.blob() ?? keepWav('o codificador não produziu nada');
   } catch (error) {
-    if (signal?.aborted) throw signal.reason;
+    if (signal?.aborted) throw pipelineCancellationError();
     return keepWav(error);
   }
 }
