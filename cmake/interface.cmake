@@ -32,13 +32,17 @@ add_custom_command(
   COMMENT "Speaking the voice previews"
   VERBATIM)
 
+# A changed Gemini origin builds the interface again.
+set(MORVANE_UI_SETTINGS ${CMAKE_BINARY_DIR}/ui-settings.txt)
+file(CONFIGURE OUTPUT ${MORVANE_UI_SETTINGS} CONTENT "MORVANE_GEMINI_ORIGIN=${MORVANE_GEMINI_ORIGIN}\n")
+
 find_program(NPM npm REQUIRED)
 add_custom_command(
   OUTPUT ${MORVANE_UI_STAMP}
-  COMMAND ${NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E env MORVANE_GEMINI_ORIGIN=${MORVANE_GEMINI_ORIGIN} ${NPM} run --silent build
   COMMAND ${CMAKE_COMMAND} -E touch ${MORVANE_UI_STAMP}
   WORKING_DIRECTORY ${MORVANE_UI_DIR}
-  DEPENDS ${MORVANE_UI_SOURCES} ${MORVANE_VOICE_PREVIEWS_STAMP}
+  DEPENDS ${MORVANE_UI_SOURCES} ${MORVANE_VOICE_PREVIEWS_STAMP} ${MORVANE_UI_SETTINGS}
   COMMENT "Building the web interface into ui/dist"
   VERBATIM)
 add_custom_target(morvane_ui_dist DEPENDS ${MORVANE_UI_STAMP})

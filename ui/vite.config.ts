@@ -2,9 +2,25 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { defineConfig } from 'vitest/config';
 
-export default defineConfig({
+const REAL_GEMINI_ORIGIN = 'https://generativelanguage.googleapis.com';
+const LOOPBACK_ORIGIN = /^http:\/\/127\.0\.0\.1:\d{1,5}$/;
+const HTTPS_ORIGIN = /^https:\/\/[A-Za-z0-9.-]+(:\d{1,5})?$/;
+
+// The Gemini API's origin is fixed when the interface is built (the
+// MORVANE_GEMINI_ORIGIN setting, shared with the host's security policy).
+// Only a test build may point it at the loopback stand-in.
+function geminiOrigin(mode: string): string {
+  const origin = process.env.MORVANE_GEMINI_ORIGIN || REAL_GEMINI_ORIGIN;
+  if (HTTPS_ORIGIN.test(origin) || (mode === 'test' && LOOPBACK_ORIGIN.test(origin))) return origin;
+  throw new Error(`MORVANE_GEMINI_ORIGIN must be an https origin${mode === 'test' ? ' or http://127.0.0.1:PORT' : ''}, not '${origin}'`);
+}
+
+export default defineConfig(({ mode }) => ({
   base: './',
   plugins: [react(), tailwindcss()],
+  define: {
+    __MORVANE_GEMINI_ORIGIN__: JSON.stringify(geminiOrigin(mode)),
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -19,4 +35,4 @@ export default defineConfig({
     include: ['{app,lib,components,local,cloud,emotion}/**/*.test.{ts,tsx}'],
     setupFiles: ['./test-setup.ts'],
   },
-});
+}));

@@ -7,7 +7,8 @@
 
 namespace morvane::config {
 
-inline constexpr std::string_view kGeminiApiOrigin = "https://generativelanguage.googleapis.com";
+// The MORVANE_GEMINI_ORIGIN build setting, which the interface is built with too.
+inline constexpr std::string_view kGeminiApiOrigin = MORVANE_GEMINI_ORIGIN;
 
 // One line: the directives separated by "; ", each its name and its
 // sources separated by single blanks.

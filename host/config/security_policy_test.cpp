@@ -14,9 +14,8 @@ TEST(SecurityPolicy, IsTenDirectivesInOrderOnOneLine) {
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
             "img-src 'self' data: blob: asset: http://asset.localhost; "
             "media-src 'self' blob: data: http://127.0.0.1:* http://localhost:* http://[::1]:*; "
-            "connect-src 'self' http://127.0.0.1:* http://localhost:* http://[::1]:* "
-            "https://generativelanguage.googleapis.com https://" +
-                std::string(kDistributionHost) +
+            "connect-src 'self' http://127.0.0.1:* http://localhost:* http://[::1]:* " +
+                std::string(kGeminiApiOrigin) + " https://" + std::string(kDistributionHost) +
                 "; font-src 'self' data:; object-src 'none'; base-uri 'self'; frame-ancestors 'none'");
 }
 
