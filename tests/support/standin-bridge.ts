@@ -4,13 +4,16 @@ export interface StandinBridgeOptions {
   version?: string;
   // Answered at once; otherwise the test settles each start itself.
   startReply?: unknown;
+  // The protected store's secrets at the start of each page.
+  secrets?: Record<string, string>;
 }
 
 // A page-side stand-in for the desktop host's bridge object: it records
 // every call, every storage write and removal, and the window events of the
-// start-up records; it answers the shell's platform commands, holds
-// `start_backend` until the test settles it, and emits native events to the
-// page's subscriptions.
+// start-up records; it answers the shell's platform commands, keeps the
+// protected store's secrets (a command named in `refuse` is refused with
+// that message), holds `start_backend` until the test settles it, and emits
+// native events to the page's subscriptions.
 function installStandinBridge(options: StandinBridgeOptions) {
   const calls: { command: string; args: Record<string, unknown> }[] = [];
   const events: [string, unknown][] = [];
@@ -19,6 +22,8 @@ function installStandinBridge(options: StandinBridgeOptions) {
   const callbacks = new Map<number, (payload: unknown) => void>();
   const subscriptions = new Map<string, Set<number>>();
   const starts: { resolve: (value: unknown) => void; reject: (reason: unknown) => void }[] = [];
+  const secrets = new Map(Object.entries(options.secrets ?? {}));
+  const refuse: Record<string, string> = {};
   let nextCallback = 1;
 
   for (const key of ['startup_status', 'startup_issue', 'code_version', 'runtime_download_progress']) {
@@ -39,6 +44,7 @@ function installStandinBridge(options: StandinBridgeOptions) {
   const bridge = {
     invoke(command: string, args: Record<string, unknown> = {}) {
       calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+      if (refuse[command]) return Promise.reject(refuse[command]);
       switch (command) {
         case 'event.listen': {
           const ids = subscriptions.get(args.event as string) ?? new Set<number>();
@@ -52,6 +58,12 @@ function installStandinBridge(options: StandinBridgeOptions) {
         case 'app.version':
           return Promise.resolve(options.version ?? '1.0.3-beta.15');
         case 'secure_read_secret':
+          return Promise.resolve(secrets.get(args.key as string) ?? null);
+        case 'secure_store_secret':
+          secrets.set(args.key as string, args.value as string);
+          return Promise.resolve(null);
+        case 'secure_delete_secret':
+          secrets.delete(args.key as string);
           return Promise.resolve(null);
         case 'start_backend':
           if (options.startReply !== undefined) return Promise.resolve(options.startReply);
@@ -78,6 +90,8 @@ function installStandinBridge(options: StandinBridgeOptions) {
     writes,
     removals,
     pendingStarts: () => starts.length,
+    secrets: () => Object.fromEntries(secrets),
+    refuse,
     emit(event: string, payload: unknown) {
       for (const id of subscriptions.get(event) ?? []) bridge.deliver(id, JSON.stringify(payload));
     },

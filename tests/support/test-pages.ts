@@ -60,3 +60,19 @@ export function folderRoutes(dir: string): Record<string, (request: IncomingMess
   walk(dir);
   return routes;
 }
+
+// The interface built as a test build whose Gemini origin is `geminiOrigin`
+// (the loopback stand-in); the release build can never point there.
+export async function buildTestInterface(geminiOrigin: string): Promise<string> {
+  const root = path.join(repoRoot, 'ui');
+  const outDir = path.join(buildDir, 'test-interface');
+  const previous = process.env.MORVANE_GEMINI_ORIGIN;
+  process.env.MORVANE_GEMINI_ORIGIN = geminiOrigin;
+  try {
+    await build({ root, configFile: path.join(root, 'vite.config.ts'), mode: 'test', logLevel: 'error', build: { outDir, emptyOutDir: true } });
+  } finally {
+    if (previous === undefined) delete process.env.MORVANE_GEMINI_ORIGIN;
+    else process.env.MORVANE_GEMINI_ORIGIN = previous;
+  }
+  return outDir;
+}

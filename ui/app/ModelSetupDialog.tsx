@@ -3,6 +3,7 @@
 
 import { Download, LoaderCircle, TriangleAlert } from 'lucide-react';
 
+import { secondaryButton } from '../components/buttonStyles';
 import { cn } from '../components/cn';
 import { LiquidMetalButton } from '../components/LiquidMetalButton';
 import { ModalDialog } from '../components/ModalDialog';
@@ -32,9 +33,6 @@ export interface ModelSetupDialogProps {
 
 const INTERRUPTED_STATUSES = ['error', 'paused', 'cancelled'];
 const REUSE_NOTE = ' Os arquivos e partes já validados serão reutilizados.';
-
-const secondaryButton =
-  'inline-flex items-center justify-center gap-2 rounded-xl border border-border px-4 py-2.5 text-sm font-semibold transition-colors hover:bg-surface disabled:cursor-not-allowed';
 
 function profileButtonLabel(download: ModelDownloadProgress | null, profile: ModelProfileId, label: string, installed: boolean) {
   const ofProfile = isDownloadOfProfile(download, profile);
