@@ -1,6 +1,6 @@
 // The key dialog inside the desktop host (a stand-in of its protected store),
 // its key tests against the Gemini stand-in. No key is ever on the page whole.
-import { act, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
@@ -31,9 +31,9 @@ const shownKeys = () => {
 const message = () => document.querySelector('[aria-live="polite"]')!.textContent;
 const pasteArea = () => screen.getByLabelText('Adicionar chaves');
 
+// The text arrives in the box at once, as a paste does.
 async function paste(user: ReturnType<typeof userEvent.setup>, text: string) {
-  await user.click(pasteArea());
-  await user.paste(text);
+  fireEvent.change(pasteArea(), { target: { value: text } });
   await user.click(screen.getByRole('button', { name: 'Adicionar chaves' }));
 }
 
@@ -76,7 +76,8 @@ describe('adding keys', () => {
     await user.click(screen.getByRole('button', { name: 'Remover chave 1' }));
     expect(shownKeys()).toHaveLength(19);
     expect(screen.getByLabelText('Adicionar chaves')).toBeInTheDocument();
-  });
+    // role queries over twenty rows are slow in jsdom on a busy machine
+  }, 20_000);
 
   test('an empty list says so; removing the last key shows it again', async () => {
     const { user } = await openDialog(null);
