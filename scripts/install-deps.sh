@@ -10,15 +10,17 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libcurl4-openssl-dev libssl-dev libzip-dev zlib1g-dev libsodium-dev libbrotli-dev libsecret-1-dev
   libspdlog-dev nlohmann-json3-dev libcpp-httplib-dev
+  # the stand-in backend's speech and MP3 encoder
+  libespeak-ng-dev libmp3lame-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the app's media playback in the webview
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # the app's link opener
   xdg-utils
   # tests: a display, window inspection, clipboard, a private keyring, speech for the stand-in
-  xvfb xauth x11-utils xclip imagemagick
+  xvfb xauth x11-utils xclip imagemagick xdotool
   dbus dbus-x11 gnome-keyring libsecret-tools
-  espeak-ng sox
+  espeak-ng sox libsox-fmt-mp3
   # tests: reading the MP3 files the interface writes
   ffmpeg
   chromium

@@ -9,10 +9,13 @@ EndpointGroup device_endpoints();
 EndpointGroup diagnostics_endpoints();
 EndpointGroup transcription_endpoints();
 EndpointGroup generation_endpoints();
+EndpointGroup narration_endpoints();
+EndpointGroup output_endpoints();
 
 std::vector<EndpointGroup> endpoint_groups() {
   return {runtime_endpoints(),  model_endpoints(),         model_download_endpoints(), device_endpoints(),
-          diagnostics_endpoints(), transcription_endpoints(), generation_endpoints()};
+          diagnostics_endpoints(), transcription_endpoints(), generation_endpoints(),
+          narration_endpoints(), output_endpoints()};
 }
 
 }  // namespace standin

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cors.h"
+#include "output_store.h"
 #include "signals.h"
 #include "standin.h"
 #include "startup_script.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
                            {"env", start_environment()},
                            {"inherited_fds", inherited}});
   standin::fail_start_if_scripted(scenario, recorder);
-  standin::watch_signals(scenario.ignore_sigterm, recorder);
+  standin::watch_signals(scenario.ignore_sigterm, recorder, [] { standin::OutputStore::remove_if_temporary(); });
 
   httplib::Server server;
   const int port = options.port == 0 ? server.bind_to_any_port(options.host)

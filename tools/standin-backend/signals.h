@@ -1,11 +1,12 @@
 // Records every termination signal; ends the process on it unless the
-// scenario ignores SIGTERM. Call before any other thread starts.
+// scenario ignores SIGTERM, after `before_exit`. Call before any other
+// thread starts.
 #pragma once
 
 #include "record.h"
 
 namespace standin {
 
-void watch_signals(bool ignore_sigterm, Recorder& recorder);
+void watch_signals(bool ignore_sigterm, Recorder& recorder, void (*before_exit)());
 
 }  // namespace standin
