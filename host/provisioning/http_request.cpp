@@ -1,17 +1,18 @@
 #include "provisioning/http_request.h"
 
-#include <arpa/inet.h>
-
 #include <mutex>
 #include <string_view>
 
 #include "platform/environment.h"
+#include "platform/loopback_host.h"
 #include "provisioning/text.h"
 #include "text/utf8.h"
 
 namespace morvane::provisioning {
 
 namespace {
+
+using platform::is_loopback_host;
 
 constexpr long kMaxRedirects = 10;
 
@@ -41,15 +42,6 @@ std::optional<UrlParts> parse_url(const std::string& url) {
   }
   curl_url_cleanup(handle);
   return parts;
-}
-
-// An address literal of 127.0.0.0/8, not any name that starts like one
-// ("127.example.org" can resolve anywhere).
-bool is_loopback_host(std::string_view host) {
-  if (host == "localhost" || host == "[::1]") return true;
-  in_addr address{};
-  return ::inet_pton(AF_INET, std::string(host).c_str(), &address) == 1 &&
-         (ntohl(address.s_addr) >> 24) == 127;
 }
 
 // The token of the first variable that is set with a Unicode value, even a

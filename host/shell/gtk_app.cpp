@@ -13,6 +13,8 @@
 
 #include "shell/bridge_router.h"
 #include "shell/bridge_script.h"
+#include "shell/download_rules.h"
+#include "shell/gtk_downloads.h"
 #include "shell/gtk_main_loop.h"
 #include "shell/shell.h"
 
@@ -113,6 +115,10 @@ class GtkApp final : public App {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "morvane");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "morvane");
+    watch_downloads(context, [core = std::weak_ptr<ShellCore>(core_)]() -> GtkWindow* {
+      auto shell = core.lock();
+      return shell && shell->window != nullptr ? GTK_WINDOW(shell->window) : nullptr;
+    });
     return context;
   }
 
@@ -151,6 +157,9 @@ class GtkApp final : public App {
     WebKitSettings* web_settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(web_settings, TRUE);
     webkit_settings_set_javascript_can_access_clipboard(web_settings, TRUE);
+    // A script's click on a link that opens a new browsing context must
+    // reach the policy below: a download link to the backend is one.
+    webkit_settings_set_javascript_can_open_windows_automatically(web_settings, TRUE);
     auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                  "user-content-manager", content, "settings",
                                                  web_settings, nullptr));
@@ -227,17 +236,20 @@ class GtkApp final : public App {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<GtkApp*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     SenderCheck origins{"", self->core_->config.trusted_origins};
-    if (navigation_allowed(origins, uri)) return FALSE;
-    webkit_policy_decision_ignore(decision);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && navigation_allowed(origins, uri)) return FALSE;
+    // The page never leaves its origin and opens no window; a link to the
+    // backend's files is saved instead.
+    const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    if (link && uri != nullptr && is_backend_download_link(uri)) {
+      webkit_policy_decision_download(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
     return TRUE;
   }
 
