@@ -4,7 +4,7 @@
 import type { BackendClient } from '../lib/backendClient';
 import { removeStoredKey } from '../lib/localStore';
 import { APP_PREFERENCES_KEY, MODEL_PROFILE_KEY } from '../lib/storageKeys';
-import { discardNarration, discardTemporaryOutput, type HeldBackendFiles } from '../local/discardOutputs';
+import { deleteNarrationSession, deleteTemporaryOutput, type HeldBackendFiles } from '../local/generationOutputs';
 import { SETTINGS_LEVEL_KEY } from '../local/settingsLevel';
 
 export const CLEAR_DURING_GENERATION = 'Aguarde a geração ou o cancelamento terminar antes de limpar os dados locais.';
@@ -35,6 +35,6 @@ export function clearLocalData(shell: LocalDataShell): void {
   shell.resetPreferences();
   shell.setPageMessage(null);
   const released = shell.releaseLocalModes();
-  if (released.narrationSessionId !== null) discardNarration(shell.client, released.narrationSessionId);
-  for (const output of released.outputs) discardTemporaryOutput(shell.client, output);
+  if (released.narrationSessionId !== null) deleteNarrationSession(shell.client, released.narrationSessionId);
+  for (const output of released.outputs) deleteTemporaryOutput(shell.client, output);
 }

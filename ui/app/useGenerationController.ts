@@ -5,14 +5,14 @@
 import { useEffect, useState } from 'react';
 
 import type { BackendClient } from '../lib/backendClient';
-import { GenerationController, requestBackendCancel } from '../lib/generationController';
+import { GenerationController, requestGenerationCancel } from '../lib/generationController';
 
 export function useGenerationController(client: BackendClient): GenerationController {
   const [controller] = useState(() => new GenerationController());
   useEffect(
     () => () => {
       const ticket = controller.abandon();
-      if (ticket) void requestBackendCancel(client, ticket.id);
+      if (ticket) void requestGenerationCancel(client, ticket.id);
     },
     [controller, client],
   );

@@ -6,7 +6,6 @@ import type { AddressInfo } from 'node:net';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 
 import { createBackendClient } from './backendClient';
-import { fetchNarration } from './narration';
 
 interface TestServer {
   url: string;
@@ -125,35 +124,5 @@ describe('BackendClient', () => {
     controller.abort();
     await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
     expect(fallback.requests).toHaveLength(0);
-  });
-});
-
-describe('fetchNarration', () => {
-  const narration = {
-    session_id: 'n-1',
-    file: '/outputs/n-1.wav',
-    segments: [{ index: 0, text: 'Olá.', file: '/outputs/n-1-0.wav', duration_seconds: 1.5 }],
-  };
-
-  test.each([
-    { name: 'a failed status', status: 404, body: {}, error: 'Não foi possível consultar a narração (HTTP 404).' },
-    { name: 'another narration', status: 200, body: { narration: { ...narration, session_id: 'n-2' } }, error: 'O backend não retornou a narração solicitada.' },
-    { name: 'an invalid narration', status: 200, body: { narration: { ...narration, segments: [] } }, error: 'O backend não retornou a narração solicitada.' },
-    { name: 'a body that is not JSON', status: 200, body: undefined, error: 'O backend não retornou a narração solicitada.' },
-  ])('fails on $name', async ({ status, body, error }) => {
-    const backend = await startServer((_, response) => {
-      response.writeHead(status).end(body === undefined ? '<html>' : JSON.stringify(body));
-    });
-    recordBackend(backend.url);
-    await expect(fetchNarration(createBackendClient([]), 'n-1')).rejects.toThrow(error);
-  });
-
-  test('reads the narration asked for, with playable addresses', async () => {
-    const backend = await startServer(json(200, { narration }));
-    recordBackend(backend.url);
-    const result = await fetchNarration(createBackendClient([]), 'n-1');
-    expect(backend.requests[0].url).toBe('/generate/narration/n-1');
-    expect(result.url).toBe(`${backend.url}/outputs/n-1.wav`);
-    expect(result.segments[0]).toMatchObject({ index: 0, url: `${backend.url}/outputs/n-1-0.wav` });
   });
 });

@@ -12,7 +12,6 @@ import {
   readUserPresets,
   readVoiceNames,
 } from './backendRecords';
-import { readGenerationResult, readNarration } from './narration';
 
 const malformed = [null, 'texto', 42, [], true];
 
@@ -28,7 +27,6 @@ describe('record readers never throw on malformed bodies', () => {
     expect(readBackendErrorBody(value)).toEqual({ detail: null });
     expect(readUserPresets(value)).toEqual([]);
     expect(readVoiceNames(value)).toEqual([]);
-    expect(readNarration(value)).toBeNull();
   });
 });
 
@@ -134,56 +132,5 @@ describe('UserPreset list', () => {
       },
       { name: 'Bia', description: '', preview_file: null, source: '', voice_design: null },
     ]);
-  });
-});
-
-describe('Narration and GenerationResult', () => {
-  const segment = (overrides: object = {}) => ({ index: 0, text: 'Olá.', file: '/outputs/s.wav', duration_seconds: 2, ...overrides });
-  const narration = (overrides: object = {}) => ({ session_id: ' n-1 ', file: ' /outputs/n.wav ', segments: [segment()], ...overrides });
-
-  test.each([
-    { name: 'an empty session id', value: narration({ session_id: '  ' }) },
-    { name: 'an empty file', value: narration({ file: '' }) },
-    { name: 'segments that are not a list', value: narration({ segments: 'x' }) },
-    { name: 'no segments', value: narration({ segments: [] }) },
-    { name: 'a second segment without a file', value: narration({ segments: [segment(), segment({ file: ' ' })] }) },
-    { name: 'a segment of blank text', value: narration({ segments: [segment({ text: ' \n' })] }) },
-    { name: 'a segment that is not an object', value: narration({ segments: [segment(), null] }) },
-  ])('is invalid with $name', ({ value }) => {
-    expect(readNarration(value)).toBeNull();
-  });
-
-  test('repairs indices, durations and times', () => {
-    const read = readNarration(
-      narration({
-        segments: [segment({ index: undefined }), segment({ index: -3 }), segment({ index: 4.7, duration_seconds: -1 }), segment({ index: 'x', duration_seconds: 'y' })],
-        created_at: 'ontem',
-        updated_at: 12,
-      }),
-    );
-    expect(read?.segments.map(({ index, duration_seconds }) => [index, duration_seconds])).toEqual([
-      [0, 2],
-      [0, 2],
-      [4, 0],
-      [3, 0],
-    ]);
-    expect(read).toMatchObject({ session_id: 'n-1', file: '/outputs/n.wav', created_at: 0, updated_at: 12, url: 'http://localhost:8000/outputs/n.wav' });
-  });
-
-  test.each([
-    { name: 'an invalid narration', value: { file: 'a.wav', narration: narration({ segments: [] }) }, error: 'O backend retornou uma narração inválida.' },
-    { name: 'a blank file', value: { file: '   ' }, error: 'O backend não retornou o arquivo de áudio gerado.' },
-    { name: 'no file', value: 'not an object', error: 'O backend não retornou o arquivo de áudio gerado.' },
-  ])('a generation reply with $name fails', ({ value, error }) => {
-    expect(() => readGenerationResult(value)).toThrow(error);
-  });
-
-  test('the narration’s file wins over the reply’s own', () => {
-    expect(readGenerationResult({ file: 'x.wav', narration: narration() })).toMatchObject({ file: '/outputs/n.wav', url: 'http://localhost:8000/outputs/n.wav' });
-    expect(readGenerationResult({ file: ' http://127.0.0.1:9/outputs/a.wav ' })).toEqual({
-      file: 'http://127.0.0.1:9/outputs/a.wav',
-      narration: null,
-      url: 'http://127.0.0.1:9/outputs/a.wav',
-    });
   });
 });

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { createBackendClient } from './backendClient';
-import { GenerationController, createGenerationId, requestBackendCancel } from './generationController';
+import { GenerationController, createGenerationId, requestGenerationCancel } from './generationController';
 import { startLoopbackBackend, type LoopbackBackend } from './testing/loopbackBackend';
 
 describe('GenerationController', () => {
@@ -64,8 +64,14 @@ describe('the cancel request', () => {
 
   test('posts the id, encoded, and ignores the answer', async () => {
     backend = await startLoopbackBackend(() => ({ status: 500, raw: 'no' }));
-    await requestBackendCancel(createBackendClient([]), 'gen 1/2');
+    await requestGenerationCancel(createBackendClient([]), 'gen 1/2');
     expect(backend.requests[0]).toMatchObject({ method: 'POST', path: '/generate/cancel/gen%201%2F2' });
+  });
+
+  test('an empty identifier sends nothing', async () => {
+    backend = await startLoopbackBackend();
+    await requestGenerationCancel(createBackendClient([]), '');
+    expect(backend.requests).toEqual([]);
   });
 
   test('a backend that is gone is not reported', async () => {
@@ -74,7 +80,7 @@ describe('the cancel request', () => {
     await backend.close();
     backend = undefined;
     window.__MORVANE_BACKEND_URL__ = url;
-    await expect(requestBackendCancel(createBackendClient([]), 'g')).resolves.toBeUndefined();
+    await expect(requestGenerationCancel(createBackendClient([]), 'g')).resolves.toBeUndefined();
     delete window.__MORVANE_BACKEND_URL__;
   });
 });

@@ -53,10 +53,13 @@ export function createGenerationId(): string {
 }
 
 // Asks the backend to stop a generation; the answer is not read and a
-// failure is not reported: the promise always resolves.
-export function requestBackendCancel(client: BackendClient, id: string): Promise<void> {
-  return client.fetch(`/generate/cancel/${encodeURIComponent(id)}`, { method: 'POST' }).then(
-    () => undefined,
-    () => undefined,
-  );
+// failure is not reported: the promise always resolves. Without an
+// identifier nothing is sent.
+export async function requestGenerationCancel(client: BackendClient, id: string): Promise<void> {
+  if (id === '') return;
+  try {
+    await client.fetch(`/generate/cancel/${encodeURIComponent(id)}`, { method: 'POST' });
+  } catch {
+    // the backend may be gone or the identifier not encodable
+  }
 }

@@ -48,7 +48,7 @@ describe('generation settings', () => {
     {
       name: 'a language on CUDA',
       values: settings({ lang: 'pt', ggml_backend: 'CUDA0', ...audioChunkValues('f16_native'), model_profile: 'f16_native' }),
-      expected: [['lang', 'pt'], ['speed', '1.25'], ['num_step', '32'], ['guidance_scale', '1.5'], ['audio_chunk_duration', '15'], ['audio_chunk_threshold', '30'], ['pitch_shift', '-0.5'], ['model_profile', 'f16_native'], ['ggml_backend', 'CUDA0']],
+      expected: [['speed', '1.25'], ['num_step', '32'], ['guidance_scale', '1.5'], ['audio_chunk_duration', '15'], ['audio_chunk_threshold', '30'], ['pitch_shift', '-0.5'], ['model_profile', 'f16_native'], ['lang', 'pt'], ['ggml_backend', 'CUDA0']],
     },
   ])('the form fields with $name', ({ values, expected }) => {
     const form = new FormData();

@@ -36,9 +36,9 @@ export function withGenerationSettings<T extends object>(request: T, settings: G
   };
 }
 
-// The automatic language and the non-CUDA back end are left out of a form.
+// The same order as the JSON form; the automatic language and the non-CUDA
+// back end are left out.
 export function appendGenerationSettings(form: FormData, settings: GenerationSettings): void {
-  if (settings.lang !== '') form.append('lang', settings.lang);
   form.append('speed', String(settings.speed));
   form.append('num_step', String(settings.num_step));
   form.append('guidance_scale', String(settings.guidance_scale));
@@ -46,5 +46,6 @@ export function appendGenerationSettings(form: FormData, settings: GenerationSet
   form.append('audio_chunk_threshold', String(settings.audio_chunk_threshold));
   form.append('pitch_shift', String(settings.pitch_shift));
   form.append('model_profile', settings.model_profile);
+  if (settings.lang !== '') form.append('lang', settings.lang);
   if (settings.ggml_backend !== '') form.append('ggml_backend', settings.ggml_backend);
 }

@@ -1,6 +1,6 @@
 import { PendingFeature } from '../components/PendingFeature';
-import type { Narration } from '../lib/narration';
-import type { AudioFormat } from './SaveClonePanel';
+import type { NarrationSession } from './narrationSession';
+import type { AudioFormat } from './audioDownload';
 
 export interface GenerationPanelProps {
   isCancelling: boolean;
@@ -12,7 +12,7 @@ export interface GenerationPanelProps {
   selectedModelMissing: boolean;
   generationLabel: string;
   audioUrl: string | null;
-  narrationSession: Narration | null;
+  narrationSession: NarrationSession | null;
   regeneratingSegmentIndex: number | null;
   narrationMessage: string | null;
   onGenerate: () => void;

@@ -1,6 +1,6 @@
 import { PendingFeature } from '../components/PendingFeature';
 
-export type AudioFormat = 'wav' | 'mp3';
+import type { AudioFormat } from './audioDownload';
 
 export interface SaveClonePanelProps {
   referenceAudio: File | null;

@@ -8,7 +8,7 @@ import type { LocalPreferences } from '../lib/appPreferences';
 import type { GpuInfo, ModelProfileStatus } from '../lib/backendRecords';
 import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../lib/modelProfiles';
 import type { ClonePanelProps } from './ClonePanel';
-import type { HeldBackendFiles } from './discardOutputs';
+import type { HeldBackendFiles } from './generationOutputs';
 import type { GenerationPanelProps } from './GenerationPanel';
 import type { SaveClonePanelProps } from './SaveClonePanel';
 import type { ScriptImportPanelProps } from './ScriptImportPanel';

@@ -9,6 +9,7 @@ export interface ArrivedRequest {
   path: string;
   query: Record<string, string>;
   headers: IncomingMessage['headers'];
+  body: Buffer;
 }
 
 export interface Answer {
@@ -16,6 +17,9 @@ export interface Answer {
   // sent as JSON unless `raw` is given
   body?: unknown;
   raw?: string;
+  // sent as they are, with this type (binary files)
+  bytes?: Uint8Array;
+  contentType?: string;
   // the connection is destroyed without an answer
   drop?: boolean;
 }
@@ -35,6 +39,10 @@ async function send(response: ServerResponse, answer: Answer) {
     response.socket?.destroy();
     return;
   }
+  if (answer.bytes) {
+    response.writeHead(answer.status ?? 200, { 'Content-Type': answer.contentType ?? 'application/octet-stream' }).end(answer.bytes);
+    return;
+  }
   const text = answer.raw ?? JSON.stringify(answer.body ?? {});
   response.writeHead(answer.status ?? 200, { 'Content-Type': 'application/json' }).end(text);
 }
@@ -44,15 +52,17 @@ export async function startLoopbackBackend(answerer: Answerer = () => ({})): Pro
   let current = answerer;
   const server = createServer((request, response) => {
     const url = new URL(request.url ?? '/', 'http://127.0.0.1');
-    const arrived = {
-      method: request.method ?? '',
-      path: url.pathname,
-      query: Object.fromEntries(url.searchParams),
-      headers: request.headers,
-    };
-    requests.push(arrived);
-    request.resume();
+    const chunks: Buffer[] = [];
+    request.on('data', (chunk: Buffer) => chunks.push(chunk));
     request.on('end', () => {
+      const arrived = {
+        method: request.method ?? '',
+        path: url.pathname,
+        query: Object.fromEntries(url.searchParams),
+        headers: request.headers,
+        body: Buffer.concat(chunks),
+      };
+      requests.push(arrived);
       void Promise.resolve(current(arrived)).then((answer) => send(response, answer));
     });
   });
