@@ -66,8 +66,10 @@ beforeEach(async () => {
   setupOpened = 0;
   readiness = async () => ({ ok: true });
   controller = new GenerationController();
-  // Each reading of the clock moves it on a little more than the last, so
-  // that every run takes a time of its own.
+  // The timers' ticking stays still, so that the clock is read only when a
+  // run starts and stops; each reading moves it on a little more than the
+  // last, so that every run takes a time of its own.
+  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
   let clock = 0;
   let step = 0;
   timers = createGenerationTimers(['tts', 'clone', 'design', 'voiceDesign'], () => (clock += 250 * ++step));
@@ -83,6 +85,7 @@ beforeEach(async () => {
 
 afterEach(async () => {
   timers.dispose();
+  vi.useRealTimers();
   await backend.close();
 });
 
