@@ -1,6 +1,12 @@
-import { describe, expect, test } from 'vitest';
+// @vitest-environment node
+import { describe, expect, test, vi } from 'vitest';
 
+import { geminiStandinSession } from '../lib/testing/geminiStandin';
 import { buildHumanizationPrompt, keepsScriptWhole } from './aiHumanization';
+import { geminiApiOrigin } from './geminiApi';
+
+const KEY = 'AIzaSyStandinKey-0000000000000000000001';
+const session = geminiStandinSession(geminiApiOrigin);
 
 describe('buildHumanizationPrompt', () => {
   test('asks level 2 with every toggle for additions only', () => {
@@ -64,5 +70,46 @@ describe('keepsScriptWhole', () => {
     ['an empty script', '', 'qualquer coisa', true],
   ])('%s: %s', (_case, script, answer, kept) => {
     expect(keepsScriptWhole(script, answer)).toBe(kept);
+  });
+});
+
+describe('applyAiHumanization', () => {
+  // A script that the local humanization leaves as it is: no long sentence, no long line.
+  const script = 'Bom dia a todos. Hoje falamos de um tema importante para todos nós. Vamos começar agora.';
+
+  // A page that was just loaded: the director's pacing starts afresh.
+  async function humanize(...args: [text: string, level: unknown, toggles?: Record<string, boolean>, signal?: AbortSignal]) {
+    vi.resetModules();
+    const { applyAiHumanization } = await import('./aiHumanization');
+    const [text, level, toggles, signal] = args;
+    return applyAiHumanization(text, level, KEY, toggles, signal);
+  }
+  const requests = async () => (await session.standin.log()).filter((entry) => entry.path === '/v1beta/interactions');
+
+  test('takes an answer that only adds, trimmed, and sends the humanization prompt', async () => {
+    const answer = `hum... ${script.replace('importante', 'importante, né,')}`;
+    await session.standin.script({ director_text: `  ${answer}\n` });
+    expect(await humanize(script, 3, { addPauses: false })).toBe(answer);
+    const [request] = await requests();
+    expect(request.body).toEqual({ model: 'gemini-3.5-flash-lite', input: buildHumanizationPrompt(script, 3, { addPauses: false }) });
+  });
+
+  test.each([
+    ['an answer that dropped words', { director_text: script.replace(' importante para todos nós', '') }],
+    ['a refused request', { faults: [{ route: 'interactions' as const, fault: 'http_error' as const, http: 400, message: 'Bad.' }] }],
+    ['an answer without text', { faults: [{ route: 'interactions' as const, fault: 'answer' as const, http: 200, body: { output_text: '' } }] }],
+  ])('falls back to the local humanization after %s', async (_case, standinScript) => {
+    await session.standin.script(standinScript);
+    expect(await humanize(script, 2)).toBe(script);
+    expect(await requests()).toHaveLength(1);
+  });
+
+  test('falls back without a request when cancelled, and leaves a blank script or one with nothing asked alone', async () => {
+    const controller = new AbortController();
+    controller.abort();
+    expect(await humanize(script, 2, {}, controller.signal)).toBe(script);
+    expect(await humanize('  \n ', 2)).toBe('  \n ');
+    expect(await humanize(script, 2, { addPauses: false, addHesitations: false, addConversational: false })).toBe(script);
+    expect(await requests()).toHaveLength(0);
   });
 });

@@ -1,7 +1,9 @@
-// The humanization that a Gemini text model performs: its prompt, and the
-// check that the answer kept the script whole.
+// The humanization that a Gemini text model performs, with the check that
+// its answer kept the script whole and the local humanization to fall back to.
 
+import { applyBasicHumanization } from './basicHumanization';
 import type { HumanizationToggles } from './emotionTtsForm';
+import { runTextDirector } from './textDirector';
 
 const levelInstructions: Readonly<Record<number, string>> = {
   1: 'Seja muito conservador, faça apenas ajustes sutis e naturais',
@@ -61,4 +63,24 @@ const lossPercent = (original: number, answer: number) => (original > 0 ? ((orig
 // longer than two units lost part of the script.
 export function keepsScriptWhole(text: string, answer: string): boolean {
   return lossPercent(text.length, answer.length) <= 5 && lossPercent(countLongWords(text), countLongWords(answer)) <= 3;
+}
+
+export async function applyAiHumanization(
+  text: string,
+  level: unknown,
+  apiKey: string,
+  toggles: HumanizationToggles = {},
+  signal?: AbortSignal,
+): Promise<string> {
+  const { addPauses = true, addHesitations = true, addConversational = true } = toggles;
+  // A blank script has nothing to keep, so any answer would pass the check.
+  if ((!addPauses && !addHesitations && !addConversational) || text.trim() === '') return text;
+  // Whatever goes wrong, cancellation included, the local humanization stands in.
+  try {
+    const answer = (await runTextDirector(buildHumanizationPrompt(text, level, toggles), apiKey, signal)).trim();
+    if (answer === '') return text;
+    return keepsScriptWhole(text, answer) ? answer : applyBasicHumanization(text, level, toggles);
+  } catch {
+    return applyBasicHumanization(text, level, toggles);
+  }
 }

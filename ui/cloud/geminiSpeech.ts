@@ -109,7 +109,7 @@ function parseJsonOrEmpty(text: string): unknown {
 }
 
 // An API message that quotes the key would carry it into the page.
-function withoutKey(message: string, apiKey: string): string {
+export function withoutKey(message: string, apiKey: string): string {
   return apiKey === '' ? message : message.split(apiKey).join(REDACTED);
 }
 
