@@ -292,9 +292,12 @@ function routeOf(method, path) {
   return { route: null };
 }
 
-function takeFault(route, model) {
+function takeFault(route, model, bodyText) {
   const at = script.faults.findIndex(
-    (fault) => (fault.route === '*' || fault.route === route) && (fault.model === undefined || fault.model === model),
+    (fault) =>
+      (fault.route === '*' || fault.route === route) &&
+      (fault.model === undefined || fault.model === model) &&
+      (fault.body_contains === undefined || bodyText.includes(fault.body_contains)),
   );
   if (at < 0) return undefined;
   const fault = script.faults[at];
@@ -310,6 +313,7 @@ function validScript(value) {
     if (!ROUTES.has(fault.route)) return `unknown route: ${fault.route}`;
     if (!FAULTS.has(fault.fault)) return `unknown fault: ${fault.fault}`;
     if (['http_error', 'answer'].includes(fault.fault) && !Number.isInteger(fault.http)) return `${fault.fault} needs an http status`;
+    if (fault.body_contains !== undefined && typeof fault.body_contains !== 'string') return 'body_contains must be text';
   }
   return null;
 }
@@ -406,7 +410,7 @@ async function handle(request, response) {
     ]));
   }
 
-  const fault = takeFault(route, entry.model ?? undefined);
+  const fault = takeFault(route, entry.model ?? undefined, bodyText);
   entry.fault = fault?.fault ?? null;
   if (fault?.delay_ms) await new Promise((resolve) => setTimeout(resolve, fault.delay_ms));
   if (fault?.fault === 'hang') return;
@@ -446,9 +450,12 @@ server.listen(port, '127.0.0.1', () => {
   const bound = server.address().port;
   console.log(JSON.stringify({ event: 'gemini-standin-ready', port: bound, url: `http://127.0.0.1:${bound}` }));
 });
+// Idle keep-alive connections too: a client whose own idle timer never fires
+// (a test on a fake clock) would otherwise hold the server open.
 const stop = () => {
   for (const response of openResponses) response.socket?.destroy();
   server.close(() => process.exit(0));
+  server.closeAllConnections();
 };
 process.on('SIGTERM', stop);
 process.on('SIGINT', stop);

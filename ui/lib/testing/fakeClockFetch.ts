@@ -24,7 +24,11 @@ export function useFakeClockFetch(origin: string, now = Date.UTC(2030, 0, 1)): F
     try {
       // The body is read here, so that the whole exchange counts as in flight.
       const response = await original(input, init);
-      const body = await response.arrayBuffer();
+      // A body that breaks off still fails where the code reads it.
+      const body = await response.arrayBuffer().then(
+        (bytes): BodyInit => bytes,
+        (error: unknown) => new ReadableStream({ start: (controller) => controller.error(error) }),
+      );
       return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
     } finally {
       inFlight -= 1;

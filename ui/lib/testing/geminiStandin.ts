@@ -15,6 +15,8 @@ export interface GeminiFault {
   route: GeminiRoute;
   fault: 'http_error' | 'in_progress' | 'finish_reason' | 'no_audio' | 'odd_audio' | 'cut_body' | 'hang' | 'drop' | 'answer';
   model?: string;
+  // text that the request's body must hold, as sent (JSON-escaped)
+  body_contains?: string;
   // how many matching requests it answers; 0: every one (default 1)
   times?: number;
   delay_ms?: number;
