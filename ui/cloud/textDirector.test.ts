@@ -149,6 +149,22 @@ describe('runTextDirector', () => {
     expect(clock.starts.map((start) => start - t0)).toEqual([0, 6_000, 12_000, 12_000, 18_000, 24_000]);
   });
 
+  test.each<[number, string | undefined, boolean]>([
+    [500, 'UNAVAILABLE', true],
+    [400, 'RESOURCE_EXHAUSTED', true],
+    [503, undefined, true],
+    [500, 'INTERNAL', false],
+    [404, 'NOT_FOUND', false],
+  ])('an answer of HTTP %i with the status %s is tried again: %s', async (http, status, retried) => {
+    const { runTextDirector } = await director();
+    await session.standin.script({ director_text: 'Pronto.', faults: [{ route: 'interactions', fault: 'http_error', http, status, times: 1, message: 'Falhou.' }] });
+    const t0 = Date.now();
+    const outcome = await clock.settle(runTextDirector('Oi', KEY).catch((error: unknown) => error));
+    if (retried) expect(outcome).toBe('Pronto.');
+    else expect(outcome).toMatchObject({ name: 'GeminiTextDirectorRequestError', statusCode: http, message: 'Falhou' });
+    expect(clock.starts.map((start) => start - t0)).toEqual(retried ? [0, 6_000] : [0]);
+  });
+
   test('fails at once on an answer that is not busy, without the second model', async () => {
     const { runTextDirector } = await director();
     await faults({ route: 'interactions', fault: 'http_error', http: 400, message: 'Bad request.' });
