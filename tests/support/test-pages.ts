@@ -10,9 +10,9 @@ import { buildDir, repoRoot } from './paths';
 
 const pagesRoot = path.join(repoRoot, 'tests', 'pages');
 
-// Builds the test-only pages (the component gallery, the library probe and
-// the cloud audio tools) with the interface's own stylesheet, outside the
-// interface's build.
+// Builds the test-only pages (the component gallery, the library probe, the
+// cloud audio tools and the batch page's set-up) with the interface's own
+// stylesheet and public files, outside the interface's build.
 export async function buildTestPages(): Promise<string> {
   const outDir = path.join(buildDir, 'test-pages');
   await build({
@@ -20,12 +20,13 @@ export async function buildTestPages(): Promise<string> {
     configFile: false,
     logLevel: 'error',
     base: './',
+    publicDir: path.join(repoRoot, 'ui', 'public'),
     plugins: [react(), tailwindcss()],
     build: {
       outDir,
       emptyOutDir: true,
       rollupOptions: {
-        input: Object.fromEntries(['gallery', 'probe', 'audio'].map((name) => [name, path.join(pagesRoot, `${name}.html`)])),
+        input: Object.fromEntries(['gallery', 'probe', 'audio', 'batch'].map((name) => [name, path.join(pagesRoot, `${name}.html`)])),
       },
     },
   });

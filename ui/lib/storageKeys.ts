@@ -1,5 +1,6 @@
-// The shell's local-storage keys. Records of the backend start are announced
-// by a window event named after their key.
+// The interface's storage keys: the shell's local-storage keys, and the
+// entries of the browser database's app_data store. Records of the backend
+// start are announced by a window event named after their key.
 
 export const APP_PREFERENCES_KEY = 'morvane_app_preferences_v1';
 export const MODEL_PROFILE_KEY = 'morvane_model_profile';
@@ -12,3 +13,6 @@ export const BACKEND_STARTUP_ISSUE_KEY = 'morvane_backend_startup_issue';
 export const BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY = 'morvane_backend_runtime_download_progress';
 
 export const changedEvent = (key: string) => `${key}_changed`;
+
+// app_data entries of the browser database
+export const FAVORITE_VOICES_KEY = 'geminitts_favorite_voices';
