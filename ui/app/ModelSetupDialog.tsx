@@ -7,6 +7,7 @@ import { secondaryButton } from '../components/buttonStyles';
 import { cn } from '../components/cn';
 import { LiquidMetalButton } from '../components/LiquidMetalButton';
 import { ModalDialog } from '../components/ModalDialog';
+import { ProgressBar } from '../components/ProgressBar';
 import type { ModelDownloadProgress } from '../lib/backendRecords';
 import { isDownloadOfProfile } from '../lib/modelDownloads';
 import type { ModelProfileId } from '../lib/modelProfiles';
@@ -54,16 +55,7 @@ function DownloadProgress({
   const value = Math.round(percent);
   return (
     <div className="flex flex-col gap-3 rounded-xl border border-border bg-progress-surface p-4">
-      <div
-        role="progressbar"
-        aria-label="Progresso do download do modelo"
-        aria-valuemin={0}
-        aria-valuemax={100}
-        aria-valuenow={value}
-        className="h-2 w-full overflow-hidden rounded-full bg-progress-track"
-      >
-        <div className="h-full rounded-full bg-progress-fill" style={{ width: `${value}%` }} />
-      </div>
+      <ProgressBar label="Progresso do download do modelo" percent={value} className="h-2 w-full" />
       <div className="flex flex-wrap items-baseline justify-between gap-x-4 gap-y-1 text-sm">
         <p className="min-w-0 break-words">{download.message || 'Aguardando inicio do download.'}</p>
         <p className="shrink-0 text-xs text-text-muted tabular-nums">

@@ -1,6 +1,7 @@
 import { Circle, CircleCheck, LoaderCircle, RotateCw, TriangleAlert, Wrench } from 'lucide-react';
 
 import { cn } from '../components/cn';
+import { ProgressBar } from '../components/ProgressBar';
 import { barPercent, overallStageState, stageAction, type PreparationStage, type StageId, type StageState } from './preparationStages';
 
 export interface PreparationStagesPanelProps {
@@ -35,16 +36,7 @@ function StageCard({ stage }: { stage: PreparationStage }) {
       </div>
       <p className={cn('text-xs leading-relaxed', stage.state === 'optional' ? 'text-text-muted/75' : 'text-text-muted')}>{stage.message}</p>
       {stage.state === 'active' && typeof stage.progress === 'number' ? (
-        <div
-          role="progressbar"
-          aria-label={stage.label}
-          aria-valuemin={0}
-          aria-valuemax={100}
-          aria-valuenow={Math.round(barPercent(stage.progress))}
-          className="mt-auto h-1.5 overflow-hidden rounded-full bg-progress-track"
-        >
-          <div className="h-full rounded-full bg-progress-fill" style={{ width: `${barPercent(stage.progress)}%` }} />
-        </div>
+        <ProgressBar label={stage.label} percent={barPercent(stage.progress)} className="mt-auto h-1.5" />
       ) : null}
     </li>
   );

@@ -2,6 +2,7 @@ import { ClipboardCopy, Info, LoaderCircle, Rocket, Trash2, TriangleAlert, X } f
 import type { ReactNode } from 'react';
 
 import { cn } from '../components/cn';
+import { ProgressBar } from '../components/ProgressBar';
 import type { StartupIssue } from '../lib/startupIssues';
 import type { ApiKeyStatus } from './useGeminiKeyStatus';
 
@@ -72,19 +73,7 @@ function DownloadBox({ message, counters, totalBytes, percent }: DownloadBoxProp
         <p className="min-w-0 break-words text-sm font-semibold">{message}</p>
         {counters ? <p className="font-mono text-xs text-text-muted">{counters}</p> : null}
       </div>
-      <div
-        role="progressbar"
-        aria-label="Download do backend local"
-        aria-valuemin={0}
-        aria-valuemax={100}
-        aria-valuenow={known ? Math.round(percent) : undefined}
-        className="h-2 overflow-hidden rounded-full bg-progress-track"
-      >
-        <div
-          className={cn('h-full rounded-full bg-progress-fill', !known && 'w-1/3 animate-pulse')}
-          style={known ? { width: `${percent}%` } : undefined}
-        />
-      </div>
+      <ProgressBar label="Download do backend local" percent={known ? percent : undefined} className="h-2" />
       {known ? <p className="text-xs text-text-muted">{`${percent.toFixed(1)}% do backend local`}</p> : null}
     </div>
   );
