@@ -1,3 +1,6 @@
+// The longest delay a timer can hold; a longer one fires at once.
+export const MAX_TIMER_DELAY_MS = 2_147_483_647;
+
 // A pause that an abort signal ends at once, rejecting with the reason that
 // `reasonOf` gives for the signal.
 export function abortableWait(ms: number, signal: AbortSignal | undefined, reasonOf: (signal: AbortSignal) => unknown): Promise<void> {
