@@ -6,12 +6,13 @@ import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
 import { build } from 'vite';
 
+import { REAL_GEMINI_ORIGIN } from './gemini-standin';
 import { buildDir, repoRoot } from './paths';
 
 const pagesRoot = path.join(repoRoot, 'tests', 'pages');
 
 // Builds the test-only pages (the component gallery, the library probe, the
-// cloud audio tools and the batch page's set-up) with the interface's own
+// cloud audio tools, the batch page's set-up and the whole batch page) with the interface's own
 // stylesheet and public files, outside the interface's build.
 export async function buildTestPages(): Promise<string> {
   const outDir = path.join(buildDir, 'test-pages');
@@ -22,11 +23,13 @@ export async function buildTestPages(): Promise<string> {
     base: './',
     publicDir: path.join(repoRoot, 'ui', 'public'),
     plugins: [react(), tailwindcss()],
+    // the release origin, which the browser tests route to the stand-in
+    define: { __MORVANE_GEMINI_ORIGIN__: JSON.stringify(REAL_GEMINI_ORIGIN) },
     build: {
       outDir,
       emptyOutDir: true,
       rollupOptions: {
-        input: Object.fromEntries(['gallery', 'probe', 'audio', 'batch'].map((name) => [name, path.join(pagesRoot, `${name}.html`)])),
+        input: Object.fromEntries(['gallery', 'probe', 'audio', 'batch', 'batch-run'].map((name) => [name, path.join(pagesRoot, `${name}.html`)])),
       },
     },
   });

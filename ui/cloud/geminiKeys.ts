@@ -52,13 +52,25 @@ export async function loadGeminiKeys(): Promise<string[]> {
   return legacy;
 }
 
+const savedListeners = new Set<(keys: string[]) => void>();
+
+// Pages that gate on the key list hear of every save, so keys saved while
+// they are open count at once; gives back the function that stops it.
+export function onGeminiKeysSaved(listener: (keys: string[]) => void): () => void {
+  savedListeners.add(listener);
+  return () => savedListeners.delete(listener);
+}
+
 // An empty list is stored as an empty JSON array; the secret stays.
 export async function saveGeminiKeys(keys: readonly string[]): Promise<void> {
   const list = normalizeGeminiKeys(keys);
   rotation = 0;
-  if (!isInsideDesktopHost()) return writeDatabaseGeminiKeys(list);
-  await storeProtectedSecret(GEMINI_KEYS_SECRET, JSON.stringify(list));
-  legacyCleared = await clearLegacyGeminiKeyState();
+  if (!isInsideDesktopHost()) await writeDatabaseGeminiKeys(list);
+  else {
+    await storeProtectedSecret(GEMINI_KEYS_SECRET, JSON.stringify(list));
+    legacyCleared = await clearLegacyGeminiKeyState();
+  }
+  for (const listener of savedListeners) listener([...list]);
 }
 
 // The list is read anew on every call, so a shrunken list keeps the counter inside it.

@@ -1,0 +1,171 @@
+// The whole batch page in Chromium against the Gemini stand-in, on a paused
+// clock that the test moves through the pauses between chunks: runs, stop and
+// a fresh start, a partial script resumed, one segment made again, and the
+// results saved as WAV, MP3 and ZIP.
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
+
+import { routeGeminiToStandin, startGeminiStandin, type GeminiStandin } from '../support/gemini-standin';
+import { testPagesInChromium } from '../support/pages-in-chromium';
+import { buildDir } from '../support/paths';
+import { tempDir } from '../support/process';
+
+const shots = path.join(buildDir, 'screenshots');
+const session = testPagesInChromium();
+let standin: GeminiStandin;
+vi.setConfig({ testTimeout: 120_000 });
+
+beforeAll(async () => {
+  standin = await startGeminiStandin();
+});
+afterAll(() => standin?.close());
+beforeEach(() => standin.reset());
+
+const KEYS = ['AIzaSyBatchKey-um-000000000000000001', 'AIzaSyBatchKey-dois-0000000000000002'];
+// Two chunks a script: a hard cut at 4,000 characters, then the rest. Commas
+// keep the stand-in's speech short.
+const script = (name: string) => ({ name: `${name}.txt`, content: `Roteiro ${name}${','.repeat(4_100)}` });
+
+async function openPage(query = ''): Promise<Page> {
+  const page = await session.browser.newPage({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  // No save dialog in this webview: saving is a plain download.
+  await page.addInitScript(() => Object.defineProperty(window, 'showSaveFilePicker', { value: undefined }));
+  await page.clock.install({ time: new Date('2030-01-01T12:00:00Z') });
+  await page.clock.pauseAt(new Date('2030-01-01T12:00:01Z'));
+  await routeGeminiToStandin(page, standin);
+  await page.goto(`${session.pages.url}/batch-run.html${query}`);
+  await page.getByRole('heading', { name: '🚀 Iniciar Processo' }).waitFor();
+  return page;
+}
+
+async function addScripts(page: Page, files: { name: string; content: string }[]) {
+  await page.locator('input[type=file]').setInputFiles(files.map(({ name, content }) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(content) })));
+  await expect.poll(() => page.getByRole('list', { name: 'Roteiros carregados' }).getByRole('listitem').count(), { timeout: 10_000 }).toBe(files.length);
+}
+
+// the progress panel's line comes before any notice of the results
+const status = (page: Page) => page.getByRole('status').first().innerText();
+const startButton = (page: Page) => page.getByRole('button', { name: /Iniciar Geração|Gerando\.\.\./ });
+const cards = (page: Page) => page.getByRole('region', { name: 'Audios gerados' }).getByRole('listitem').filter({ has: page.getByText('Etapas recuperáveis') });
+const cardNames = (page: Page) => cards(page).evaluateAll((items) => items.map((item) => item.getAttribute('aria-label')));
+
+// The page sets a chunk's status just before it waits between chunks.
+async function passPause(page: Page, text: string) {
+  await expect.poll(() => status(page), { timeout: 30_000 }).toBe(text);
+  await page.clock.runFor(6_000);
+}
+
+async function download(page: Page, trigger: () => Promise<void>, dir: string) {
+  const [file] = await Promise.all([page.waitForEvent('download'), trigger()]);
+  const target = path.join(dir, file.suggestedFilename());
+  await file.saveAs(target);
+  return target;
+}
+
+const probe = (file: string) => JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', file]).toString());
+const transcripts = async () => (await standin.log()).filter((entry) => entry.route === 'interactions').map((entry) => String(entry.body.input).split('TRANSCRIPT:\n')[1]);
+
+describe('the batch page', () => {
+  test('keys gate the start; three scripts run to the end after a stop and a fresh start; each result downloads as WAV and all as one ZIP', async () => {
+    const page = await openPage();
+    const downloads = tempDir('morvane-batch-');
+    await addScripts(page, [script('um'), script('dois'), script('tres')]);
+    expect(await page.getByRole('note').innerText()).toContain('Configuração necessária');
+    expect(await startButton(page).isDisabled()).toBe(true);
+    // Keys saved while the page is open count at once.
+    await page.evaluate((keys) => window.morvaneBatchRun.saveKeys(keys), KEYS);
+    await expect.poll(() => page.getByRole('note').count()).toBe(0);
+    expect(await startButton(page).isDisabled()).toBe(false);
+
+    await startButton(page).click();
+    await passPause(page, 'Gerando áudio para: um.txt (chunk 1/2)');
+    await expect.poll(() => cardNames(page), { timeout: 30_000 }).toEqual(['um.wav']);
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Gerando áudio para: dois.txt (chunk 1/2)');
+    await page.getByRole('button', { name: 'Parar' }).click();
+    expect(await status(page)).toBe('Processo cancelado.');
+    expect(await startButton(page).innerText()).toBe('Iniciar Geração');
+    expect(await cardNames(page)).toEqual(['um.wav']);
+
+    // The stopped run winds down while the new one starts: only the new one writes.
+    await standin.clearLog();
+    await startButton(page).click();
+    await expect.poll(() => status(page)).toBe('Gerando áudio para: um.txt (chunk 1/2)');
+    expect(await cardNames(page)).toEqual([]);
+    await passPause(page, 'Gerando áudio para: um.txt (chunk 1/2)');
+    await passPause(page, 'Gerando áudio para: dois.txt (chunk 1/2)');
+    await page.mouse.move(0, 0);
+    await page.screenshot({ path: path.join(shots, 'batch-run-queue.png'), fullPage: true, animations: 'disabled' });
+    await passPause(page, 'Gerando áudio para: tres.txt (chunk 1/2)');
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Processo concluído!');
+    expect(await cardNames(page)).toEqual(['um.wav', 'dois.wav', 'tres.wav']);
+    expect(await page.getByRole('progressbar', { name: 'Progresso da geração' }).getAttribute('aria-valuenow')).toBe('100');
+    const keys = (await standin.log()).filter((entry) => entry.route === 'interactions').map((entry) => entry.key);
+    expect(keys.every((key, i) => KEYS.includes(key!) && (i === 0 || key !== keys[i - 1]))).toBe(true);
+    expect((await transcripts()).map((text) => text.slice(0, 16))).toEqual(['Roteiro um,,,,,,', ',,,,,,,,,,,,,,,,', 'Roteiro dois,,,,', ',,,,,,,,,,,,,,,,', 'Roteiro tres,,,,', ',,,,,,,,,,,,,,,,']);
+    const first = cards(page).first();
+    expect(await first.innerText()).toMatch(/Voz Aoede - WAV - \d+:\d\d - 2 etapa\(s\)/);
+
+    const wav = await download(page, () => first.getByTitle('Baixar WAV').click(), downloads.dir);
+    expect(path.basename(wav)).toBe('um.wav');
+    const stream = probe(wav).streams[0];
+    expect([stream.codec_name, stream.sample_rate, stream.channels]).toEqual(['pcm_s16le', '24000', 1]);
+    const zip = await download(page, () => page.getByRole('button', { name: 'Baixar ZIP' }).click(), downloads.dir);
+    expect(path.basename(zip)).toBe('geminitts-audios.zip');
+    const listing = execFileSync('unzip', ['-l', zip]).toString();
+    expect(['um.wav', 'dois.wav', 'tres.wav'].every((name) => listing.includes(name))).toBe(true);
+    expect(readFileSync(zip).includes(readFileSync(wav))).toBe(true);
+
+    await page.screenshot({ path: path.join(shots, 'batch-run-results.png'), fullPage: true, animations: 'disabled' });
+    await page.close();
+    downloads.remove();
+  });
+
+  test('as MP3: a chunk that fails leaves a partial result, resumed with that chunk only; one segment made again; refused keys end the run with the API message', async () => {
+    const page = await openPage('?theme=dark');
+    const downloads = tempDir('morvane-batch-');
+    await page.evaluate((keys) => window.morvaneBatchRun.saveKeys(keys), KEYS);
+    await addScripts(page, [script('cap1')]);
+    await page.getByRole('group', { name: 'Formato' }).getByRole('button', { name: 'MP3' }).click();
+    await startButton(page).click();
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Gerando áudio para: cap1.txt (chunk 1/2)');
+    await standin.script({ faults: [{ route: 'interactions', fault: 'http_error', http: 400, message: 'Texto recusado.' }] });
+    await page.clock.runFor(6_000);
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Alguns roteiros ficaram parciais. Retome-os da etapa indicada sem refazer as anteriores.');
+    const card = cards(page).first();
+    expect(await card.getAttribute('aria-label')).toBe('cap1.mp3');
+    expect(await card.innerText()).toContain('1 de 2 etapa(s)');
+    expect(await card.getByRole('alert').innerText()).toContain('Geração interrompida na etapa 2 de 2.');
+
+    await standin.clearLog();
+    await card.getByRole('button', { name: 'Retomar da etapa 2' }).click();
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Geração retomada e áudio final montado.');
+    expect((await transcripts()).map((text) => text.slice(0, 4))).toEqual([',,,,']);
+    expect(await card.innerText()).toContain('2 etapa(s)');
+    expect(await card.getByRole('alert').count()).toBe(0);
+
+    // A busy answer, then the retry 6 s later: only segment 1 is asked for again.
+    await standin.clearLog();
+    await standin.script({ faults: [{ route: 'interactions', fault: 'http_error', http: 503 }] });
+    await card.getByRole('button', { name: 'Recriar somente a etapa 1' }).click();
+    await passPause(page, 'Recriando etapa 1/2 — nova tentativa 2/2');
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Etapa 1 recriada. O áudio final foi remontado.');
+    expect((await transcripts()).map((text) => text.slice(0, 12))).toEqual(['Roteiro cap1', 'Roteiro cap1']);
+
+    const mp3 = await download(page, () => card.getByTitle('Baixar MP3').click(), downloads.dir);
+    expect(path.basename(mp3)).toBe('cap1.mp3');
+    const { streams, format } = probe(mp3);
+    expect([format.format_name, streams[0].sample_rate, streams[0].channels]).toEqual(['mp3', '24000', 1]);
+
+    await standin.script({ invalid_keys: KEYS });
+    await startButton(page).click();
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Erro durante o processamento.: API key not valid. Please pass a valid API key.');
+    expect(await cardNames(page)).toEqual([]);
+    await page.close();
+    downloads.remove();
+  });
+});
