@@ -71,7 +71,7 @@ const probe = (file: string) => JSON.parse(execFileSync('ffprobe', ['-v', 'error
 const transcripts = async () => (await standin.log()).filter((entry) => entry.route === 'interactions').map((entry) => String(entry.body.input).split('TRANSCRIPT:\n')[1]);
 
 describe('the batch page', () => {
-  test('keys gate the start; three scripts run to the end after a stop and a fresh start; each result downloads as WAV and all as one ZIP', async () => {
+  test('keys gate the start; three scripts run to the end after a stop and a fresh start; one player for the results; each result downloads as WAV and all as one ZIP', async () => {
     const page = await openPage();
     const downloads = tempDir('morvane-batch-');
     await addScripts(page, [script('um'), script('dois'), script('tres')]);
@@ -109,6 +109,38 @@ describe('the batch page', () => {
     expect((await transcripts()).map((text) => text.slice(0, 16))).toEqual(['Roteiro um,,,,,,', ',,,,,,,,,,,,,,,,', 'Roteiro dois,,,,', ',,,,,,,,,,,,,,,,', 'Roteiro tres,,,,', ',,,,,,,,,,,,,,,,']);
     const first = cards(page).first();
     expect(await first.innerText()).toMatch(/Voz Aoede - WAV - \d+:\d\d - 2 etapa\(s\)/);
+
+    // One shared player: another result starts from 0:00 and the first is ready again.
+    const second = cards(page).nth(1);
+    const third = cards(page).nth(2);
+    const shows = (card: typeof first, text: string) => expect.poll(() => card.innerText(), { timeout: 10_000 }).toContain(text);
+    await first.getByRole('button', { name: 'Ouvir', exact: true }).click();
+    await shows(first, 'Reproduzindo');
+    await second.getByRole('button', { name: 'Ouvir', exact: true }).click();
+    await shows(second, 'Reproduzindo');
+    await shows(first, 'Pronto para ouvir');
+    await second.getByRole('button', { name: 'Pausar', exact: true }).click();
+    await shows(second, 'Pausado');
+    const setSlider = (card: typeof first, name: string, value: number) =>
+      card.getByRole('slider', { name }).evaluate((input: HTMLInputElement, value) => {
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, String(value));
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      }, value);
+    // Seeking a card that is not active makes it active at that time, without playing.
+    await setSlider(third, 'Posicao do audio', 5);
+    await shows(third, 'Pausado');
+    await shows(third, '0:05');
+    await shows(second, 'Pronto para ouvir');
+    await setSlider(first, 'Volume do player', 0.35);
+    await shows(third, '35%');
+    await third.getByRole('button', { name: 'Silenciar' }).click();
+    await shows(first, '0%');
+    await first.getByRole('button', { name: 'Ativar som' }).click();
+    await shows(second, '35%');
+    await first.getByRole('button', { name: 'Ouvir etapa 2' }).click();
+    await expect.poll(() => first.getByRole('button', { name: 'Pausar etapa 2' }).count()).toBe(1);
+    await first.getByRole('button', { name: 'Pausar etapa 2' }).click();
+    expect(await first.getByRole('button', { name: 'Ouvir etapa 2' }).count()).toBe(1);
 
     const wav = await download(page, () => first.getByTitle('Baixar WAV').click(), downloads.dir);
     expect(path.basename(wav)).toBe('um.wav');
