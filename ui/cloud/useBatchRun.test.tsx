@@ -105,3 +105,16 @@ test.each<{ name: string; answers: Answer[]; requestsBeforeLeaving: number }>([
   await vi.advanceTimersByTimeAsync(60_000);
   expect(requests).toHaveLength(requestsBeforeLeaving);
 });
+
+test('a run stopped and started again at once: the stopped one, winding down, writes nothing over the new one', async () => {
+  const page = await openPage();
+  answers = ['hang', 'hang'];
+  act(() => void page.result.current.start(choices([file('a.txt'), file('b.txt')])));
+  await act(() => vi.advanceTimersByTimeAsync(0));
+  act(() => page.result.current.stop());
+  expect([page.result.current.status, page.result.current.busy]).toEqual(['Processo cancelado.', false]);
+  act(() => void page.result.current.start(choices([file('c.txt')])));
+  await act(() => vi.advanceTimersByTimeAsync(0));
+  expect(requests.map((request) => request.signal.aborted)).toEqual([true, false]);
+  expect([page.result.current.status, page.result.current.busy, page.result.current.currentFile]).toEqual(['Gerando áudio para: c.txt', true, 'c.txt']);
+});
