@@ -337,7 +337,7 @@ describe('cloud pages', () => {
   test('the theme changed on a cloud page is the frame’s theme on the way back', async () => {
     const page = await openApp({ bridge: { startReply: reply } });
     await page.getByRole('tab', { name: 'Emotion TTS 1.0' }).click();
-    await waitForCloudPage(page, 'Emotion TTS 1.0');
+    await waitForCloudPage(page, 'Emotion TTS — Texto para voz com emoções');
     await page.getByRole('button', { name: 'Usar tema escuro' }).click();
     await page.getByRole('button', { name: 'Voltar ao menu' }).click();
     await page.getByRole('button', { name: 'Usar tema claro' }).waitFor();

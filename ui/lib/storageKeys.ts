@@ -16,3 +16,6 @@ export const changedEvent = (key: string) => `${key}_changed`;
 
 // app_data entries of the browser database
 export const FAVORITE_VOICES_KEY = 'geminitts_favorite_voices';
+export const EMOTION_FORM_ENTRY = 'emotiontts.form.v1';
+export const EMOTION_HISTORY_ENTRY = 'emotiontts.history.v1';
+export const EMOTION_REVIEW_ENTRY = 'emotiontts.humanization-review.v1';

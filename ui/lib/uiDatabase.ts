@@ -125,3 +125,17 @@ export function writeAppData(key: string, value: unknown): Promise<void> {
 export function deleteAppData(key: string): Promise<void> {
   return queued(APP_DATA_STORE, key, (store) => store.delete(key));
 }
+
+// A read of an app_data entry that waits for every write to it asked for before.
+export function readAppDataAfterWrites<T = unknown>(key: string): Promise<T | null> {
+  return enqueueWrite(`${APP_DATA_STORE}/${key}`, () => readAppData<T>(key));
+}
+
+// Reads an entry and stores what `change` makes of it, with no other write
+// to the entry in between.
+export function updateAppData(key: string, change: (stored: unknown) => unknown): Promise<void> {
+  return enqueueWrite(`${APP_DATA_STORE}/${key}`, async () => {
+    const next = change(await readAppData(key));
+    await changeEntry(APP_DATA_STORE, (store) => store.put(next, key));
+  });
+}

@@ -1,0 +1,509 @@
+// The first emotion page in Chromium: the app's files as the host serves
+// them, outside the desktop host (keys in the browser database), the real
+// Gemini origin routed to the Gemini stand-in, and a fake clock for the
+// pipeline's spacing and retry waits.
+import path from 'node:path';
+import type { Locator, Page } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach, describe, expect, test } from 'vitest';
+
+import { appInChromium } from '../support/app-in-chromium';
+import { routeGeminiToStandin, startGeminiStandin, type GeminiLogEntry, type GeminiStandin } from '../support/gemini-standin';
+import { buildDir } from '../support/paths';
+
+const session = appInChromium();
+const shots = path.join(buildDir, 'screenshots');
+let standin: GeminiStandin;
+
+beforeAll(async () => {
+  standin = await startGeminiStandin();
+});
+afterAll(async () => {
+  await standin?.close();
+});
+beforeEach(() => standin.reset());
+
+const KEY = 'AIzaSyEmotionPage-0123456789abcdefghijk';
+
+// About 4,200 characters: three speech chunks of at most 1,800.
+const longScript = Array.from({ length: 64 }, (_, n) => `Frase ${n + 1} conta uma pequena historia sobre o mar e o vento.`).join(' ');
+
+interface OpenOptions {
+  theme?: 'light' | 'dark';
+  keys?: string[];
+  // app_data entries before the page opens; `records` stored history records with WAVs made in the page
+  records?: number;
+  entries?: Record<string, unknown>;
+  // app_data keys whose reads or writes fail
+  failingReads?: string[];
+  failingWrites?: string[];
+}
+
+async function openPage({ theme = 'light', keys = [KEY], records = 0, entries = {}, failingReads = [], failingWrites = [] }: OpenOptions = {}) {
+  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, colorScheme: theme, reducedMotion: 'reduce' });
+  await routeGeminiToStandin(context, standin);
+  const page = await context.newPage();
+  await page.clock.install();
+  await page.addInitScript((theme) => localStorage.setItem('theme', theme), theme);
+  await page.addInitScript(
+    ({ failingReads, failingWrites }) => {
+      const { get, put } = IDBObjectStore.prototype;
+      (window as any).__realGet = get;
+      (window as any).__failedWrites = [];
+      IDBObjectStore.prototype.get = function (this: IDBObjectStore, key: IDBValidKey) {
+        if (this.name === 'app_data' && failingReads.includes(String(key))) throw new DOMException('leitura recusada', 'UnknownError');
+        return get.call(this, key);
+      };
+      IDBObjectStore.prototype.put = function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
+        if (this.name === 'app_data' && failingWrites.includes(String(key))) {
+          (window as any).__failedWrites.push(String(key));
+          throw new DOMException('disco cheio', 'QuotaExceededError');
+        }
+        return put.call(this, value, key);
+      };
+    },
+    { failingReads, failingWrites },
+  );
+  // a page of the app's origin that runs no script of the app
+  await page.goto(`${session.server.url}/voice-previews/kore.wav`);
+  await page.evaluate(
+    ({ keys, records, entries }) => {
+      // a second of 24 kHz mono silence with a tone, as the pipeline writes it
+      const wav = (seconds: number) => {
+        const samples = 24_000 * seconds;
+        const bytes = new DataView(new ArrayBuffer(44 + samples * 2));
+        const text = (at: number, value: string) => [...value].forEach((char, i) => bytes.setUint8(at + i, char.charCodeAt(0)));
+        text(0, 'RIFF');
+        bytes.setUint32(4, 36 + samples * 2, true);
+        text(8, 'WAVEfmt ');
+        bytes.setUint32(16, 16, true);
+        bytes.setUint16(20, 1, true);
+        bytes.setUint16(22, 1, true);
+        bytes.setUint32(24, 24_000, true);
+        bytes.setUint32(28, 48_000, true);
+        bytes.setUint16(32, 2, true);
+        bytes.setUint16(34, 16, true);
+        text(36, 'data');
+        bytes.setUint32(40, samples * 2, true);
+        for (let i = 0; i < samples; i++) bytes.setInt16(44 + i * 2, Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 24_000)), true);
+        return new Blob([bytes.buffer], { type: 'audio/wav' });
+      };
+      const humanization = { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true };
+      const history = Array.from({ length: records }, (_, n) => ({
+        id: `antigo-${n + 1}`,
+        text: `Registro ${n + 1}`,
+        voice: 'Charon',
+        model: 'gemini-3.1-flash-tts-preview',
+        temperature: 1,
+        createdAt: 1_700_000_000_000 - n * 60_000,
+        directionPrompt: '',
+        humanization,
+        blob: wav(1),
+        audioUnavailable: false,
+        segments: [{ index: 0, text: `Registro ${n + 1}`, blob: wav(1) }],
+      }));
+      return new Promise<void>((resolve, reject) => {
+        const request = indexedDB.open('morvane_db', 2);
+        request.onupgradeneeded = () => {
+          request.result.createObjectStore('gemini_keys');
+          request.result.createObjectStore('app_data');
+        };
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          const transaction = request.result.transaction(['gemini_keys', 'app_data'], 'readwrite');
+          transaction.objectStore('gemini_keys').put(keys, 'keys');
+          const data = transaction.objectStore('app_data');
+          if (records > 0) data.put(history, 'emotiontts.history.v1');
+          for (const [key, value] of Object.entries(entries)) data.put(value, key);
+          transaction.oncomplete = () => {
+            request.result.close();
+            resolve();
+          };
+        };
+      });
+    },
+    { keys, records, entries },
+  );
+  await page.goto(`${session.server.url}/`);
+  await page.getByRole('tab', { name: 'Emotion TTS 1.0' }).click();
+  await pageShown(page);
+  return page;
+}
+
+async function pageShown(page: Page) {
+  await page.clock.runFor(1_000);
+  await page.getByRole('heading', { name: 'Emotion TTS — Texto para voz com emoções' }).waitFor();
+  await page.getByText('Restaurando seu roteiro, ajustes e histórico locais…').waitFor({ state: 'detached' });
+}
+
+// The app opens again on the page it was left on.
+async function reopen(page: Page) {
+  await page.reload();
+  await pageShown(page);
+}
+
+// What app_data holds of the page, read past the failures the test injected.
+const storedEntries = (page: Page) =>
+  page.evaluate(
+    () =>
+      new Promise<Record<string, any>>((resolve, reject) => {
+        const request = indexedDB.open('morvane_db', 2);
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          const store = request.result.transaction('app_data').objectStore('app_data');
+          const get = (window as any).__realGet as typeof store.get;
+          const found: Record<string, IDBRequest> = {};
+          for (const key of ['emotiontts.form.v1', 'emotiontts.history.v1', 'emotiontts.humanization-review.v1']) found[key] = get.call(store, key);
+          store.transaction.oncomplete = () => {
+            request.result.close();
+            const summary = (value: any) =>
+              Array.isArray(value) ? value.map((entry) => ({ id: entry.id, text: entry.text, sound: entry.blob instanceof Blob && entry.blob.size > 0, url: 'url' in entry })) : value;
+            resolve(Object.fromEntries(Object.entries(found).map(([key, read]) => [key, summary(read.result)])));
+          };
+        };
+      }),
+  );
+
+// Fake time moves on while the page waits for the stand-in in real time.
+async function runUntil(page: Page, done: () => Promise<boolean>, what: string) {
+  for (let round = 0; round < 2_000; round += 1) {
+    if (await done()) return;
+    await page.clock.runFor(500);
+  }
+  throw new Error(`never happened: ${what}`);
+}
+const runUntilVisible = (page: Page, target: Locator) => runUntil(page, () => target.isVisible(), String(target));
+
+const script = (page: Page) => page.locator('#emotiontts-transcript');
+const notice = (page: Page) => page.locator('[data-notice]');
+const noticeText = (page: Page) => notice(page).textContent();
+const mainButton = (page: Page) => page.getByRole('button', { name: /Ação principal/ });
+const records = (page: Page) => page.locator('#audio-list > li');
+const speechRequests = async (): Promise<GeminiLogEntry[]> =>
+  (await standin.log()).filter((entry) => entry.body_text.includes('### TRANSCRIPT'));
+const spokenText = (entry: GeminiLogEntry) => entry.body_text.split('### TRANSCRIPT\\n')[1];
+
+describe('the generation flow', () => {
+  test('a humanized script is reviewed, spoken in three chunks with progress, played merged, and one segment is made again', async () => {
+    const page = await openPage();
+    await script(page).fill(longScript);
+    await page.getByLabel('Ativar humanização automática').check();
+    await expect(mainButton(page).textContent()).resolves.toContain('Preparar e revisar roteiro');
+    await expect(page.getByLabel('Resumo da geração').textContent()).resolves.toBe(
+      'Na próxima geração: Kore · gemini-3.1-flash-tts-preview · sem direção adicional · preparará uma versão para revisar primeiro.',
+    );
+
+    await mainButton(page).click();
+    await page.getByRole('heading', { name: 'Revise o roteiro humanizado antes de gerar' }).waitFor();
+    expect(await noticeText(page)).toBe('Versão humanizada pronta para revisão. O roteiro original continua preservado.');
+    expect(await speechRequests()).toEqual([]);
+    expect(await script(page).inputValue()).toBe(longScript);
+    await expect(mainButton(page).textContent()).resolves.toContain('Gerar áudio com versão revisada');
+    const reviewBox = page.locator('#emotiontts-humanization-preview');
+    await reviewBox.press('Control+End');
+    await reviewBox.pressSequentially(' Fim revisado.');
+    const reviewed = await reviewBox.inputValue();
+
+    await mainButton(page).click();
+    await runUntilVisible(page, page.getByText(/^Gerando áudio: 1\/3 \(humanização básica\)$/));
+    await page.getByRole('button', { name: /Parar geração/ }).waitFor();
+    await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
+    const spoken = await speechRequests();
+    expect(spoken).toHaveLength(3);
+    // the reviewed version, edit included, is what was spoken, the script untouched
+    expect(spokenText(spoken[2])).toContain('Fim revisado.');
+    expect(reviewed.endsWith(' Fim revisado.')).toBe(true);
+    expect(await script(page).inputValue()).toBe(longScript);
+
+    const record = records(page).first();
+    await expect(record.textContent()).resolves.toContain('• Voz Kore • gemini-3.1-flash-tts-preview • Temp 1.0 • 3 etapa(s)');
+    await record.getByText('Pronto para ouvir').waitFor();
+    await record.getByRole('button', { name: 'Ouvir áudio de Kore' }).click();
+    await record.getByText('Reproduzindo').waitFor();
+    await page.screenshot({ path: path.join(shots, 'emotion-page-light.png'), fullPage: true });
+    await record.getByRole('button', { name: 'Ouvir áudio de Kore' }).click();
+    await record.getByText('Pausado').waitFor();
+
+    await standin.clearLog();
+    await record.getByRole('button', { name: 'Recriar somente a etapa 2' }).click();
+    await runUntilVisible(page, page.getByText('Etapa 2 recriada e áudio final remontado.'));
+    const again = await speechRequests();
+    expect(again.map(spokenText)).toEqual([spokenText(spoken[1])]);
+    await expect(records(page).count()).resolves.toBe(1);
+    await page.context().close();
+  });
+
+  test('a cancel keeps the finished steps, and the resume finishes the audio', async () => {
+    const page = await openPage({ theme: 'dark' });
+    await script(page).fill(longScript);
+    await standin.script({ faults: [{ route: '*', fault: 'hang', body_contains: 'Frase 40 conta' }] });
+    await mainButton(page).click();
+    await runUntil(page, async () => (await speechRequests()).length === 2, 'the second chunk asked for');
+    await page.getByRole('button', { name: /Parar geração/ }).click();
+    await runUntilVisible(page, page.getByText('As etapas prontas foram salvas. Retome a partir da etapa 2/3.'));
+    const record = records(page).first();
+    await expect(record.textContent()).resolves.toContain('1 de 3 etapa(s)');
+    await record.getByText('Geração interrompida na etapa 2 de 3.').waitFor();
+    await page.screenshot({ path: path.join(shots, 'emotion-page-dark.png'), fullPage: true });
+
+    await standin.reset();
+    await record.getByRole('button', { name: 'Retomar da etapa 2' }).click();
+    await runUntilVisible(page, page.getByText('Geração retomada e áudio final montado.'));
+    expect((await speechRequests()).map(spokenText).map((text) => text.slice(0, 9))).toEqual([expect.stringMatching(/^Frase \d\d /), expect.stringMatching(/^Frase \d\d /)]);
+    await expect(record.textContent()).resolves.toContain('• 3 etapa(s)');
+    await expect(record.getByRole('alert').count()).resolves.toBe(0);
+    await page.context().close();
+  });
+
+  test('a cancel before the first step leaves the history as it was', async () => {
+    const page = await openPage();
+    await script(page).fill('Uma frase curta.');
+    await standin.script({ faults: [{ route: '*', fault: 'hang' }] });
+    await mainButton(page).click();
+    await runUntil(page, async () => (await speechRequests()).length === 1, 'the chunk asked for');
+    await page.getByRole('button', { name: /Parar geração/ }).click();
+    await runUntilVisible(page, page.getByText('Geração cancelada antes de concluir a primeira etapa. O histórico anterior continua preservado.'));
+    await page.getByText('Nenhum áudio gerado ainda. Os áudios com emoções aparecerão aqui.').waitFor();
+    await page.context().close();
+  });
+});
+
+describe('tags', () => {
+  const scene = 'Eu abri a porta e... não havia ninguém. Mas então ouvi passos atrás de mim.';
+  const tagged = 'Eu abri a porta e... não havia ninguém. [gasp] Mas então ouvi passos atrás de mim.';
+
+  test('proposed with their chips, applied, and undone back to the exact script', async () => {
+    const page = await openPage();
+    await script(page).fill(scene);
+    await standin.script({ director_text: tagged });
+    await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
+    await runUntilVisible(page, page.getByRole('heading', { name: 'Revise as tags propostas' }));
+    expect(await noticeText(page)).toBe('1 tag(s) propostas. Revise o roteiro antes de aplicar.');
+    await page.getByText('1 tag destacada em laranja. ', { exact: false }).waitFor();
+    const proposal = page.locator('#emotiontts-analysis-preview');
+    expect(await proposal.inputValue()).toBe(tagged);
+    const chips = page.locator('.morvane-tag-overlay span.rounded-\\[0\\.3rem\\]');
+    expect(await chips.allTextContents()).toEqual(['[gasp]']);
+    // the drawn text lies under the input's: same box, same first line
+    const [layerBox, inputBox] = await Promise.all([
+      proposal.locator('xpath=preceding-sibling::div[1]').boundingBox(),
+      proposal.boundingBox(),
+    ]);
+    expect(layerBox).toEqual(inputBox);
+
+    await page.getByRole('button', { name: 'Aplicar tags ao roteiro' }).click();
+    expect(await script(page).inputValue()).toBe(tagged);
+    expect(await noticeText(page)).toBe('Tags aplicadas ao roteiro.');
+    await expect(page.getByRole('heading', { name: 'Revise as tags propostas' }).count()).resolves.toBe(0);
+    await page.getByRole('button', { name: 'Desfazer aplicação das tags' }).click();
+    expect(await script(page).inputValue()).toBe(scene);
+    expect(await noticeText(page)).toBe('A aplicação das tags foi desfeita.');
+
+    // after a further keystroke the undo is gone
+    await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
+    await runUntilVisible(page, page.getByRole('button', { name: 'Aplicar tags ao roteiro' }));
+    await page.getByRole('button', { name: 'Aplicar tags ao roteiro' }).click();
+    await script(page).press('End');
+    await script(page).press('!');
+    await expect(page.getByRole('button', { name: 'Desfazer aplicação das tags' }).count()).resolves.toBe(0);
+    expect(await noticeText(page)).toBe('Tags aplicadas ao roteiro.');
+    await page.context().close();
+  });
+});
+
+describe('bad input', () => {
+  test('a blank script, a director that changes nothing or drops words, and a quota error: the messages, nothing lost', async () => {
+    const page = await openPage();
+    await script(page).fill('   ');
+    await mainButton(page).click();
+    expect(await noticeText(page)).toBe('Digite o texto para gerar áudio.');
+    await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
+    expect(await noticeText(page)).toBe('Digite o texto para analisar emoções.');
+
+    const scene = 'Eu abri a porta e não havia ninguém lá fora.';
+    await script(page).fill(scene);
+    await page.locator('#emotiontts-voice').selectOption('');
+    await mainButton(page).click();
+    expect(await noticeText(page)).toBe('Selecione uma voz.');
+    await page.locator('#emotiontts-voice').selectOption('Puck');
+
+    await standin.script({ director_text: scene });
+    await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
+    await runUntilVisible(page, page.getByText('Nenhuma tag foi necessária: a IA classificou o texto como neutro ou sem mudanças emocionais locais claras.'));
+    await standin.script({ director_text: 'Eu abri a porta. [gasp]' });
+    await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
+    await runUntilVisible(page, page.getByText('A IA sugeriu alterações inseguras em 1/1 trecho(s). O texto original foi preservado. Tente analisar novamente.'));
+    await expect(page.getByRole('heading', { name: 'Revise as tags propostas' }).count()).resolves.toBe(0);
+
+    await standin.script({ faults: [{ route: '*', fault: 'http_error', http: 429, message: 'Quota exceeded for this project.', times: 0 }] });
+    await mainButton(page).click();
+    await runUntil(page, async () => (await notice(page).getAttribute('data-notice')) === 'error', 'the quota error');
+    expect(await notice(page).getAttribute('role')).toBe('alert');
+    expect(await noticeText(page)).toBe('Quota exceeded for this project.');
+    expect(await script(page).inputValue()).toBe(scene);
+    await page.getByText('Nenhum áudio gerado ainda. Os áudios com emoções aparecerão aqui.').waitFor();
+    await page.context().close();
+  });
+
+  test('without a key the page asks for one, and the pipeline’s message is shown', async () => {
+    const page = await openPage({ keys: [] });
+    await page.getByText('Configuração necessária').waitFor();
+    await script(page).fill('Uma frase curta.');
+    await mainButton(page).click();
+    await runUntilVisible(page, page.getByText('Configure uma chave da API Gemini antes de gerar o áudio.'));
+    await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
+    await runUntilVisible(page, page.getByText('Configure uma chave da API Gemini antes de analisar o texto.'));
+    await page.context().close();
+  });
+});
+
+describe('persistence and the history', () => {
+  const HISTORY = 'emotiontts.history.v1';
+  const FORM = 'emotiontts.form.v1';
+  const REVIEW = 'emotiontts.humanization-review.v1';
+
+  test('the form, the history and the review are saved as they change and come back on the next visit; twelve records at most', async () => {
+    const page = await openPage({ records: 12, entries: { [FORM]: { ...{ voice: 'Puck', text: 'Rascunho antigo.', model: 'outro-modelo' }, downloadFormat: 'mp3' } } });
+    expect(await script(page).inputValue()).toBe('Rascunho antigo.');
+    expect(await page.locator('#emotiontts-voice').inputValue()).toBe('Puck');
+    await expect(records(page).count()).resolves.toBe(12);
+    await expect.poll(async () => (await storedEntries(page))[FORM]).toMatchObject({ model: 'gemini-3.1-flash-tts-preview', voice: 'Puck' });
+    expect((await storedEntries(page))[FORM]).not.toHaveProperty('downloadFormat');
+
+    await script(page).fill('Uma frase nova.');
+    await mainButton(page).click();
+    await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
+    await expect(records(page).count()).resolves.toBe(12);
+    await expect.poll(async () => (await storedEntries(page))[HISTORY].map((entry: any) => entry.text)).toEqual([
+      'Uma frase nova.',
+      ...Array.from({ length: 11 }, (_, n) => `Registro ${n + 1}`),
+    ]);
+    expect((await storedEntries(page))[HISTORY].every((entry: any) => entry.sound && !entry.url)).toBe(true);
+    await page.screenshot({ path: path.join(shots, 'emotion-history-light.png'), fullPage: true });
+
+    await page.getByLabel('Ativar humanização automática').check();
+    await mainButton(page).click();
+    await page.getByRole('heading', { name: 'Revise o roteiro humanizado antes de gerar' }).waitFor();
+    await expect.poll(async () => (await storedEntries(page))[REVIEW]).toMatchObject({ sourceText: 'Uma frase nova.' });
+
+    await reopen(page);
+    await page.getByRole('heading', { name: 'Revise o roteiro humanizado antes de gerar' }).waitFor();
+    expect(await script(page).inputValue()).toBe('Uma frase nova.');
+    await expect(records(page).first().textContent()).resolves.toContain('Uma frase nova.');
+    await records(page).first().getByRole('button', { name: 'Ouvir áudio de Puck' }).click();
+    await records(page).first().getByText('Reproduzindo').waitFor();
+
+    // a cleared review is stored as null
+    await script(page).fill('Outro texto.');
+    await expect.poll(async () => (await storedEntries(page))[REVIEW]).toBeNull();
+    await page.context().close();
+  });
+
+  test('a failed load keeps that key’s stored data untouched, a failed save stops only that key, each with its alert', async () => {
+    let page = await openPage({ records: 2, failingReads: [HISTORY] });
+    await page.getByText('Não foi possível abrir o histórico local. Os dados existentes foram protegidos; baixe novos áudios antes de fechar o app.').waitFor();
+    await page.getByText('Nenhum áudio gerado ainda. Os áudios com emoções aparecerão aqui.').waitFor();
+    await script(page).fill('Ainda funciona.');
+    await mainButton(page).click();
+    await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
+    await expect(records(page).count()).resolves.toBe(1);
+    await expect.poll(async () => (await storedEntries(page))[FORM]?.text).toBe('Ainda funciona.');
+    expect((await storedEntries(page))[HISTORY].map((entry: any) => entry.id)).toEqual(['antigo-1', 'antigo-2']);
+    await page.context().close();
+
+    page = await openPage({ failingWrites: [HISTORY] });
+    await page.getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
+    await script(page).fill('Sem histórico salvo.');
+    await mainButton(page).click();
+    await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
+    await expect(records(page).count()).resolves.toBe(1);
+    await expect.poll(async () => (await storedEntries(page))[FORM]?.text).toBe('Sem histórico salvo.');
+    // tried once, right after the restore, and never again
+    expect(await page.evaluate(() => (window as any).__failedWrites)).toEqual([HISTORY]);
+    expect((await storedEntries(page))[HISTORY]).toBeUndefined();
+    expect((await storedEntries(page))[REVIEW]).toBeNull();
+    await page.context().close();
+  });
+
+  test('stored records of the wrong shape are repaired or dropped; a record without sound can only be deleted', async () => {
+    const page = await openPage({
+      entries: {
+        [HISTORY]: [
+          'lixo',
+          { id: 'sem-som', text: 'Registro sem áudio', voice: ' ', temperature: 'x', createdAt: -1, humanization: null },
+          { id: 3, text: 'id errado' },
+        ],
+        [REVIEW]: { sourceText: 'a', settingsSignature: 'b', text: 7 },
+      },
+    });
+    const record = records(page).first();
+    await expect(records(page).count()).resolves.toBe(1);
+    await expect(record.textContent()).resolves.toContain('Data indisponível • Voz Voz anterior • gemini-3.1-flash-tts-preview • Temp 1.0 • 1 etapa(s)');
+    await record.getByText('Este registro antigo não contém o arquivo de áudio. Você ainda pode gerar uma nova versão ou excluir o registro.').waitFor();
+    expect(await record.getByRole('button', { name: 'Áudio indisponível de Voz anterior' }).isDisabled()).toBe(true);
+    expect(await record.getByRole('button', { name: 'WAV' }).isDisabled()).toBe(true);
+    page.once('dialog', (dialog) => void dialog.accept());
+    await record.getByRole('button', { name: 'Excluir áudio de Voz anterior' }).click();
+    await page.getByText('Nenhum áudio gerado ainda. Os áudios com emoções aparecerão aqui.').waitFor();
+    await expect.poll(async () => (await storedEntries(page))[HISTORY]).toEqual([]);
+    await page.context().close();
+  });
+
+  test('downloads: the WAV as stored, a real MP3, the save dialog when there is one, and no MP3 name on a failed conversion', async () => {
+    const page = await openPage({ records: 1 });
+    await page.evaluate(() => delete (window as any).showSaveFilePicker);
+    const record = records(page).first();
+    const storedWav = await page.evaluate(
+      () =>
+        new Promise<number[]>((resolve) => {
+          const request = indexedDB.open('morvane_db', 2);
+          request.onsuccess = () => {
+            const read = ((window as any).__realGet as IDBObjectStore['get']).call(request.result.transaction('app_data').objectStore('app_data'), 'emotiontts.history.v1');
+            read.onsuccess = async () => resolve(Array.from(new Uint8Array(await read.result[0].blob.arrayBuffer())));
+          };
+        }),
+    );
+    const [wav] = await Promise.all([page.waitForEvent('download'), record.getByRole('button', { name: 'WAV' }).click()]);
+    expect(wav.suggestedFilename()).toMatch(/^emotiontts-Charon-\d+\.wav$/);
+    const wavBytes = await readDownload(wav);
+    expect(Array.from(wavBytes)).toEqual(storedWav);
+    expect(await noticeText(page)).toBe('Download iniciado (.wav)');
+
+    const [mp3] = await Promise.all([page.waitForEvent('download'), record.getByRole('button', { name: 'MP3' }).click()]);
+    expect(mp3.suggestedFilename()).toMatch(/^emotiontts-Charon-\d+\.mp3$/);
+    const mp3Bytes = await readDownload(mp3);
+    // an MPEG audio frame, not the WAV
+    expect(mp3Bytes[0] === 0xff && (mp3Bytes[1] & 0xe0) === 0xe0).toBe(true);
+    expect(await noticeText(page)).toBe('Download iniciado (.mp3)');
+
+    await page.evaluate(() => {
+      (window as any).savedFiles = [];
+      (window as any).showSaveFilePicker = async (options: { suggestedName: string }) => ({
+        createWritable: async () => ({
+          write: async (data: Blob) => (window as any).savedFiles.push([options.suggestedName, data.size]),
+          close: async () => {},
+        }),
+      });
+    });
+    await record.getByRole('button', { name: 'WAV' }).click();
+    await page.getByText('Arquivo salvo (.wav)').waitFor();
+    expect(await page.evaluate(() => (window as any).savedFiles)).toEqual([[expect.stringMatching(/\.wav$/), storedWav.length]]);
+
+    await page.evaluate(() => delete (window as any).showSaveFilePicker);
+    await page.route('**/*lamejs*', (route) => route.abort());
+    let downloads = 0;
+    page.on('download', () => (downloads += 1));
+    await reopen(page);
+    await records(page).first().getByRole('button', { name: 'MP3' }).click();
+    await page.getByText('A conversão MP3 falhou. Baixe o WAV e tente novamente.').waitFor();
+    expect(await notice(page).getAttribute('data-notice')).toBe('error');
+    expect(downloads).toBe(0);
+    await page.context().close();
+  });
+});
+
+async function readDownload(download: import('playwright-core').Download): Promise<Uint8Array> {
+  const stream = await download.createReadStream();
+  const parts: Buffer[] = [];
+  for await (const part of stream) parts.push(part as Buffer);
+  return new Uint8Array(Buffer.concat(parts));
+}

@@ -1,0 +1,90 @@
+// Saving one history record as WAV or MP3: through the webview's save dialog
+// where it offers one, else through an ordinary download.
+
+import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
+import { convertWavToMp3 } from '../cloud/mp3Conversion';
+import { errorText } from '../lib/errorText';
+import type { Notify } from './pageNotice';
+
+export type AudioFormat = 'wav' | 'mp3';
+type SaveTarget = { kind: 'handle'; handle: FileSystemFileHandleLike } | { kind: 'cancelled' } | { kind: 'unavailable' };
+
+interface FileSystemFileHandleLike {
+  createWritable(): Promise<{ write(data: Blob): Promise<void>; close(): Promise<void> }>;
+}
+
+type SavePicker = (options: {
+  suggestedName: string;
+  excludeAcceptAllOption: boolean;
+  types: { description: string; accept: Record<string, string[]> }[];
+}) => Promise<FileSystemFileHandleLike>;
+
+const fileTypes: Record<AudioFormat, { description: string; accept: Record<string, string[]> }> = {
+  mp3: { description: 'Audio MP3', accept: { 'audio/mpeg': ['.mp3'] } },
+  wav: { description: 'Audio WAV', accept: { 'audio/wav': ['.wav'] } },
+};
+
+export const LINK_URL_RELEASE_MS = 2000;
+
+// A voice name comes from stored records: only letters, digits, "-" and "_"
+// reach the file name.
+export function recordFileName(voice: string, now: number, format: AudioFormat): string {
+  const safe = voice.normalize('NFKD').replace(/[^\w-]+/g, '_').replace(/^_+|_+$/g, '').slice(0, 60) || 'voz';
+  return `emotiontts-${safe}-${now}.${format}`;
+}
+
+export async function pickAudioSaveTarget(format: AudioFormat, suggestedName: string): Promise<SaveTarget> {
+  const picker = (window as unknown as { showSaveFilePicker?: SavePicker }).showSaveFilePicker;
+  if (!window.isSecureContext || typeof picker !== 'function') return { kind: 'unavailable' };
+  try {
+    return { kind: 'handle', handle: await picker({ suggestedName, excludeAcceptAllOption: false, types: [fileTypes[format]] }) };
+  } catch (error) {
+    return (error as { name?: unknown })?.name === 'AbortError' ? { kind: 'cancelled' } : { kind: 'unavailable' };
+  }
+}
+
+function linkDownload(data: Blob, name: string): void {
+  const url = URL.createObjectURL(data);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.style.display = 'none';
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), LINK_URL_RELEASE_MS);
+}
+
+export async function downloadRecord(record: CloudGenerationRecord, format: AudioFormat, notify: Notify): Promise<void> {
+  if (!record.url || !(record.blob instanceof Blob) || record.blob.size === 0) {
+    notify('warning', 'O arquivo deste registro não está disponível. Gere um novo áudio antes de baixar.');
+    return;
+  }
+  try {
+    let data: Blob = record.blob;
+    if (format === 'mp3') {
+      notify('info', 'Convertendo para MP3...');
+      data = await convertWavToMp3(record.blob);
+      // The converter hands the WAV back when it cannot convert: no WAV is
+      // ever saved under an MP3 name.
+      if (data === record.blob) {
+        notify('error', 'A conversão MP3 falhou. Baixe o WAV e tente novamente.');
+        return;
+      }
+    }
+    const name = recordFileName(record.voice, Date.now(), format);
+    const target = await pickAudioSaveTarget(format, name);
+    if (target.kind === 'cancelled') return;
+    if (target.kind === 'handle') {
+      const writable = await target.handle.createWritable();
+      await writable.write(data);
+      await writable.close();
+      notify('success', `Arquivo salvo (.${format})`);
+      return;
+    }
+    linkDownload(data, name);
+    notify('success', `Download iniciado (.${format})`);
+  } catch (error) {
+    notify('error', errorText(error, 'Erro ao baixar áudio'));
+  }
+}
