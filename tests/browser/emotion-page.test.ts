@@ -24,7 +24,8 @@ beforeEach(() => standin.reset());
 
 const KEY = 'AIzaSyEmotionPage-0123456789abcdefghijk';
 
-// About 4,200 characters: three speech chunks of at most 1,800.
+// About 4,200 characters: three speech chunks of at most 1,800, each spoken
+// for real by the stand-in (the two tests that speak it get more time).
 const longScript = Array.from({ length: 64 }, (_, n) => `Frase ${n + 1} conta uma pequena historia sobre o mar e o vento.`).join(' ');
 
 interface OpenOptions {
@@ -230,7 +231,7 @@ describe('the generation flow', () => {
     expect(again.map(spokenText)).toEqual([spokenText(spoken[1])]);
     await expect(records(page).count()).resolves.toBe(1);
     await page.context().close();
-  });
+  }, 180_000);
 
   test('a cancel keeps the finished steps, and the resume finishes the audio', async () => {
     const page = await openPage({ theme: 'dark' });
@@ -252,7 +253,7 @@ describe('the generation flow', () => {
     await expect(record.textContent()).resolves.toContain('• 3 etapa(s)');
     await expect(record.getByRole('alert').count()).resolves.toBe(0);
     await page.context().close();
-  });
+  }, 180_000);
 
   test('a cancel before the first step leaves the history as it was', async () => {
     const page = await openPage();
