@@ -6,7 +6,7 @@ import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
 import { cn } from '../components/cn';
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
 import { Card, CardContent, CardDescription, CardHeader } from './Card';
-import { formatPlaybackTime } from './playbackTime';
+import { formatPlaybackTime } from '../lib/playbackTime';
 import { IDLE_SPECTRUM_BARS, type HistoryPlayer } from './useHistoryPlayer';
 
 export interface HistoryCardProps {

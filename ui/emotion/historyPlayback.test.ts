@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { formatPlaybackTime } from './playbackTime';
+import { formatPlaybackTime } from '../lib/playbackTime';
 import { recordFileName } from './recordDownload';
 import { IDLE_SPECTRUM_BARS, spectrumBars } from './useHistoryPlayer';
 
