@@ -10,6 +10,8 @@ export interface GenerationTimers {
   stop(key: string, record: boolean): void;
   getLabel(key: string): string;
   subscribe(listener: () => void): () => void;
+  // Changes with every change of a label.
+  revision(): number;
   // Stops the ticking, when the page goes away.
   dispose(): void;
 }
@@ -28,7 +30,9 @@ export function createGenerationTimers(keys: readonly string[], now: () => numbe
   const listeners = new Set<() => void>();
   let running: { key: string; start: number; elapsed: number } | null = null;
   let ticking: ReturnType<typeof setInterval> | null = null;
+  let revision = 0;
   const changed = () => {
+    revision += 1;
     for (const listener of listeners) listener();
   };
   const stopTicking = () => {
@@ -64,6 +68,7 @@ export function createGenerationTimers(keys: readonly string[], now: () => numbe
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
+    revision: () => revision,
     dispose() {
       stopTicking();
       running = null;

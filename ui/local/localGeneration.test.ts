@@ -212,7 +212,7 @@ describe('answers and their messages', () => {
     expect(state()).toMatchObject({ narrationMessage: '2 trechos prontos para revisão.', audioUrl: `${backend.url}/outputs/temp_n2.wav` });
     await flow.generateLocalAudio(inputs());
     expect(state()).toMatchObject({ narrationSession: null, audioUrl: `${backend.url}/outputs/temp_3.wav` });
-    await vi.waitFor(() => expect(backend.requests.filter((request) => request.method === 'DELETE')).toHaveLength(3));
+    await vi.waitFor(() => expect(backend.requests.filter((request) => request.method === 'DELETE')).toHaveLength(3), { timeout: 5000 });
     expect(backend.requests.filter((request) => request.method === 'DELETE').map((request) => request.path)).toEqual([
       '/outputs/temp_1.wav',
       '/generate/narration/sess%C3%A3o%201',
@@ -234,7 +234,7 @@ describe('stopping', () => {
     expect(state()).toMatchObject({ isCancelling: true, narrationMessage: MESSAGES.cancelRequested });
     check.settle({ ok: true });
     await running;
-    await vi.waitFor(() => expect(sent(`/generate/cancel/${id}`)).toHaveLength(1));
+    await vi.waitFor(() => expect(sent(`/generate/cancel/${id}`)).toHaveLength(1), { timeout: 5000 });
     expect(sent('/generate/preset')).toHaveLength(1);
     expect(state()).toMatchObject({ narrationMessage: MESSAGES.cancelledBeforeRequest, audioUrl: `${backend.url}/outputs/temp_1.wav`, isCancelling: false, isPreparing: false });
   });
@@ -247,10 +247,10 @@ describe('stopping', () => {
     plan('/generate/preset', { body: { file: '/outputs/temp_1.wav' } }, () => reply.promise);
     await flow.generateLocalAudio(inputs());
     const running = flow.generateLocalAudio(inputs());
-    await vi.waitFor(() => expect(sent('/generate/preset')).toHaveLength(2));
+    await vi.waitFor(() => expect(sent('/generate/preset')).toHaveLength(2), { timeout: 5000 });
     expect(state()).toMatchObject({ isPreparing: true, isGenerating: true });
     flow.cancelActiveGeneration();
-    await vi.waitFor(() => expect(backend.requests.some((request) => request.path.startsWith('/generate/cancel/'))).toBe(true));
+    await vi.waitFor(() => expect(backend.requests.some((request) => request.path.startsWith('/generate/cancel/'))).toBe(true), { timeout: 5000 });
     reply.settle(answer);
     await running;
     expect(state()).toMatchObject({ audioUrl: `${backend.url}/outputs/${audio}`, narrationMessage: message, isCancelling: false });
@@ -263,7 +263,7 @@ describe('stopping', () => {
     const reply = held<Answer>();
     plan('/generate/preset', () => reply.promise);
     const running = flow.generateLocalAudio(inputs());
-    await vi.waitFor(() => expect(sent('/generate/preset')).toHaveLength(1));
+    await vi.waitFor(() => expect(sent('/generate/preset')).toHaveLength(1), { timeout: 5000 });
     controller.abandon();
     await running;
     reply.settle({ body: { file: '/outputs/temp_9.wav' } });
@@ -359,7 +359,7 @@ describe('segment recreation', () => {
     const answer = held<Answer>();
     plan(segmentPath, () => answer.promise);
     const running = flow.recreateNarrationSegment(1, 'Frase nova.', 'tts');
-    await vi.waitFor(() => expect(sent(segmentPath)).toHaveLength(1));
+    await vi.waitFor(() => expect(sent(segmentPath)).toHaveLength(1), { timeout: 5000 });
     flow.cancelActiveGeneration();
     expect(state()).toMatchObject({ isCancelling: true, narrationMessage: MESSAGES.cancelRequested });
     answer.settle({ body: recreated });

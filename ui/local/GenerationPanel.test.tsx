@@ -1,0 +1,142 @@
+import { fireEvent, render, screen, within } from '@testing-library/react';
+import { describe, expect, test, vi } from 'vitest';
+
+import { GenerationPanel, type GenerationPanelProps } from './GenerationPanel';
+import { NARRATION_HINT } from './NarrationReview';
+import type { NarrationSession } from './narrationSession';
+
+const session = (id: string, segments: [string, string][] = [['Primeira frase.', 'a.wav'], ['Segunda frase.', 'b.wav']]): NarrationSession => ({
+  sessionId: id,
+  file: `${id}.wav`,
+  audioUrl: `http://127.0.0.1:9/outputs/${id}.wav`,
+  segments: segments.map(([text, file], index) => ({ index, text, file, audioUrl: `http://127.0.0.1:9/outputs/${file}`, durationSeconds: 7.4 })),
+  createdAt: 0,
+  updatedAt: 0,
+});
+
+const props = (overrides: Partial<GenerationPanelProps> = {}): GenerationPanelProps => ({
+  isCancelling: false,
+  isPreparing: false,
+  isGenerating: false,
+  isModelSwitching: false,
+  isModelLoading: false,
+  backendOnline: true,
+  selectedModelMissing: false,
+  generationLabel: 'Último tempo: —',
+  audioUrl: null,
+  narrationSession: null,
+  regeneratingSegmentIndex: null,
+  narrationMessage: null,
+  onGenerate: vi.fn(),
+  onCancel: vi.fn(),
+  onRecreateSegment: vi.fn(),
+  onDownload: vi.fn(),
+  ...overrides,
+});
+
+const mainButton = () => screen.getAllByRole('button')[0];
+
+describe('GenerationPanel', () => {
+  test.each([
+    { name: 'idle', given: {}, label: 'Iniciar Geração', disabled: false, stop: false },
+    { name: 'the backend not yet known', given: { backendOnline: null }, label: 'Iniciar Geração', disabled: false, stop: false },
+    { name: 'the backend offline', given: { backendOnline: false }, label: 'Iniciar Geração', disabled: true, stop: false },
+    { name: 'the selected model missing', given: { selectedModelMissing: true }, label: 'Modelo ausente', disabled: false, stop: false },
+    { name: 'the model loading', given: { isModelLoading: true, selectedModelMissing: true }, label: 'Carregando Modelo…', disabled: true, stop: false },
+    { name: 'the model switching', given: { isModelSwitching: true }, label: 'Iniciar Geração', disabled: true, stop: false },
+    { name: 'the readiness check', given: { isPreparing: true }, label: 'Iniciar Geração', disabled: true, stop: true },
+    { name: 'the request', given: { isPreparing: true, isGenerating: true, isModelLoading: true }, label: 'Gerando Áudio…', disabled: true, stop: true },
+    { name: 'a segment recreation', given: { regeneratingSegmentIndex: 0 }, label: 'Iniciar Geração', disabled: true, stop: true },
+  ])('$name: "$label"', ({ given, label, disabled, stop }) => {
+    render(<GenerationPanel {...props(given)} />);
+    expect(mainButton()).toHaveTextContent(label);
+    expect(mainButton().hasAttribute('disabled')).toBe(disabled);
+    expect(screen.queryByRole('button', { name: 'Parar' }) !== null).toBe(stop);
+  });
+
+  test('presses go to the page; a stop being cancelled is disabled', () => {
+    const given = props({ isPreparing: true, isGenerating: true });
+    const { rerender } = render(<GenerationPanel {...props({ selectedModelMissing: true })} />);
+    fireEvent.click(mainButton());
+    rerender(<GenerationPanel {...given} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Parar' }));
+    rerender(<GenerationPanel {...given} isCancelling />);
+    expect(screen.getByRole('button', { name: 'Cancelando…' })).toBeDisabled();
+    expect(given.onCancel).toHaveBeenCalledOnce();
+    expect(screen.getByText('Preparando geracao e carregando modelo, aguarde...')).toBeInTheDocument();
+  });
+
+  test('the result appears only with audio, with both downloads; a message without a narration still shows', () => {
+    const { rerender } = render(<GenerationPanel {...props({ narrationMessage: 'Geração cancelada. O áudio anterior foi preservado.' })} />);
+    expect(screen.queryByText('Áudio Gerado!')).toBeNull();
+    expect(screen.queryByRole('button', { name: '⬇ Baixar WAV' })).toBeNull();
+    expect(screen.getByText('Geração cancelada. O áudio anterior foi preservado.')).toBeInTheDocument();
+    const given = props({ audioUrl: 'http://127.0.0.1:9/outputs/temp_1.wav' });
+    rerender(<GenerationPanel {...given} />);
+    expect(document.querySelector('audio')).toHaveAttribute('src', 'http://127.0.0.1:9/outputs/temp_1.wav');
+    fireEvent.click(screen.getByRole('button', { name: '⬇ Baixar WAV' }));
+    fireEvent.click(screen.getByRole('button', { name: '⬇ Baixar MP3' }));
+    expect(vi.mocked(given.onDownload).mock.calls).toEqual([['wav'], ['mp3']]);
+    expect(screen.queryByRole('region', { name: 'Trechos da narração' })).toBeNull();
+  });
+});
+
+describe('the narration review', () => {
+  const withNarration = (narration: NarrationSession, overrides: Partial<GenerationPanelProps> = {}) =>
+    props({ audioUrl: narration.audioUrl, narrationSession: narration, ...overrides });
+  const box = (n: number) => screen.getByLabelText(`Texto do trecho ${n}`);
+  const recreate = (n: number) => within(screen.getAllByRole('listitem')[n - 1]).getByRole('button');
+
+  test('lists the segments with their durations, players and the hint', () => {
+    render(<GenerationPanel {...withNarration(session('s1'))} />);
+    const review = screen.getByRole('region', { name: 'Trechos da narração' });
+    expect(within(review).getByText('2 trechos')).toBeInTheDocument();
+    expect(within(review).getAllByText('0:07')).toHaveLength(2);
+    expect([...review.querySelectorAll('audio')].map((audio) => [audio.getAttribute('src'), audio.getAttribute('preload')])).toEqual([
+      ['http://127.0.0.1:9/outputs/a.wav', 'metadata'],
+      ['http://127.0.0.1:9/outputs/b.wav', 'metadata'],
+    ]);
+    expect(within(review).getByText(NARRATION_HINT)).toBeInTheDocument();
+  });
+
+  test('a segment can be recreated once its text differs and is not blank', () => {
+    const given = withNarration(session('s1'));
+    render(<GenerationPanel {...given} />);
+    expect(recreate(2)).toBeDisabled();
+    fireEvent.change(box(2), { target: { value: '   ' } });
+    expect(recreate(2)).toBeDisabled();
+    fireEvent.change(box(2), { target: { value: 'Segunda frase corrigida. ' } });
+    expect(recreate(2)).toBeEnabled();
+    expect(recreate(1)).toBeDisabled();
+    fireEvent.click(recreate(2));
+    expect(given.onRecreateSegment).toHaveBeenCalledWith(1, 'Segunda frase corrigida. ');
+  });
+
+  test('while one segment is recreated every text is locked and every button disabled; a model change blocks the buttons only', () => {
+    const { rerender } = render(<GenerationPanel {...withNarration(session('s1'), { regeneratingSegmentIndex: 1, narrationMessage: 'Recriando o trecho 2. Os demais serão preservados.' })} />);
+    expect(recreate(2)).toHaveTextContent('Recriando…');
+    expect(box(1)).toBeDisabled();
+    expect(screen.getByText('Recriando o trecho 2. Os demais serão preservados.')).toBeInTheDocument();
+    rerender(<GenerationPanel {...withNarration(session('s1'), { isModelSwitching: true })} />);
+    fireEvent.change(box(1), { target: { value: 'Outra.' } });
+    expect(box(1)).toBeEnabled();
+    expect(recreate(1)).toBeDisabled();
+  });
+
+  test('after a recreation gave the segment a new file the backend’s text shows; drafts never reach another narration', () => {
+    const { rerender } = render(<GenerationPanel {...withNarration(session('s1'))} />);
+    fireEvent.change(box(2), { target: { value: '  Segunda nova.  ' } });
+    fireEvent.change(box(1), { target: { value: 'Primeira editada.' } });
+    rerender(<GenerationPanel {...withNarration(session('s1', [['Primeira frase.', 'a.wav'], ['Segunda nova.', 'b2.wav']]))} />);
+    expect(box(2)).toHaveValue('Segunda nova.');
+    expect(box(1)).toHaveValue('Primeira editada.');
+    rerender(<GenerationPanel {...withNarration(session('s2'))} />);
+    expect(box(1)).toHaveValue('Primeira frase.');
+    expect(box(2)).toHaveValue('Segunda frase.');
+  });
+
+  test('one segment reads "trecho"', () => {
+    render(<GenerationPanel {...withNarration(session('s1', [['Só uma.', 'a.wav']]))} />);
+    expect(screen.getByText('1 trecho')).toBeInTheDocument();
+  });
+});
