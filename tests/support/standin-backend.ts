@@ -24,14 +24,14 @@ export interface StandinBackend {
 // The stand-in backend with a scenario (tools/standin-backend/README.md),
 // admitting the page's origin. Callers hold /tmp/morvane-backend.lock, as
 // test.sh does for the whole browser suite.
-export async function startStandinBackend(scenario: object, allowOrigins: string[] = []): Promise<StandinBackend> {
+export async function startStandinBackend(scenario: object, allowOrigins: string[] = [], env: Record<string, string> = {}): Promise<StandinBackend> {
   const folder = tempDir('morvane-standin-');
   const scenarioFile = path.join(folder.dir, 'scenario.json');
   const recordFile = path.join(folder.dir, 'record.jsonl');
   writeFileSync(scenarioFile, JSON.stringify(scenario));
   const args = ['--host', '127.0.0.1', '--port', '0', ...allowOrigins.flatMap((origin) => ['--allow-origin', origin])];
   const backend = start(toolBin('morvane-backend'), args, {
-    env: { ...process.env, STANDIN_SCENARIO: scenarioFile, STANDIN_RECORD: recordFile },
+    env: { ...process.env, STANDIN_SCENARIO: scenarioFile, STANDIN_RECORD: recordFile, ...env },
   });
   const ready = await backend.waitForLine(/"event":"backend-ready"/);
   const port = (JSON.parse(ready) as { port: number }).port;

@@ -15,6 +15,7 @@
 #include "signals.h"
 #include "standin.h"
 #include "startup_script.h"
+#include "stored_files.h"
 
 extern char** environ;
 
@@ -135,7 +136,10 @@ int main(int argc, char** argv) {
                            {"env", start_environment()},
                            {"inherited_fds", inherited}});
   standin::fail_start_if_scripted(scenario, recorder);
-  standin::watch_signals(scenario.ignore_sigterm, recorder, [] { standin::OutputStore::remove_if_temporary(); });
+  standin::watch_signals(scenario.ignore_sigterm, recorder, [] {
+    standin::OutputStore::remove_if_temporary();
+    standin::data_folder().remove_if_temporary();
+  });
 
   httplib::Server server;
   const int port = options.port == 0 ? server.bind_to_any_port(options.host)

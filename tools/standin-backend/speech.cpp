@@ -46,10 +46,10 @@ void choose_voice(const std::string& language) {
   espeak_SetVoiceByName(kDefaultVoice);
 }
 
-// Linear interpolation is plenty for a test voice.
-Samples resample(const Samples& input, int from_rate) {
-  if (input.empty() || from_rate == kSampleRate) return input;
-  const double step = static_cast<double>(from_rate) / kSampleRate;
+// Linear interpolation is plenty for a test voice: `step` input samples
+// make one output sample.
+Samples stretch(const Samples& input, double step) {
+  if (input.empty()) return input;
   const auto count = static_cast<std::size_t>(static_cast<double>(input.size()) / step);
   Samples output(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -60,6 +60,11 @@ Samples resample(const Samples& input, int from_rate) {
     output[i] = static_cast<std::int16_t>(std::lround(input[left] * (1 - fraction) + input[right] * fraction));
   }
   return output;
+}
+
+Samples resample(const Samples& input, int from_rate) {
+  if (from_rate == kSampleRate) return input;
+  return stretch(input, static_cast<double>(from_rate) / kSampleRate);
 }
 
 void put_u32(std::string& out, std::uint32_t value) {
@@ -104,6 +109,10 @@ Samples speak(const SpeechRequest& request) {
   Samples samples = rate > 0 ? resample(spoken, rate) : Samples{};
   if (samples.empty()) samples.assign(kSampleRate * 3 / 10, 0);
   return samples;
+}
+
+Samples shift_pitch(const Samples& samples, double semitones) {
+  return semitones == 0 ? samples : stretch(samples, std::pow(2.0, semitones / 12.0));
 }
 
 double duration_seconds(const Samples& samples) {

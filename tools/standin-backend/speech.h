@@ -34,4 +34,7 @@ std::optional<Samples> wav_samples(const std::string& bytes);
 // 128 kbit/s, mono, at kSampleRate.
 std::string mp3_file(const Samples& samples);
 
+// Resampled by 2^(semitones/12): higher is also shorter, as a tape played faster.
+Samples shift_pitch(const Samples& samples, double semitones);
+
 }  // namespace standin

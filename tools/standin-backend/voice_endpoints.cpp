@@ -1,0 +1,205 @@
+// Packaged voices, saved voices and their previews: GET /voices,
+// GET /presets, DELETE /presets/{name}, GET /voice-previews/{file},
+// GET /user-voice-previews/{file} and GET /pitch-preview?file=&pitch_shift=.
+// Previews are spoken into the data folder the first time they are asked
+// for; a request names files only inside the folder of its kind.
+#include <cmath>
+#include <mutex>
+#include <set>
+
+#include "list_answer.h"
+#include "speech.h"
+#include "standin.h"
+#include "stored_files.h"
+
+namespace standin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> kFemaleFirstNames = {"Ana",     "Beatriz",  "Fernanda", "Helena",   "Isabela",
+                                                 "Juliana", "Larissa",  "Leticia",  "Mariana",  "Patricia",
+                                                 "Priscila", "Renata",  "Sofia",    "Xana"};
+
+Json default_voices() {
+  return {"Ana Clara", "Bruno", "Helena", "Carlos Eduardo", "Sofia", "Rafael", "Beatriz", "Tiago"};
+}
+
+Json default_presets() {
+  return Json::array(
+      {{{"name", "Narrador Sereno"},
+        {"description", "Voz clonada de uma gravação de estúdio, calma e próxima."},
+        {"preview_file", "Narrador Sereno-MV.wav"},
+        {"source", "clone"}},
+       {{"name", "Locutora Brilhante"},
+        {"description", "Voz feminina jovem adulta, brilhante e comercial, em português."},
+        {"preview_file", "Locutora Brilhante-MV.wav"},
+        {"source", "voice_design"},
+        {"voice_design",
+         {{"language", "portuguese"},
+          {"language_code", "pt"},
+          {"language_label", "Português (pt)"},
+          {"attributes",
+           {{"gender", "feminine"}, {"age", "young_adult"}, {"tone", "bright"}, {"energy", "dynamic"},
+            {"texture", "airy"}, {"delivery", "commercial"}}},
+          {"phrase_template", "Olá! Sou {voice_name}. Será um prazer narrar seus vídeos e criativos."},
+          {"phrase_source", "manual_top20"},
+          {"model_profile", "q8_native"}}}}});
+}
+
+// An espeak-ng voice of the name's gender.
+std::string espeak_voice(const std::string& name) {
+  const std::string first = name.substr(0, name.find(' '));
+  return kFemaleFirstNames.contains(first) ? "pt-br+f3" : "pt-br+m3";
+}
+
+class VoiceLibrary {
+ public:
+  VoiceLibrary(const Json& voices, const Json& presets)
+      : voices_(voices.value("names", default_voices())),
+        voices_answer_(ListAnswer::read(voices)),
+        presets_(presets.value("list", default_presets())),
+        presets_answer_(ListAnswer::read(presets)),
+        delete_status_(presets.value("delete_status", 200)) {}
+
+  void list_voices(httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    voices_answer_.send(response, "voices", voices_);
+  }
+
+  void list_presets(httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    presets_answer_.send(response, "presets", presets_);
+  }
+
+  void delete_preset(const std::string& name, httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    if (delete_status_ != 200) return answer_detail(response, delete_status_, "Falha ao remover a voz salva.");
+    if (!presets_.is_array()) return answer_detail(response, 404, "Voz salva nao encontrada.");
+    for (auto it = presets_.begin(); it != presets_.end(); ++it) {
+      if (!it->is_object() || it->value("name", Json()) != name) continue;
+      if (const Json file = it->value("preview_file", Json()); file.is_string()) {
+        if (auto path = resolve_under(user_folder(), file.get<std::string>()); std::holds_alternative<fs::path>(path)) {
+          std::error_code error;
+          fs::remove(std::get<fs::path>(path), error);
+        }
+      }
+      presets_.erase(it);
+      return answer_json(response, {200, {{"ok", true}, {"deleted", name}}});
+    }
+    answer_detail(response, 404, "Voz salva nao encontrada.");
+  }
+
+  void packaged_preview(const std::string& file, httplib::Response& response) {
+    serve(packaged_folder(), file, packaged_speech(file), response, 0);
+  }
+
+  void saved_preview(const std::string& file, httplib::Response& response) {
+    serve(user_folder(), file, saved_speech(file), response, 0);
+  }
+
+  void pitch_preview(const httplib::Request& request, httplib::Response& response) {
+    const std::string pitch_text = request.get_param_value("pitch_shift");
+    char* end = nullptr;
+    const double pitch = std::strtod(pitch_text.c_str(), &end);
+    if (pitch_text.empty() || *end != '\0' || !std::isfinite(pitch) || std::abs(pitch) > 6) {
+      return answer_detail(response, 400, "pitch_shift deve ser um numero entre -6 e 6.");
+    }
+    const std::string file = request.get_param_value("file");
+    serve(packaged_folder(), file, packaged_speech(file), response, pitch);
+  }
+
+ private:
+  struct Speech {
+    std::string text;
+    std::string voice;
+  };
+
+  static fs::path packaged_folder() { return data_folder().path() / "voice-previews"; }
+  static fs::path user_folder() { return data_folder().path() / "user-voice-previews"; }
+
+  std::optional<Speech> packaged_speech(const std::string& file) {
+    std::lock_guard lock(mutex_);
+    if (!voices_.is_array()) return std::nullopt;
+    for (const Json& name : voices_) {
+      if (name.is_string() && name.get<std::string>() + ".wav" == file) {
+        return Speech{"Olá, eu sou " + name.get<std::string>() + ". Esta é uma amostra da minha voz.",
+                      espeak_voice(name.get<std::string>())};
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Speech> saved_speech(const std::string& file) {
+    std::lock_guard lock(mutex_);
+    if (!presets_.is_array()) return std::nullopt;
+    for (const Json& preset : presets_) {
+      if (!preset.is_object() || preset.value("preview_file", Json()) != file) continue;
+      const Json name = preset.value("name", Json());
+      const std::string text = name.is_string() ? name.get<std::string>() : "Minha voz";
+      return Speech{"Olá, eu sou " + text + ", uma das suas vozes salvas.", espeak_voice(text)};
+    }
+    return std::nullopt;
+  }
+
+  // A file of the folder, spoken first when it is a known preview not yet
+  // on disk; pitched when asked to.
+  void serve(const fs::path& folder, const std::string& file, const std::optional<Speech>& speech,
+             httplib::Response& response, double pitch) {
+    const auto resolved = resolve_under(folder, file);
+    if (const auto* refused = std::get_if<PathRefused>(&resolved)) return answer_detail(response, 400, refused->detail);
+    const fs::path& path = std::get<fs::path>(resolved);
+    std::optional<std::string> bytes;
+    {
+      std::lock_guard lock(speaking_);
+      bytes = read_whole_file(path);
+      if (!bytes && speech) {
+        bytes = wav_file(speak({speech->text, speech->voice}));
+        write_whole_file(path, *bytes);
+      }
+    }
+    if (!bytes) return answer_detail(response, 404, "Previa de voz nao encontrada.");
+    if (pitch != 0) {
+      const auto samples = wav_samples(*bytes);
+      if (!samples) return answer_detail(response, 422, "A previa nao e um WAV PCM de 16 bits a 24 kHz.");
+      bytes = wav_file(shift_pitch(*samples, pitch));
+    }
+    response.set_content(*bytes, "audio/wav");
+  }
+
+  std::mutex mutex_;
+  std::mutex speaking_;
+  Json voices_;
+  ListAnswer voices_answer_;
+  Json presets_;
+  ListAnswer presets_answer_;
+  int delete_status_;
+};
+
+void add_routes(httplib::Server& server, const Standin& standin) {
+  const Json voices = checked_group(standin.scenario.extra.value("voices", Json::object()), "voices", {"names", "status", "raw_body"});
+  const Json presets = checked_group(standin.scenario.extra.value("presets", Json::object()), "presets",
+                                     {"list", "status", "raw_body", "delete_status"});
+  static VoiceLibrary library(voices, presets);
+  server.Get("/voices", [](const httplib::Request&, httplib::Response& response) { library.list_voices(response); });
+  server.Get("/presets", [](const httplib::Request&, httplib::Response& response) { library.list_presets(response); });
+  server.Delete(R"(/presets/(.+))", [](const httplib::Request& request, httplib::Response& response) {
+    library.delete_preset(request.matches[1].str(), response);
+  });
+  server.Get(R"(/voice-previews/(.+))", [](const httplib::Request& request, httplib::Response& response) {
+    library.packaged_preview(request.matches[1].str(), response);
+  });
+  server.Get(R"(/user-voice-previews/(.+))", [](const httplib::Request& request, httplib::Response& response) {
+    library.saved_preview(request.matches[1].str(), response);
+  });
+  server.Get("/pitch-preview", [](const httplib::Request& request, httplib::Response& response) {
+    library.pitch_preview(request, response);
+  });
+}
+
+}  // namespace
+
+EndpointGroup voice_endpoints() { return {{"voices", "presets"}, add_routes}; }
+
+}  // namespace standin
