@@ -157,8 +157,13 @@ describe('profile switch and GPU choice', () => {
       { index: 0, name: 'NVIDIA GeForce RTX 4060', vendor: 'nvidia', vram_gb: 8, cuda_index: 0, pytorch_cuda_available: true },
       { index: 1, name: 'NVIDIA RTX A2000', vendor: 'nvidia', vram_gb: 12, cuda_index: 1, capability_candidates: ['pytorch_cuda'] },
     ];
-    const page = await openApp({ model: { ggml_backend: 'CUDA0' }, gpus: { list: gpus, selected_cuda_index: 0 } });
+    // The choice is part of the advanced settings' technical details.
+    const page = await openApp(
+      { model: { ggml_backend: 'CUDA0' }, gpus: { list: gpus, selected_cuda_index: 0 } },
+      { stored: { morvane_generation_settings_level: 'advanced' } },
+    );
     const choice = page.getByRole('combobox', { name: 'GPU física' });
+    await page.getByRole('region', { name: 'Configurações de geração' }).getByRole('button', { name: 'Detalhes' }).click();
     await tick(page, 5000, () => choice.waitFor());
     await expect(choice.locator('option').allTextContents()).resolves.toEqual([
       'NVIDIA - NVIDIA GeForce RTX 4060 - 8.0 GB',

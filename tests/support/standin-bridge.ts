@@ -6,6 +6,8 @@ export interface StandinBridgeOptions {
   startReply?: unknown;
   // The protected store's secrets at the start of each page.
   secrets?: Record<string, string>;
+  // What `read_clipboard_text` answers; without it the command is unknown.
+  clipboardText?: string;
 }
 
 // A page-side stand-in for the desktop host's bridge object: it records
@@ -65,6 +67,9 @@ function installStandinBridge(options: StandinBridgeOptions) {
         case 'secure_delete_secret':
           secrets.delete(args.key as string);
           return Promise.resolve(null);
+        case 'read_clipboard_text':
+          if (options.clipboardText !== undefined) return Promise.resolve(options.clipboardText);
+          return Promise.reject(`Command ${command} not found`);
         case 'start_backend':
           if (options.startReply !== undefined) return Promise.resolve(options.startReply);
           return new Promise((resolve, reject) => starts.push({ resolve, reject }));

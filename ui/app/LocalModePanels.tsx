@@ -2,9 +2,9 @@ import { ErrorAlert } from '../components/ErrorAlert';
 import type { LocalMode } from '../lib/appModes';
 import { ClonePanel } from '../local/ClonePanel';
 import { GenerationPanel } from '../local/GenerationPanel';
+import { GenerationSettingsPanel } from '../local/GenerationSettingsPanel';
 import { SaveClonePanel } from '../local/SaveClonePanel';
 import { ScriptImportPanel } from '../local/ScriptImportPanel';
-import { SynthesisSettingsPanel } from '../local/SynthesisSettingsPanel';
 import { TextToSpeechPanel } from '../local/TextToSpeechPanel';
 import type { LocalModes } from '../local/useLocalModes';
 import { VoiceDesignPanel } from '../local/VoiceDesignPanel';
@@ -27,7 +27,7 @@ export function LocalModePanels({ mode, local, pageMessage, onDismissMessage }: 
       return (
         <>
           {mode === 'tts' ? <TextToSpeechPanel {...local.textToSpeech} /> : <ClonePanel {...local.clone} />}
-          <SynthesisSettingsPanel {...local.synthesisSettings} />
+          <GenerationSettingsPanel {...local.generationSettings} />
           <ScriptImportPanel {...local.scriptImport} />
           {alert}
           <GenerationPanel {...local.generation} />
@@ -37,7 +37,7 @@ export function LocalModePanels({ mode, local, pageMessage, onDismissMessage }: 
       return (
         <>
           <SaveClonePanel {...local.saveClone} />
-          <SynthesisSettingsPanel {...local.synthesisSettings} />
+          <GenerationSettingsPanel {...local.generationSettings} />
           {alert}
         </>
       );

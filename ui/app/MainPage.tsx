@@ -168,6 +168,7 @@ export function MainPage() {
     [models, switching, transcription, markProfileChosenByHand, switchToModelProfile, switchGpu, setShowTechnicalDetails],
   );
   const local = useLocalModes({
+    client,
     backendOnline: link.backendOnline,
     models: localModels,
     preferences,
@@ -175,6 +176,8 @@ export function MainPage() {
     settingsLevel,
     setSettingsLevel,
     referenceAudioHint: REFERENCE_AUDIO_HINT,
+    setPageMessage,
+    setMode,
   });
 
   const record = useMemo(() => preferencesRecord(mode, preferences), [mode, preferences]);

@@ -3,9 +3,8 @@
 
 import type { BackendClient } from '../lib/backendClient';
 import { removeStoredKey } from '../lib/localStore';
-import { APP_PREFERENCES_KEY, MODEL_PROFILE_KEY } from '../lib/storageKeys';
+import { APP_PREFERENCES_KEY, MODEL_PROFILE_KEY, SETTINGS_LEVEL_KEY } from '../lib/storageKeys';
 import { deleteNarrationSession, deleteTemporaryOutput, type HeldBackendFiles } from '../local/generationOutputs';
-import { SETTINGS_LEVEL_KEY } from '../local/settingsLevel';
 
 export const CLEAR_DURING_GENERATION = 'Aguarde a geração ou o cancelamento terminar antes de limpar os dados locais.';
 export const CLEAR_CONFIRMATION = 'Limpar rascunhos, arquivos temporários e preferências deste dispositivo?';

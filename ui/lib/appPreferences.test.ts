@@ -63,14 +63,15 @@ describe('parseAppPreferences', () => {
     ['voiceFilter', 'F', 'F'],
     ['voiceFilter', 'f', 'todos'],
     ['synthesisLang', 42, ''],
+    ['synthesisLang', 'chinese (cantonese)', 'chinese (cantonese)'],
     ['textDraft', { text: 'x' }, ''],
   ])('%s = %o reads as %o', (field, value, expected) => {
     expect(parseAppPreferences(json({ [field]: value }))[field as 'lastMode']).toBe(expected);
   });
 
   test('texts are cut to their caps, counted in UTF-16 units', () => {
-    const read = parseAppPreferences(json({ synthesisLang: 'português-brasil!!', textDraft: 'á'.repeat(150_000) }));
-    expect(read.synthesisLang).toBe('português-brasil');
+    const read = parseAppPreferences(json({ synthesisLang: `chinese (cantonese)${'x'.repeat(50)}`, textDraft: 'á'.repeat(150_000) }));
+    expect(read.synthesisLang).toBe(`chinese (cantonese)${'x'.repeat(45)}`);
     expect(read.textDraft).toHaveLength(100_000);
   });
 });

@@ -37,7 +37,9 @@ export const DEFAULT_APP_PREFERENCES: Readonly<AppPreferences> = Object.freeze({
   textDraft: '',
 });
 
-const MAX_LANG_LENGTH = 16;
+// Backend language values such as "chinese (cantonese)" are long; a cut
+// value would match no language and fall back to the default.
+const MAX_LANG_LENGTH = 64;
 const MAX_DRAFT_LENGTH = 100_000;
 
 function numberWithin(value: unknown, min: number, max: number, fallback: number): number {

@@ -125,13 +125,6 @@ export interface UserPreset {
   voice_design: UserPresetVoiceDesign | null;
 }
 
-export interface BackendLanguage {
-  value: string;
-  name: string;
-  code: string;
-  label: string;
-}
-
 export interface DesignPhraseTemplate {
   template: string;
   source: string;
@@ -317,20 +310,6 @@ export function readUserPresets(value: unknown): UserPreset[] {
 // GET /voices: the packaged voices' names.
 export function readVoiceNames(value: unknown): string[] {
   return textList(asObject(value)?.voices);
-}
-
-export function readBackendLanguages(value: unknown): BackendLanguage[] {
-  const languages = asObject(value)?.languages;
-  if (!Array.isArray(languages)) return [];
-  return languages
-    .map(asObject)
-    .filter((entry): entry is JsonObject => entry !== null)
-    .map((entry) => ({
-      value: textOr(entry.value),
-      name: textOr(entry.name),
-      code: textOr(entry.code),
-      label: textOr(entry.label),
-    }));
 }
 
 export function readDesignPhraseTemplate(value: unknown): DesignPhraseTemplate {

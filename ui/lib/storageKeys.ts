@@ -4,6 +4,7 @@
 
 export const APP_PREFERENCES_KEY = 'morvane_app_preferences_v1';
 export const MODEL_PROFILE_KEY = 'morvane_model_profile';
+export const SETTINGS_LEVEL_KEY = 'morvane_generation_settings_level';
 
 export const BACKEND_PORT_KEY = 'morvane_backend_port';
 export const BACKEND_BASE_URL_KEY = 'morvane_backend_base_url';

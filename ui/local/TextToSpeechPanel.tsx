@@ -1,26 +1,15 @@
+import { ClipboardPaste } from 'lucide-react';
 import type { RefObject } from 'react';
 
-import { PendingFeature } from '../components/PendingFeature';
-import type { VoiceFilter } from '../lib/appPreferences';
-import type { UserPreset } from '../lib/backendRecords';
+import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
+import { ExpressionPicker } from './ExpressionPicker';
+import { characterCountText } from './textInsertion';
+import { VoiceList, type VoiceListProps } from './VoiceList';
 
-export type VoiceSource = 'packaged' | 'user';
-
-export interface TextToSpeechPanelProps {
-  filter: VoiceFilter;
-  userPresets: UserPreset[];
-  voices: string[];
-  selectedVoice: string;
-  selectedVoiceSource: VoiceSource;
-  previewingId: string | null;
+export interface TextEditorProps {
   textInput: string;
   textInputRef: RefObject<HTMLTextAreaElement | null>;
   expressionPickerOpen: boolean;
-  onFilterChange: (filter: VoiceFilter) => void;
-  onSelectVoice: (name: string, source: VoiceSource) => void;
-  onPreviewVoice: (id: string) => void;
-  onDeletePreset: (name: string) => void;
-  onReopenVoiceDesign: (preset: UserPreset) => void;
   onTextInputChange: (text: string) => void;
   onToggleExpressionPicker: () => void;
   onCloseExpressionPicker: () => void;
@@ -28,20 +17,69 @@ export interface TextToSpeechPanelProps {
   onPasteText: () => void;
 }
 
-// Stands in for the voice list and text box of the text-to-speech mode; the
-// text box already edits the shared draft.
-export function TextToSpeechPanel({ textInput, textInputRef, onTextInputChange }: TextToSpeechPanelProps) {
+// The text box with its count, the expression picker and the paste button;
+// the clone tab shows the same.
+export function TextEditor(props: TextEditorProps) {
   return (
-    <PendingFeature title="Vozes e texto">
+    <div className="flex flex-col gap-3">
       <textarea
-        ref={textInputRef}
+        ref={props.textInputRef}
         aria-label="Texto para gerar"
-        value={textInput}
-        onChange={(event) => onTextInputChange(event.target.value)}
-        rows={6}
-        placeholder="Digite ou cole o texto que será narrado."
-        className="w-full resize-y rounded-xl border border-border bg-background px-4 py-3 text-sm leading-relaxed text-text placeholder:text-text-muted"
+        value={props.textInput}
+        onChange={(event) => props.onTextInputChange(event.target.value)}
+        rows={7}
+        placeholder="Digite ou cole o texto aqui…"
+        className="min-h-32 w-full resize-y rounded-xl border border-border bg-background px-4 py-3 text-sm leading-relaxed text-text placeholder:text-text-muted focus:border-primary focus:outline-none"
       />
-    </PendingFeature>
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <span className="text-xs text-text-muted tabular-nums">{characterCountText(props.textInput)}</span>
+        <div className="flex flex-wrap items-center gap-2">
+          <ExpressionPicker
+            open={props.expressionPickerOpen}
+            onToggle={props.onToggleExpressionPicker}
+            onClose={props.onCloseExpressionPicker}
+            onInsert={props.onInsertExpressionTag}
+          />
+          <button
+            type="button"
+            onClick={props.onPasteText}
+            className="inline-flex items-center gap-2 rounded-full border border-border px-3 py-2 text-xs font-semibold text-text transition-colors hover:border-primary hover:bg-primary/10"
+          >
+            <ClipboardPaste className="size-4 text-primary" aria-hidden="true" />
+            Colar texto
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+type VoiceListShown = Omit<VoiceListProps, 'onSelect' | 'onPreview'>;
+
+export interface TextToSpeechPanelProps extends VoiceListShown, TextEditorProps {
+  onSelectVoice: VoiceListProps['onSelect'];
+  onPreviewVoice: VoiceListProps['onPreview'];
+}
+
+export function TextToSpeechPanel(props: TextToSpeechPanelProps) {
+  return (
+    <LiquidMetalFrame borderWidth={2} contentClassName="p-5">
+      <section aria-label="Texto para voz" className="flex flex-col gap-5">
+        <VoiceList
+          filter={props.filter}
+          userPresets={props.userPresets}
+          voices={props.voices}
+          selectedVoice={props.selectedVoice}
+          selectedVoiceSource={props.selectedVoiceSource}
+          previewingId={props.previewingId}
+          onFilterChange={props.onFilterChange}
+          onSelect={props.onSelectVoice}
+          onPreview={props.onPreviewVoice}
+          onDeletePreset={props.onDeletePreset}
+          onReopenVoiceDesign={props.onReopenVoiceDesign}
+        />
+        <TextEditor {...props} />
+      </section>
+    </LiquidMetalFrame>
   );
 }

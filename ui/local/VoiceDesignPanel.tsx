@@ -1,16 +1,17 @@
 import { PendingFeature } from '../components/PendingFeature';
-import type { BackendLanguage, UserPreset } from '../lib/backendRecords';
+import type { UserPreset } from '../lib/backendRecords';
 import type { LocalMode } from '../lib/appModes';
 import type { ModelProfile, ModelProfileId } from '../lib/modelProfiles';
+import type { LanguageOption } from './languages';
 
 export interface VoiceDesignPanelProps {
   name: string;
   language: string;
   languageSearch: string;
   attributes: Record<string, string>;
-  visibleLanguageMatches: BackendLanguage[];
-  languageOptions: BackendLanguage[];
-  languageOption: BackendLanguage | null;
+  visibleLanguageMatches: readonly LanguageOption[];
+  languageOptions: readonly LanguageOption[];
+  languageOption: LanguageOption | null;
   phrasePreview: string;
   phraseSource: string;
   modelProfile: ModelProfileId;

@@ -1,6 +1,5 @@
 import { readStoredText, removeStoredKey, tryWriteStoredText } from '../lib/localStore';
-
-export const SETTINGS_LEVEL_KEY = 'morvane_generation_settings_level';
+import { SETTINGS_LEVEL_KEY } from '../lib/storageKeys';
 
 export type SettingsLevel = 'basic' | 'advanced';
 

@@ -1,20 +1,28 @@
 // The state and handlers of the local speech modes, handed to their panels.
-// Until the modes are built, the panels get the shell's values where the
-// shell has them and inert ones elsewhere.
+// Each concern is a hook of its own (languages, voices, the text box); the
+// modes not built yet get the shell's values where it has them and inert
+// ones elsewhere.
 
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useEffectEvent, useMemo } from 'react';
 
+import type { LocalMode } from '../lib/appModes';
 import type { LocalPreferences } from '../lib/appPreferences';
-import type { GpuInfo, ModelProfileStatus } from '../lib/backendRecords';
+import type { BackendClient } from '../lib/backendClient';
+import type { GpuInfo, ModelProfileStatus, UserPreset } from '../lib/backendRecords';
+import type { GenerationSettings } from '../lib/generationSettings';
 import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../lib/modelProfiles';
 import type { ClonePanelProps } from './ClonePanel';
 import type { HeldBackendFiles } from './generationOutputs';
 import type { GenerationPanelProps } from './GenerationPanel';
+import { buildGenerationSettings, matchGenerationPreset, presetValues } from './generationPresets';
+import type { GenerationSettingsPanelProps } from './GenerationSettingsPanel';
 import type { SaveClonePanelProps } from './SaveClonePanel';
 import type { ScriptImportPanelProps } from './ScriptImportPanel';
 import type { SettingsLevel } from './settingsLevel';
-import type { SynthesisSettingsPanelProps } from './SynthesisSettingsPanel';
 import type { TextToSpeechPanelProps } from './TextToSpeechPanel';
+import { useLanguages } from './useLanguages';
+import { useTextBox } from './useTextBox';
+import { useVoices, type SelectedVoice } from './useVoices';
 import type { VoiceDesignPanelProps } from './VoiceDesignPanel';
 
 export interface TranscriptionNotice {
@@ -51,6 +59,7 @@ export interface LocalModelShell {
 }
 
 export interface LocalModesShell {
+  client: BackendClient;
   backendOnline: boolean | null;
   models: LocalModelShell;
   preferences: LocalPreferences;
@@ -58,6 +67,10 @@ export interface LocalModesShell {
   settingsLevel: SettingsLevel;
   setSettingsLevel: (level: SettingsLevel) => void;
   referenceAudioHint: string;
+  // the page's error alert of the text-to-speech and clone tabs
+  setPageMessage: (message: string | null) => void;
+  // sets the mode directly, without the tab bar's side effects
+  setMode: (mode: LocalMode) => void;
 }
 
 export interface LocalModes {
@@ -65,11 +78,14 @@ export interface LocalModes {
   clone: ClonePanelProps;
   saveClone: SaveClonePanelProps;
   voiceDesign: VoiceDesignPanelProps;
-  synthesisSettings: SynthesisSettingsPanelProps;
+  generationSettings: GenerationSettingsPanelProps;
   scriptImport: ScriptImportPanelProps;
   generation: GenerationPanelProps;
   // the packaged voices from the backend (the header's status chip reads them)
   packagedVoices: string[];
+  // what a generation sends and speaks with
+  settings: GenerationSettings;
+  selectedVoice: SelectedVoice;
   // a mode change closes the expression-tag picker
   closeExpressionPicker: () => void;
   // clearing the local data: empties the modes' reference audio and texts,
@@ -82,6 +98,7 @@ const ignore = () => {};
 const NOTHING_HELD: HeldBackendFiles = { narrationSessionId: null, outputs: [] };
 
 export function useLocalModes({
+  client,
   backendOnline,
   models,
   preferences,
@@ -89,181 +106,200 @@ export function useLocalModes({
   settingsLevel,
   setSettingsLevel,
   referenceAudioHint,
+  setPageMessage,
+  setMode,
 }: LocalModesShell): LocalModes {
-  const textInputRef = useRef<HTMLTextAreaElement | null>(null);
-  const [expressionPickerOpen, setExpressionPickerOpen] = useState(false);
-  const closeExpressionPicker = useCallback(() => setExpressionPickerOpen(false), []);
-  const toggleExpressionPicker = useCallback(() => setExpressionPickerOpen((open) => !open), []);
   const setText = useCallback((textDraft: string) => updatePreferences({ textDraft }), [updatePreferences]);
+  const text = useTextBox({ text: preferences.textDraft, setText, setPageMessage });
+  const languages = useLanguages({ client, synthesisLang: preferences.synthesisLang, updatePreferences });
+  const voices = useVoices({ client, pitchShift: preferences.pitchShift, updatePreferences });
 
-  return useMemo(() => {
-    const transcription = (panel: 'clone' | 'design') => ({
-      isTranscribing: false,
-      transcriptionError: models.transcriptionNotices[panel].error,
-      transcriptionInfo: models.transcriptionNotices[panel].info,
-      transcriptionDownloadNeedsAction: models.transcriptionDownloadNeedsAction,
+  // The lists are asked for while the backend is online and until they
+  // hold something; each of these changes is a new chance.
+  const loadLists = useEffectEvent(() => {
+    void voices.loadIfNeeded();
+    void languages.loadIfNeeded();
+  });
+  useEffect(() => {
+    if (backendOnline === true) loadLists();
+  }, [backendOnline, voices.selected.name, voices.voices.length, languages.languages.length]);
+
+  const settings = useMemo(() => buildGenerationSettings(preferences, models.ggmlBackend), [preferences, models.ggmlBackend]);
+
+  // The voice-design mode fills in its own state from the preset.
+  const reopenVoiceDesignPreset = (preset: UserPreset) => {
+    setMode('voiceDesign');
+    voices.selectVoice(preset.name, 'user');
+  };
+
+  const transcription = (panel: 'clone' | 'design') => ({
+    isTranscribing: false,
+    transcriptionError: models.transcriptionNotices[panel].error,
+    transcriptionInfo: models.transcriptionNotices[panel].info,
+    transcriptionDownloadNeedsAction: models.transcriptionDownloadNeedsAction,
+    backendOnline,
+    isTranscriptionDownloadRunning: models.isTranscriptionDownloadRunning,
+    isStartingTranscriptionDownload: models.isStartingTranscriptionDownload,
+    transcriptionDownloadButtonLabel: models.transcriptionDownloadButtonLabel,
+    onTranscribe: ignore,
+    onCancelTranscription: ignore,
+    onDownloadTranscriptionModel: models.onDownloadTranscriptionModel,
+  });
+  const textBox = {
+    textInput: preferences.textDraft,
+    textInputRef: text.textInputRef,
+    expressionPickerOpen: text.expressionPickerOpen,
+    onTextInputChange: setText,
+    onToggleExpressionPicker: text.toggleExpressionPicker,
+    onCloseExpressionPicker: text.closeExpressionPicker,
+    onInsertExpressionTag: text.insertExpressionTag,
+    onPasteText: () => void text.pasteText(),
+  };
+  return {
+    textToSpeech: {
+      ...textBox,
+      filter: preferences.voiceFilter,
+      userPresets: voices.userPresets,
+      voices: voices.voices,
+      selectedVoice: voices.selected.name,
+      selectedVoiceSource: voices.selected.source,
+      previewingId: voices.previewingId,
+      onFilterChange: (voiceFilter) => updatePreferences({ voiceFilter }),
+      onSelectVoice: voices.selectVoice,
+      onPreviewVoice: voices.playVoicePreview,
+      onDeletePreset: (name) => void voices.deletePreset(name),
+      onReopenVoiceDesign: reopenVoiceDesignPreset,
+    },
+    clone: {
+      ...textBox,
+      ...transcription('clone'),
+      refAudioFile: null,
+      refAudioText: '',
+      voiceUseConsent: false,
+      transcriptionHelpText: referenceAudioHint,
+      onRefAudioChange: ignore,
+      onAcceptConsent: ignore,
+      onRefAudioTextChange: ignore,
+    },
+    saveClone: {
+      ...transcription('design'),
+      referenceAudio: null,
+      referenceText: '',
+      name: '',
+      description: '',
+      testText: '',
+      saveMessage: null,
+      testError: null,
+      testAudioUrl: null,
+      isPreparingTest: false,
+      isTesting: false,
+      isSaving: false,
+      tooltipText: referenceAudioHint,
+      generationLabel: '',
+      onReferenceAudioChange: ignore,
+      onReferenceTextChange: ignore,
+      onNameChange: ignore,
+      onDescriptionChange: ignore,
+      onTestTextChange: ignore,
+      onTest: ignore,
+      onCancelTest: ignore,
+      onDownloadAudio: ignore,
+      onSave: ignore,
+    },
+    voiceDesign: {
+      name: '',
+      language: languages.design.language,
+      languageSearch: languages.design.search,
+      attributes: {},
+      visibleLanguageMatches: languages.design.matches,
+      languageOptions: languages.design.options,
+      languageOption: languages.design.option,
+      phrasePreview: '',
+      phraseSource: '',
+      modelProfile: preferences.modelProfile,
+      visibleModelProfiles: MODEL_PROFILES,
+      selectedProfileIsActive: models.selectedProfileIsActive,
+      activeBackendModelLabel: models.activeBackendModelLabel,
+      currentModelLabel: models.currentModelLabel,
+      isSwitchingModel: models.isModelSwitching,
+      modelLoading: models.isModelLoading,
+      isPreparing: false,
+      isGenerating: false,
+      error: null,
+      saveMessage: null,
+      audioUrl: null,
+      isSaving: false,
+      presets: voices.userPresets,
+      getModelProfileLabel,
+      getGenerationLabel: () => '',
+      onNameChange: ignore,
+      onLanguageSearchChange: languages.design.setSearch,
+      onLanguageChange: languages.design.setLanguage,
+      onAttributeChange: ignore,
+      onModelProfileChange: models.onModelProfileChange,
+      onCreate: ignore,
+      onCancel: ignore,
+      onSave: ignore,
+      onReopenPreset: reopenVoiceDesignPreset,
+    },
+    generationSettings: {
+      settingsLevel,
+      activePreset: matchGenerationPreset(preferences),
+      modelProfile: preferences.modelProfile,
+      modelStatus: models.modelStatus,
+      visibleModelProfiles: MODEL_PROFILES,
+      isModelSwitching: models.isModelSwitching,
+      isModelLoading: models.isModelLoading,
+      isGenerationBusy: false,
+      showTechnicalDetails: models.showTechnicalDetails,
+      profileSelectionMismatch: models.profileSelectionMismatch,
+      activeBackendModelLabel: models.activeBackendModelLabel,
+      shouldShowPhysicalGpuSelector: models.shouldShowPhysicalGpuSelector,
+      ggmlBackend: models.ggmlBackend,
+      gpuCandidates: models.gpuCandidates,
+      selectedGpuIndex: models.selectedGpuIndex,
+      selectedGpu: models.selectedGpu,
+      language: preferences.synthesisLang,
+      languages: languages.languages,
+      speed: preferences.speed,
+      numStep: preferences.numStep,
+      guidanceScale: preferences.guidanceScale,
+      pitchShift: preferences.pitchShift,
+      getModelProfileLabel,
+      onSettingsLevelChange: setSettingsLevel,
+      onPresetChange: (preset) => updatePreferences(presetValues(preset)),
+      onModelProfileChange: models.onModelProfileChange,
+      onToggleTechnicalDetails: models.onToggleTechnicalDetails,
+      onGpuChange: models.onGpuChange,
+      onLanguageChange: (synthesisLang) => updatePreferences({ synthesisLang }),
+      onSpeedChange: (speed) => updatePreferences({ speed }),
+      onNumStepChange: (numStep) => updatePreferences({ numStep }),
+      onGuidanceScaleChange: (guidanceScale) => updatePreferences({ guidanceScale }),
+      onPitchShiftChange: (pitchShift) => updatePreferences({ pitchShift }),
+    },
+    scriptImport: { onTextChange: setText },
+    generation: {
+      isCancelling: false,
+      isPreparing: false,
+      isGenerating: false,
+      isModelSwitching: models.isModelSwitching,
+      isModelLoading: models.isModelLoading,
       backendOnline,
-      isTranscriptionDownloadRunning: models.isTranscriptionDownloadRunning,
-      isStartingTranscriptionDownload: models.isStartingTranscriptionDownload,
-      transcriptionDownloadButtonLabel: models.transcriptionDownloadButtonLabel,
-      onTranscribe: ignore,
-      onCancelTranscription: ignore,
-      onDownloadTranscriptionModel: models.onDownloadTranscriptionModel,
-    });
-    const textBox = {
-      textInput: preferences.textDraft,
-      textInputRef,
-      expressionPickerOpen,
-      onTextInputChange: setText,
-      onToggleExpressionPicker: toggleExpressionPicker,
-      onCloseExpressionPicker: closeExpressionPicker,
-      onInsertExpressionTag: ignore,
-      onPasteText: ignore,
-    };
-    return {
-      textToSpeech: {
-        ...textBox,
-        filter: preferences.voiceFilter,
-        userPresets: [],
-        voices: [],
-        selectedVoice: '',
-        selectedVoiceSource: 'packaged',
-        previewingId: null,
-        onFilterChange: (voiceFilter) => updatePreferences({ voiceFilter }),
-        onSelectVoice: ignore,
-        onPreviewVoice: ignore,
-        onDeletePreset: ignore,
-        onReopenVoiceDesign: ignore,
-      },
-      clone: {
-        ...textBox,
-        ...transcription('clone'),
-        refAudioFile: null,
-        refAudioText: '',
-        voiceUseConsent: false,
-        transcriptionHelpText: referenceAudioHint,
-        onRefAudioChange: ignore,
-        onAcceptConsent: ignore,
-        onRefAudioTextChange: ignore,
-      },
-      saveClone: {
-        ...transcription('design'),
-        referenceAudio: null,
-        referenceText: '',
-        name: '',
-        description: '',
-        testText: '',
-        saveMessage: null,
-        testError: null,
-        testAudioUrl: null,
-        isPreparingTest: false,
-        isTesting: false,
-        isSaving: false,
-        tooltipText: referenceAudioHint,
-        generationLabel: '',
-        onReferenceAudioChange: ignore,
-        onReferenceTextChange: ignore,
-        onNameChange: ignore,
-        onDescriptionChange: ignore,
-        onTestTextChange: ignore,
-        onTest: ignore,
-        onCancelTest: ignore,
-        onDownloadAudio: ignore,
-        onSave: ignore,
-      },
-      voiceDesign: {
-        name: '',
-        language: '',
-        languageSearch: '',
-        attributes: {},
-        visibleLanguageMatches: [],
-        languageOptions: [],
-        languageOption: null,
-        phrasePreview: '',
-        phraseSource: '',
-        modelProfile: preferences.modelProfile,
-        visibleModelProfiles: MODEL_PROFILES,
-        selectedProfileIsActive: models.selectedProfileIsActive,
-        activeBackendModelLabel: models.activeBackendModelLabel,
-        currentModelLabel: models.currentModelLabel,
-        isSwitchingModel: models.isModelSwitching,
-        modelLoading: models.isModelLoading,
-        isPreparing: false,
-        isGenerating: false,
-        error: null,
-        saveMessage: null,
-        audioUrl: null,
-        isSaving: false,
-        presets: [],
-        getModelProfileLabel,
-        getGenerationLabel: () => '',
-        onNameChange: ignore,
-        onLanguageSearchChange: ignore,
-        onLanguageChange: ignore,
-        onAttributeChange: ignore,
-        onModelProfileChange: models.onModelProfileChange,
-        onCreate: ignore,
-        onCancel: ignore,
-        onSave: ignore,
-        onReopenPreset: ignore,
-      },
-      synthesisSettings: {
-        settingsLevel,
-        activePreset: '',
-        modelProfile: preferences.modelProfile,
-        modelStatus: models.modelStatus,
-        visibleModelProfiles: MODEL_PROFILES,
-        isModelSwitching: models.isModelSwitching,
-        isModelLoading: models.isModelLoading,
-        isGenerationBusy: false,
-        showTechnicalDetails: models.showTechnicalDetails,
-        profileSelectionMismatch: models.profileSelectionMismatch,
-        activeBackendModelLabel: models.activeBackendModelLabel,
-        shouldShowPhysicalGpuSelector: models.shouldShowPhysicalGpuSelector,
-        ggmlBackend: models.ggmlBackend,
-        gpuCandidates: models.gpuCandidates,
-        selectedGpuIndex: models.selectedGpuIndex,
-        selectedGpu: models.selectedGpu,
-        language: preferences.synthesisLang,
-        languages: [],
-        speed: preferences.speed,
-        numStep: preferences.numStep,
-        guidanceScale: preferences.guidanceScale,
-        pitchShift: preferences.pitchShift,
-        getModelProfileLabel,
-        onSettingsLevelChange: setSettingsLevel,
-        onPresetChange: ignore,
-        onModelProfileChange: models.onModelProfileChange,
-        onToggleTechnicalDetails: models.onToggleTechnicalDetails,
-        onGpuChange: models.onGpuChange,
-        onLanguageChange: (synthesisLang) => updatePreferences({ synthesisLang }),
-        onSpeedChange: (speed) => updatePreferences({ speed }),
-        onNumStepChange: (numStep) => updatePreferences({ numStep }),
-        onGuidanceScaleChange: (guidanceScale) => updatePreferences({ guidanceScale }),
-        onPitchShiftChange: (pitchShift) => updatePreferences({ pitchShift }),
-      },
-      scriptImport: { onTextChange: setText },
-      generation: {
-        isCancelling: false,
-        isPreparing: false,
-        isGenerating: false,
-        isModelSwitching: models.isModelSwitching,
-        isModelLoading: models.isModelLoading,
-        backendOnline,
-        selectedModelMissing: models.selectedModelMissing,
-        generationLabel: '',
-        audioUrl: null,
-        narrationSession: null,
-        regeneratingSegmentIndex: null,
-        narrationMessage: null,
-        onGenerate: ignore,
-        onCancel: ignore,
-        onRecreateSegment: ignore,
-        onDownload: ignore,
-      },
-      packagedVoices: [],
-      closeExpressionPicker,
-      releaseLocalData: () => NOTHING_HELD,
-    };
-  }, [backendOnline, models, preferences, updatePreferences, settingsLevel, setSettingsLevel, referenceAudioHint, expressionPickerOpen, setText, toggleExpressionPicker, closeExpressionPicker]);
+      selectedModelMissing: models.selectedModelMissing,
+      generationLabel: '',
+      audioUrl: null,
+      narrationSession: null,
+      regeneratingSegmentIndex: null,
+      narrationMessage: null,
+      onGenerate: ignore,
+      onCancel: ignore,
+      onRecreateSegment: ignore,
+      onDownload: ignore,
+    },
+    packagedVoices: voices.voices,
+    settings,
+    selectedVoice: voices.selected,
+    closeExpressionPicker: text.closeExpressionPicker,
+    releaseLocalData: () => NOTHING_HELD,
+  };
 }

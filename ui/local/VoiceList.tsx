@@ -1,0 +1,187 @@
+import { LoaderCircle, Play, Smile, Trash2, Type, WandSparkles } from 'lucide-react';
+import type { KeyboardEvent, MouseEvent, ReactNode } from 'react';
+
+import { cn } from '../components/cn';
+import type { VoiceFilter } from '../lib/appPreferences';
+import type { UserPreset } from '../lib/backendRecords';
+import { filterPackagedVoices, genderSymbol, savedVoicePreview, type VoiceSource } from './voices';
+
+export interface VoiceListProps {
+  filter: VoiceFilter;
+  userPresets: UserPreset[];
+  voices: string[];
+  selectedVoice: string;
+  selectedVoiceSource: VoiceSource;
+  previewingId: string | null;
+  onFilterChange: (filter: VoiceFilter) => void;
+  onSelect: (name: string, source: VoiceSource) => void;
+  onPreview: (id: string, file?: string) => void;
+  onDeletePreset: (name: string) => void;
+  onReopenVoiceDesign: (preset: UserPreset) => void;
+}
+
+const FILTERS: readonly { filter: VoiceFilter; label: string }[] = [
+  { filter: 'minhas', label: '★ Minhas Vozes' },
+  { filter: 'todos', label: 'Todas' },
+  { filter: 'F', label: '♀ Feminino' },
+  { filter: 'M', label: '♂ Masculino' },
+];
+
+// Inner buttons act alone: they neither select their card nor let its keys through.
+const alone = (action: () => void) => ({
+  onClick: (event: MouseEvent) => {
+    event.stopPropagation();
+    action();
+  },
+  onKeyDown: (event: KeyboardEvent) => event.stopPropagation(),
+});
+
+const iconButton =
+  'inline-flex size-8 shrink-0 items-center justify-center rounded-full border border-border text-text-muted transition-colors hover:border-primary hover:text-primary';
+
+function PreviewButton({ playing, onPress }: { playing: boolean; onPress: () => void }) {
+  return (
+    <button type="button" title="Ouvir prévia" aria-label="Ouvir prévia" aria-pressed={playing} className={iconButton} {...alone(onPress)}>
+      {playing ? <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" /> : <Play className="size-4" aria-hidden="true" />}
+    </button>
+  );
+}
+
+function VoiceCard({ selected, label, onSelect, children }: { selected: boolean; label: string; onSelect: () => void; children: ReactNode }) {
+  return (
+    <div
+      role="button"
+      tabIndex={0}
+      aria-pressed={selected}
+      aria-label={label}
+      onClick={onSelect}
+      onKeyDown={(event) => {
+        if (event.key !== 'Enter' && event.key !== ' ') return;
+        event.preventDefault();
+        event.stopPropagation();
+        onSelect();
+      }}
+      className={cn(
+        'flex min-w-0 cursor-pointer flex-col gap-2 rounded-xl border bg-background p-3 text-left transition-colors focus-visible:outline-2 focus-visible:outline-primary',
+        selected ? 'border-primary bg-primary/10 shadow-sm dark:bg-primary/15' : 'border-border/70 hover:border-primary/60 dark:border-white/10',
+      )}
+    >
+      {children}
+    </div>
+  );
+}
+
+function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId, onSelect, onPreview, onDeletePreset, onReopenVoiceDesign }: VoiceListProps & { presets: UserPreset[] }) {
+  if (presets.length === 0) {
+    return (
+      <div className="flex flex-col items-center gap-2 rounded-xl border border-dashed border-border px-4 py-8 text-center">
+        <Smile className="size-8 text-text-muted" aria-hidden="true" />
+        <p className="text-sm font-semibold">Nenhum template criado ainda.</p>
+        <p className="text-sm text-text-muted">
+          Use <strong>Salvar voz clonada</strong> ou <strong>Criar voz por descrição</strong> para adicionar sua primeira voz.
+        </p>
+      </div>
+    );
+  }
+  return (
+    <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4">
+      {presets.map((preset) => {
+        const preview = preset.preview_file ? savedVoicePreview(preset.preview_file) : null;
+        return (
+          <VoiceCard
+            key={preset.name}
+            label={preset.name}
+            selected={selectedVoice === preset.name && selectedVoiceSource === 'user'}
+            onSelect={() => onSelect(preset.name, 'user')}
+          >
+            <div className="flex items-center gap-2">
+              <span className="min-w-0 flex-1 truncate text-sm font-semibold">{preset.name}</span>
+              {preview ? <PreviewButton playing={previewingId === preview.id} onPress={() => onPreview(preview.id, preview.file)} /> : null}
+              <button type="button" title="Remover template" aria-label="Remover template" className={iconButton} {...alone(() => onDeletePreset(preset.name))}>
+                <Trash2 className="size-4" aria-hidden="true" />
+              </button>
+            </div>
+            {preset.description ? <p className="line-clamp-2 text-xs leading-relaxed text-text-muted">{preset.description}</p> : null}
+            {preset.source === 'voice_design' && preset.voice_design ? (
+              <button
+                type="button"
+                className="inline-flex items-center gap-1.5 self-start rounded-full border border-border px-2.5 py-1 text-xs font-medium transition-colors hover:border-primary hover:text-primary"
+                {...alone(() => onReopenVoiceDesign(preset))}
+              >
+                <WandSparkles className="size-3.5" aria-hidden="true" />
+                Reabrir em Criar voz por descrição
+              </button>
+            ) : null}
+            <span className="self-start rounded-full bg-primary/15 px-2 py-0.5 text-[11px] font-semibold text-primary">★ Minha Voz</span>
+          </VoiceCard>
+        );
+      })}
+    </div>
+  );
+}
+
+function PackagedVoices({ voices, filter, selectedVoice, previewingId, onSelect, onPreview }: VoiceListProps & { filter: Exclude<VoiceFilter, 'minhas'> }) {
+  if (voices.length === 0) {
+    return (
+      <p role="status" className="flex items-center justify-center gap-2 py-8 text-sm text-text-muted">
+        <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
+        Carregando vozes…
+      </p>
+    );
+  }
+  return (
+    <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 md:grid-cols-3 lg:grid-cols-4 xl:grid-cols-5">
+      {filterPackagedVoices(voices, filter).map((name) => (
+        <VoiceCard key={name} label={name} selected={selectedVoice === name} onSelect={() => onSelect(name, 'pack')}>
+          <div className="flex items-center gap-2">
+            <span aria-hidden="true" className="text-base text-primary">
+              {genderSymbol(name)}
+            </span>
+            <span className="min-w-0 flex-1 truncate text-sm font-semibold">{name}</span>
+            <PreviewButton playing={previewingId === name} onPress={() => onPreview(name)} />
+          </div>
+        </VoiceCard>
+      ))}
+    </div>
+  );
+}
+
+export function VoiceList(props: VoiceListProps) {
+  const { filter, userPresets, selectedVoice, onFilterChange } = props;
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex flex-col gap-1">
+        <h2 className="flex items-center gap-2 text-lg font-semibold">
+          <Type className="size-5 text-primary" aria-hidden="true" />
+          Texto para voz
+        </h2>
+        <p className="text-sm text-text-muted">Escolha uma voz do pack — a clonagem acontece automaticamente por trás dos panos.</p>
+      </div>
+      <div role="group" aria-label="Filtro de vozes" className="flex flex-wrap gap-2">
+        {FILTERS.map((entry) => (
+          <button
+            key={entry.filter}
+            type="button"
+            aria-pressed={filter === entry.filter}
+            onClick={() => onFilterChange(entry.filter)}
+            className={cn(
+              'rounded-full border px-3.5 py-1.5 text-xs font-semibold transition-colors',
+              filter === entry.filter ? 'border-primary bg-primary text-on-primary' : 'border-border text-text hover:border-primary hover:text-primary',
+            )}
+          >
+            {entry.label}
+          </button>
+        ))}
+      </div>
+      {filter === 'minhas' ? <SavedVoices {...props} presets={userPresets} /> : <PackagedVoices {...props} filter={filter} />}
+      {selectedVoice ? (
+        <p className="text-sm text-text-muted">
+          Voz selecionada:{' '}
+          <span className="font-semibold text-text">
+            {genderSymbol(selectedVoice)} {selectedVoice}
+          </span>
+        </p>
+      ) : null}
+    </div>
+  );
+}
