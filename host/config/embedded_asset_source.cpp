@@ -15,7 +15,7 @@ constexpr std::string_view kPage = "/index.html";
 
 struct Found {
   std::string path;
-  std::string bytes;
+  shell::Bytes bytes;
 };
 
 // A stream that does not decode counts as absent, so the next form is tried.
@@ -23,7 +23,7 @@ Found find_file(const EmbeddedFileTable& table, const std::string& path) {
   for (const std::string& candidate :
        {"/" + path, "/" + path + ".html", "/" + path + "/index.html", std::string(kPage)}) {
     std::string key = lookup_key(candidate);
-    if (std::optional<std::string> bytes = table.get(key)) return {std::move(key), std::move(*bytes)};
+    if (std::optional<shell::Bytes> bytes = table.get(key)) return {std::move(key), std::move(*bytes)};
   }
   return {std::string(kPage), {}};
 }
@@ -38,13 +38,13 @@ shell::AssetResponse EmbeddedAssetSource::serve(std::string_view raw_path) const
   shell::AssetResponse response;
   response.content_type = content_type(found.path, found.bytes);
   if (found.path.ends_with(".html")) {
-    response.body = text::utf8_lossy(found.bytes);
+    // Pages are read as UTF-8; only one that is not gets copied.
+    if (!text::is_utf8(found.bytes)) found.bytes = shell::Bytes(text::utf8_lossy(found.bytes));
     const std::vector<std::string_view> sources = table_.hash_sources(found.path);
     response.headers.emplace_back("Content-Security-Policy",
                                   policy_with_script_sources(policy_, sources));
-  } else {
-    response.body = std::move(found.bytes);
   }
+  response.body = std::move(found.bytes);
   return response;
 }
 

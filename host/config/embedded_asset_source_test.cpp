@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 #include "config/brotli_stream.h"
 #include "config/content_type.h"
@@ -18,6 +19,16 @@ using test_support::Files;
 
 const std::string kWave = std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + std::string(28, '\0');
 const std::string kPolicy = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'";
+
+// As text, so that a failure shows the bytes.
+std::optional<std::string> text(const std::optional<shell::Bytes>& bytes) {
+  if (!bytes) return std::nullopt;
+  return std::string(*bytes);
+}
+
+std::optional<std::string> decoded(std::span<const std::uint8_t> stream, std::size_t size) {
+  return text(decode_brotli(stream, size));
+}
 
 std::vector<std::uint8_t> with_extra_byte(std::vector<std::uint8_t> stream) {
   stream.push_back(0);
@@ -47,10 +58,12 @@ class EmbeddedAssetSourceTest : public ::testing::Test {
                 {"/voice-previews/kore.wav", kWave},
             },
             {
-                {"/garbage.js", {'n', 'o', 't', ' ', 'b', 'r'}},
-                {"/trailing.js", with_extra_byte(brotli_compress("trailing script"))},
-                {"/truncated.js", truncated(brotli_compress(std::string(5000, 'x') + "end"))},
-                {"/empty-stream.js", {}},
+                {"/garbage.js", {{'n', 'o', 't', ' ', 'b', 'r'}, 6}},
+                {"/trailing.js", {with_extra_byte(brotli_compress("trailing script")), 15}},
+                {"/truncated.js", {truncated(brotli_compress(std::string(5000, 'x') + "end")), 5003}},
+                {"/empty-stream.js", {{}, 0}},
+                {"/short-size.js", {brotli_compress("sized script"), 11}},
+                {"/long-size.js", {brotli_compress("sized script"), 13}},
             }),
         source_([this] {
           fixture_.set_hashes({"'sha256-A'", "'sha256-B'"}, {{"/docs.html", {"'sha256-D'"}}});
@@ -91,6 +104,8 @@ TEST_F(EmbeddedAssetSourceTest, EveryRequestIsAnsweredWithAFileOfTheTable) {
       {"/trailing.js", page},
       {"/truncated.js", page},
       {"/empty-stream.js", page},
+      {"/short-size.js", page},
+      {"/long-size.js", page},
       // separators: "\" is one, repeated and "." components vanish
       {"\\app.js", "app script"},
       {"/assets\\main.js", "main script"},
@@ -116,7 +131,7 @@ TEST_F(EmbeddedAssetSourceTest, EveryRequestIsAnsweredWithAFileOfTheTable) {
       {"/odd%ED%A0.js", page},
       {"/%00app.js", page},
   };
-  for (const auto& c : cases) EXPECT_EQ(source_.serve(c.request).body, c.body) << c.request;
+  for (const auto& c : cases) EXPECT_EQ(std::string_view(source_.serve(c.request).body), c.body) << c.request;
 }
 
 TEST_F(EmbeddedAssetSourceTest, OnlyPagesCarryThePolicyWithTheirHashSources) {
@@ -151,7 +166,7 @@ TEST_F(EmbeddedAssetSourceTest, OnlyPagesCarryThePolicyWithTheirHashSources) {
 }
 
 TEST_F(EmbeddedAssetSourceTest, PagesAreReadAsUtf8WithReplacement) {
-  EXPECT_EQ(source_.serve("/bad.html").body, "caf\xEF\xBF\xBD");
+  EXPECT_EQ(std::string_view(source_.serve("/bad.html").body), "caf\xEF\xBF\xBD");
 }
 
 TEST(EmbeddedFileTable, HashSourcesAreTheScriptsThenThePagesOwn) {
@@ -168,24 +183,52 @@ TEST(EmbeddedFileTable, HashSourcesAreTheScriptsThenThePagesOwn) {
 TEST(EmbeddedFileTable, GetFindsExactPathsOnly) {
   FileTableFixture fixture(Files{{"/a.js", "a"}, {"/b/c.js", "c"}});
   const EmbeddedFileTable table = fixture.table();
-  EXPECT_EQ(table.get("/a.js"), "a");
-  EXPECT_EQ(table.get("/b/c.js"), "c");
-  EXPECT_EQ(table.get("/A.js"), std::nullopt);
-  EXPECT_EQ(table.get("a.js"), std::nullopt);
-  EXPECT_EQ(table.get("/b"), std::nullopt);
-  EXPECT_EQ(table.get("/c.js"), std::nullopt);
+  EXPECT_EQ(text(table.get("/a.js")), "a");
+  EXPECT_EQ(text(table.get("/b/c.js")), "c");
+  EXPECT_EQ(text(table.get("/A.js")), std::nullopt);
+  EXPECT_EQ(text(table.get("a.js")), std::nullopt);
+  EXPECT_EQ(text(table.get("/b")), std::nullopt);
+  EXPECT_EQ(text(table.get("/c.js")), std::nullopt);
 }
 
-TEST(BrotliStream, DecodesExactlyOneWholeStream) {
+TEST(BrotliStream, DecodesExactlyOneWholeStreamOfItsSize) {
   std::string large;
   for (std::uint32_t i = 0; large.size() < 3'000'000; ++i) large += std::to_string(i * 2654435761u);
-  for (const std::string& bytes : {std::string(), std::string("x"), large}) {
-    EXPECT_EQ(decode_brotli(brotli_compress(bytes)), bytes) << bytes.size();
-  }
   const std::vector<std::uint8_t> stream = brotli_compress(large);
-  EXPECT_EQ(decode_brotli(with_extra_byte(stream)), std::nullopt);
-  EXPECT_EQ(decode_brotli(truncated(stream)), std::nullopt);
-  EXPECT_EQ(decode_brotli({}), std::nullopt);
+  // Small and large in turn: the decoder's memory grows and is reused.
+  for (const std::string& bytes : {std::string(), std::string("x")}) {
+    EXPECT_EQ(decoded(brotli_compress(bytes), bytes.size()), bytes) << bytes.size();
+    EXPECT_EQ(decoded(stream, large.size()), large);
+  }
+  EXPECT_EQ(decoded(with_extra_byte(stream), large.size()), std::nullopt);
+  EXPECT_EQ(decoded(truncated(stream), large.size()), std::nullopt);
+  EXPECT_EQ(decoded(stream, large.size() - 1), std::nullopt);
+  EXPECT_EQ(decoded(stream, large.size() + 1), std::nullopt);
+  EXPECT_EQ(decoded(stream, 0), std::nullopt);
+  EXPECT_EQ(decoded({}, 0), std::nullopt);
+}
+
+TEST(BrotliStream, ThreadsDecodeAtOnce) {
+  std::vector<std::string> files;
+  for (std::size_t size : {100'000, 700'000, 10, 300'000}) {
+    std::string bytes;
+    for (std::uint32_t i = 0; bytes.size() < size; ++i) bytes += std::to_string(i * 40503u + size);
+    files.push_back(bytes);
+  }
+  std::vector<std::vector<std::uint8_t>> streams;
+  for (const std::string& bytes : files) streams.push_back(brotli_compress(bytes, 5));
+  std::vector<int> mismatches(files.size());
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < files.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const std::size_t at = (t + round) % files.size();
+        mismatches[t] += decoded(streams[at], files[at].size()) != files[at];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(files.size(), 0));
 }
 
 TEST(RequestPath, DropsQueryTrailingAndLeadingSeparator) {

@@ -6,12 +6,12 @@
 
 namespace morvane::config {
 
-std::optional<std::string> EmbeddedFileTable::get(std::string_view path) const {
+std::optional<shell::Bytes> EmbeddedFileTable::get(std::string_view path) const {
   const auto found = std::lower_bound(
       files.begin(), files.end(), path,
       [](const EmbeddedFile& file, std::string_view wanted) { return file.path < wanted; });
   if (found == files.end() || found->path != path) return std::nullopt;
-  return decode_brotli(found->brotli);
+  return decode_brotli(found->brotli, found->size);
 }
 
 std::vector<std::string_view> EmbeddedFileTable::hash_sources(std::string_view page) const {

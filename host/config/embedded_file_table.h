@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/bytes.h"
+
 namespace morvane::config {
 
 struct EmbeddedFile {
   std::string_view path;  // "/" + the path inside the interface build
   std::span<const std::uint8_t> brotli;
+  std::size_t size;  // decoded, as the build measured it
 };
 
 struct PageHashes {
@@ -29,8 +32,9 @@ struct EmbeddedFileTable {
   std::span<const PageHashes> page_hashes;
 
   // The decoded bytes of the file at exactly `path`; nothing when absent or
-  // when its stream does not decode. Decodes afresh at each call.
-  std::optional<std::string> get(std::string_view path) const;
+  // when its stream does not decode to exactly its size. Decodes afresh at
+  // each call.
+  std::optional<shell::Bytes> get(std::string_view path) const;
 
   // The script hash sources, followed by the page's own list.
   std::vector<std::string_view> hash_sources(std::string_view page) const;

@@ -45,13 +45,13 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::uint32_t le32(const std::string& bytes, std::size_t at) {
+std::uint32_t le32(std::string_view bytes, std::size_t at) {
   std::uint32_t value = 0;
   std::memcpy(&value, bytes.data() + at, 4);
   return value;
 }
 
-std::uint16_t le16(const std::string& bytes, std::size_t at) {
+std::uint16_t le16(std::string_view bytes, std::size_t at) {
   std::uint16_t value = 0;
   std::memcpy(&value, bytes.data() + at, 2);
   return value;
@@ -76,7 +76,10 @@ TEST_F(InterfaceFilesTest, HoldsEveryFileOfTheBuildAndEachStreamDecodesToIt) {
   for (const EmbeddedFile& file : table_.files) {
     paths.emplace_back(file.path);
     ASSERT_TRUE(dist_.contains(std::string(file.path))) << file.path;
-    EXPECT_EQ(decode_brotli(file.brotli), dist_.at(std::string(file.path))) << file.path;
+    const std::string& bytes = dist_.at(std::string(file.path));
+    EXPECT_EQ(file.size, bytes.size()) << file.path;
+    const std::optional<shell::Bytes> decoded = decode_brotli(file.brotli, file.size);
+    EXPECT_TRUE(decoded && *decoded == bytes) << file.path;
   }
   std::vector<std::string> expected;
   for (const auto& [path, bytes] : dist_) expected.push_back(path);
@@ -110,19 +113,20 @@ TEST_F(InterfaceFilesTest, HoldsThirtyVoicePreviewsOfTheAgreedFormat) {
   EXPECT_EQ(previews, std::size(voices));
   for (const char* voice : voices) {
     const std::string path = "/voice-previews/" + std::string(voice) + ".wav";
-    const std::optional<std::string> wav = table_.get(path);
-    ASSERT_TRUE(wav.has_value()) << path;
-    ASSERT_GE(wav->size(), 44u);
-    EXPECT_EQ(wav->substr(0, 4), "RIFF") << path;
-    EXPECT_EQ(wav->substr(8, 8), "WAVEfmt ") << path;
-    EXPECT_EQ(le32(*wav, 16), 16u) << path;        // a plain PCM format chunk
-    EXPECT_EQ(le16(*wav, 20), 1u) << path;         // PCM
-    EXPECT_EQ(le16(*wav, 22), 1u) << path;         // mono
-    EXPECT_EQ(le32(*wav, 24), 24000u) << path;
-    EXPECT_EQ(le16(*wav, 34), 16u) << path;
-    EXPECT_EQ(wav->substr(36, 4), "data") << path;  // so the header is 44 bytes
-    EXPECT_EQ(le32(*wav, 40), wav->size() - 44) << path;
-    const double seconds = (wav->size() - 44) / 48000.0;
+    const std::optional<shell::Bytes> bytes = table_.get(path);
+    ASSERT_TRUE(bytes.has_value()) << path;
+    const std::string_view wav = *bytes;
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF") << path;
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ") << path;
+    EXPECT_EQ(le32(wav, 16), 16u) << path;  // a plain PCM format chunk
+    EXPECT_EQ(le16(wav, 20), 1u) << path;   // PCM
+    EXPECT_EQ(le16(wav, 22), 1u) << path;   // mono
+    EXPECT_EQ(le32(wav, 24), 24000u) << path;
+    EXPECT_EQ(le16(wav, 34), 16u) << path;
+    EXPECT_EQ(wav.substr(36, 4), "data") << path;  // so the header is 44 bytes
+    EXPECT_EQ(le32(wav, 40), wav.size() - 44) << path;
+    const double seconds = (wav.size() - 44) / 48000.0;
     EXPECT_GE(seconds, 3.7) << path;
     EXPECT_LE(seconds, 6.9) << path;
   }
@@ -134,7 +138,7 @@ TEST_F(InterfaceFilesTest, TheContextServesRequestsAsTheWindowMakesThem) {
   const std::string script = main_script();
   for (const char* request : {"/", "/index.html", "/index.html/", "/no/such/file", "/nothing.js"}) {
     const shell::AssetResponse response = assets.serve(request);
-    EXPECT_EQ(response.body, page) << request;
+    EXPECT_EQ(std::string_view(response.body), page) << request;
     EXPECT_EQ(response.content_type, "text/html; charset=utf-8") << request;
     ASSERT_EQ(response.headers.size(), 1u) << request;
     EXPECT_EQ(response.headers[0].first, "Content-Security-Policy");
@@ -143,11 +147,11 @@ TEST_F(InterfaceFilesTest, TheContextServesRequestsAsTheWindowMakesThem) {
     }
   }
   const shell::AssetResponse main = assets.serve(script + "?x=1");
-  EXPECT_EQ(main.body, dist_.at(script));
+  EXPECT_EQ(std::string_view(main.body), dist_.at(script));
   EXPECT_EQ(main.content_type, "text/javascript; charset=utf-8");
   EXPECT_TRUE(main.headers.empty());
   const shell::AssetResponse wav = assets.serve("/voice%2Dpreviews/kore.wav");
-  EXPECT_EQ(wav.body, dist_.at("/voice-previews/kore.wav"));
+  EXPECT_EQ(std::string_view(wav.body), dist_.at("/voice-previews/kore.wav"));
   EXPECT_EQ(wav.content_type, "audio/x-wav");
   EXPECT_TRUE(wav.headers.empty());
 }

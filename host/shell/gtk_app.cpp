@@ -264,8 +264,11 @@ class GtkApp final : public App {
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
     AssetResponse asset = self->core_->config.assets->serve(path ? path : "/");
+    // The stream takes the answer's own buffer: no copy on the way to the page.
     const gsize size = asset.body.size();
-    GBytes* bytes = g_bytes_new_take(g_memdup2(asset.body.data(), size), size);
+    char* body = asset.body.release();
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body, size, [](gpointer data) { delete[] static_cast<char*>(data); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);

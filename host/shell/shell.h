@@ -17,12 +17,13 @@
 
 #include "result.h"
 #include "shell/app_handle.h"
+#include "shell/bytes.h"
 #include "shell/reply.h"
 
 namespace morvane::shell {
 
 struct AssetResponse {
-  std::string body;
+  Bytes body;
   std::string content_type;
   std::vector<std::pair<std::string, std::string>> headers;
 };

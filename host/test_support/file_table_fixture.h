@@ -14,10 +14,11 @@
 
 namespace morvane::test_support {
 
-inline std::vector<std::uint8_t> brotli_compress(const std::string& bytes) {
+inline std::vector<std::uint8_t> brotli_compress(const std::string& bytes,
+                                                 int quality = BROTLI_DEFAULT_QUALITY) {
   std::size_t size = BrotliEncoderMaxCompressedSize(bytes.size());
   std::vector<std::uint8_t> stream(size);
-  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+  BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
                         bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
                         stream.data());
   stream.resize(size);
@@ -26,15 +27,20 @@ inline std::vector<std::uint8_t> brotli_compress(const std::string& bytes) {
 
 using Files = std::map<std::string, std::string>;
 
+// A stream as the table stores it, with the decoded size it records.
+struct StoredStream {
+  std::vector<std::uint8_t> stream;
+  std::size_t size = 0;
+};
+
 class FileTableFixture {
  public:
   // `files` maps paths to contents; `stored` maps paths to stored streams as
   // they are, for streams that must not decode.
-  explicit FileTableFixture(const Files& files,
-                            const std::map<std::string, std::vector<std::uint8_t>>& stored = {}) {
-    for (const auto& [path, bytes] : files) streams_[path] = brotli_compress(bytes);
+  explicit FileTableFixture(const Files& files, const std::map<std::string, StoredStream>& stored = {}) {
+    for (const auto& [path, bytes] : files) streams_[path] = {brotli_compress(bytes), bytes.size()};
     for (const auto& [path, stream] : stored) streams_[path] = stream;
-    for (const auto& [path, stream] : streams_) files_.push_back({path, stream});
+    for (const auto& [path, stored] : streams_) files_.push_back({path, stored.stream, stored.size});
   }
   FileTableFixture(const FileTableFixture&) = delete;
 
@@ -54,7 +60,7 @@ class FileTableFixture {
   config::EmbeddedFileTable table() const { return {files_, script_hashes_, page_hashes_}; }
 
  private:
-  std::map<std::string, std::vector<std::uint8_t>> streams_;  // sorted, as the table must be
+  std::map<std::string, StoredStream> streams_;  // sorted, as the table must be
   std::vector<config::EmbeddedFile> files_;
   std::vector<std::string> hash_texts_;
   std::map<std::string, std::vector<std::string>> page_texts_;

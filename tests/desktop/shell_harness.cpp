@@ -72,7 +72,7 @@ main().catch((error) => bridge.invoke('report', { report: { crashed: String(erro
 class TestPage final : public AssetSource {
  public:
   AssetResponse serve(std::string_view) const override {
-    return {kPage, "text/html; charset=utf-8", {}};
+    return {Bytes(kPage), "text/html; charset=utf-8", {}};
   }
 };
 

@@ -1,7 +1,7 @@
 // Turns the interface build's output folder into the embedded file table:
 // one blob of raw Brotli streams, kept in the executable's read-only data
-// by `.incbin`, and a C++ source that maps each path to its stream and
-// lists the hash sources of the scripts.
+// by `.incbin`, and a C++ source that maps each path to its stream and its
+// decoded size and lists the hash sources of the scripts.
 //
 // usage: morvane-asset-table INPUT_FOLDER OUTPUT_BLOB OUTPUT_SOURCE
 //
@@ -89,8 +89,10 @@ void compress_all(std::vector<File>& files) {
   for (std::thread& worker : workers) worker.join();
   for (const File& file : files) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(file.stream.data());
-    const auto decoded = morvane::config::decode_brotli({data, file.stream.size()});
-    if (file.stream.empty() || decoded != file.bytes) fail(file.path + " does not round-trip through Brotli");
+    const auto decoded = morvane::config::decode_brotli({data, file.stream.size()}, file.bytes.size());
+    if (file.stream.empty() || !decoded || *decoded != file.bytes) {
+      fail(file.path + " does not round-trip through Brotli");
+    }
   }
 }
 
@@ -167,7 +169,7 @@ std::string table_source(const std::vector<File>& files, const std::vector<std::
   std::size_t offset = 0;
   for (const File& file : files) {
     out << "    {" << cpp_literal(file.path) << ", {morvane_embedded_streams + " << offset << ", "
-        << file.stream.size() << "}},\n";
+        << file.stream.size() << "}, " << file.bytes.size() << "},\n";
     offset += file.stream.size();
   }
   out << "}};\n\nconstexpr std::array<std::string_view, " << hashes.size() << "> kScriptHashes = {{\n";
