@@ -18,11 +18,12 @@ const distPaths = (readdirSync(dist, { recursive: true, withFileTypes: true }) a
 const page = distFile('index.html');
 const mainScript = /src="\.(\/assets\/[^"]+\.js)"/.exec(page.toString())![1];
 
-// A request sent exactly as written, escapes and separators untouched.
+// A request sent exactly as written, escapes and separators untouched, by a
+// client that accepts compressed answers as a browser does.
 function rawGet(url: string, target: string): Promise<{ headers: Record<string, any>; body: Buffer }> {
   return new Promise((resolve, reject) => {
     const { hostname, port } = new URL(url);
-    request({ hostname, port, path: target }, (response) => {
+    request({ hostname, port, path: target, headers: { 'accept-encoding': 'br, gzip, deflate' } }, (response) => {
       const chunks: Buffer[] = [];
       response.on('data', (chunk) => chunks.push(chunk));
       response.on('end', () => resolve({ headers: response.headers, body: Buffer.concat(chunks) }));

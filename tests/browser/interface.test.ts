@@ -30,3 +30,23 @@ test('the page runs under its policy in Chromium too', async () => {
   await expect(page.addScriptTag({ content: 'window.inlineRan = true' })).rejects.toThrow();
   expect(await page.evaluate(() => (window as any).inlineRan)).toBeUndefined();
 });
+
+// With Nagle's algorithm, a small body written after its headers waits on a
+// kept-alive connection for the browser's delayed acknowledgement, 40 ms or
+// more: about a third of such requests stalled so. The page's own timing of
+// the requests it makes, one after another, over its load's connections: how
+// long each body came after its headers. A busy machine delays one now and
+// then by itself, never a run of them.
+test('requests of the loaded page over its kept-alive connections are answered at once', async () => {
+  const page = await browser.context.newPage();
+  await page.goto(server.url + '/');
+  await page.getByRole('heading', { name: 'Morvane' }).waitFor();
+  const waits = await page.evaluate(async () => {
+    for (let i = 0; i < 24; i++) await (await fetch(`/favicon.svg?${i}`, { cache: 'no-store' })).arrayBuffer();
+    return (performance.getEntriesByType('resource') as PerformanceResourceTiming[])
+      .filter((entry) => entry.name.startsWith(`${location.origin}/favicon.svg?`))
+      .map((entry) => Math.round(entry.responseEnd - entry.responseStart));
+  });
+  expect(waits).toHaveLength(24);
+  expect(waits.filter((wait) => wait >= 35).length, `${waits}`).toBeLessThanOrEqual(2);
+});

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <memory>
 #include <string_view>
 
 #include "config/embedded_asset_source.h"
@@ -36,10 +37,20 @@ int main(int argc, char** argv) {
   httplib::Server server;
   // The target, not the path: the host sees the request's escapes undecoded.
   server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
-    shell::AssetResponse asset = assets.serve(request.target);
-    for (const auto& [name, value] : asset.headers) response.set_header(name, value);
-    response.set_content(std::move(asset.body), asset.content_type);
+    auto asset = std::make_shared<shell::AssetResponse>(assets.serve(request.target));
+    for (const auto& [name, value] : asset->headers) response.set_header(name, value);
+    // Of known length, the answer goes out as the host gives it: a body set
+    // whole would be compressed again, slowly, for a browser that accepts
+    // an encoding.
+    response.set_content_provider(
+        asset->body.size(), asset->content_type,
+        [asset](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          return sink.write(asset->body.data() + offset, length);
+        });
   });
+  // The headers and the body go out in two writes: with Nagle's algorithm the
+  // body would wait for the browser's delayed acknowledgement of the headers.
+  server.set_tcp_nodelay(true);
   const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
                               : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
