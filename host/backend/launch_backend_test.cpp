@@ -152,6 +152,18 @@ TEST_F(LaunchTest, AnEarlyExitGivesItsCodeAndTheLastFortyLines) {
   EXPECT_EQ(launched.error(), expected);
 }
 
+// The exit is often seen before the readers have passed on the last lines,
+// which are the ones that tell why the backend ended.
+TEST_F(LaunchTest, AnExitRightAfterTheOutputStillEndsWithItsLastFortyLines) {
+  std::string expected = "Backend encerrou antes de ficar pronto (status: exit code: 3).\nLogs recentes:";
+  for (int n = 11; n <= 50; ++n) expected += "\n\t[stdout] line " + std::to_string(n);
+  for (int start = 1; start <= 100; ++start) {
+    auto launched = launch(json::array({{{"stdout", "line {n}"}, {"times", 50}}, {{"exit", 3}}}));
+    ASSERT_FALSE(launched);
+    ASSERT_EQ(launched.error(), expected) << "start " << start;
+  }
+}
+
 TEST_F(LaunchTest, ASilentExitHasNoStartUpLines) {
   auto launched = launch(json::array({{{"exit", 0}}}));
   ASSERT_FALSE(launched);

@@ -2,6 +2,19 @@
 
 namespace morvane::backend {
 
+void OutputChannel::open_sender() {
+  std::lock_guard lock(mutex_);
+  ++open_senders_;
+}
+
+void OutputChannel::close_sender() {
+  {
+    std::lock_guard lock(mutex_);
+    --open_senders_;
+  }
+  arrived_.notify_all();
+}
+
 void OutputChannel::send(BackendOutputLine line) {
   {
     std::lock_guard lock(mutex_);
@@ -14,6 +27,17 @@ void OutputChannel::send(BackendOutputLine line) {
 std::optional<BackendOutputLine> OutputChannel::receive_for(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   if (!arrived_.wait_for(lock, timeout, [this] { return !queue_.empty(); })) return std::nullopt;
+  BackendOutputLine line = std::move(queue_.front());
+  queue_.pop_front();
+  return line;
+}
+
+std::optional<BackendOutputLine> OutputChannel::receive_remaining(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  if (!arrived_.wait_until(lock, deadline, [this] { return !queue_.empty() || open_senders_ == 0; })) {
+    return std::nullopt;
+  }
+  if (queue_.empty()) return std::nullopt;
   BackendOutputLine line = std::move(queue_.front());
   queue_.pop_front();
   return line;

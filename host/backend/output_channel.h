@@ -20,9 +20,17 @@ struct BackendOutputLine {
 
 class OutputChannel {
  public:
+  // Each reader opens its side before it starts and closes it at the end
+  // of its stream.
+  void open_sender();
+  void close_sender();
   void send(BackendOutputLine line);
   // Waits up to `timeout` for the next line.
   std::optional<BackendOutputLine> receive_for(std::chrono::milliseconds timeout);
+  // The next line until every sender has closed and its lines are taken,
+  // or until `deadline`: a process that inherited the pipes can hold them
+  // open long after the child.
+  std::optional<BackendOutputLine> receive_remaining(std::chrono::steady_clock::time_point deadline);
   // Drops what is queued and everything sent later.
   void stop_listening();
 
@@ -30,6 +38,7 @@ class OutputChannel {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<BackendOutputLine> queue_;
+  int open_senders_ = 0;
   bool listening_ = true;
 };
 

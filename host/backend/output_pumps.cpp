@@ -47,6 +47,7 @@ void run_output_reader(OutputStream stream, platform::UniqueFd pipe, SharedBacke
   const StreamTraits traits = traits_of(stream);
   Status pumped = pump_backend_output(stream, pipe.get(), log, *channel);
   if (!pumped) append_backend_log(log, kHostTag, std::string(traits.failure_note) + pumped.error());
+  channel->close_sender();
 }
 
 }  // namespace
@@ -77,6 +78,8 @@ Status pump_backend_output(OutputStream stream, int fd, const SharedBackendLog& 
 
 void start_output_readers(platform::UniqueFd stdout_pipe, platform::UniqueFd stderr_pipe,
                           const SharedBackendLog& log, const std::shared_ptr<OutputChannel>& channel) {
+  channel->open_sender();
+  channel->open_sender();
   std::thread(run_output_reader, OutputStream::Stdout, std::move(stdout_pipe), log, channel).detach();
   std::thread(run_output_reader, OutputStream::Stderr, std::move(stderr_pipe), log, channel).detach();
 }

@@ -51,9 +51,18 @@ Result<std::uint16_t> wait_for_backend_ready(platform::ChildProcess& child, Outp
                                              const ReadinessTimings& timings) {
   const auto deadline = std::chrono::steady_clock::now() + timings.timeout;
   RecentLines recent;
+  // The trimmed line, kept among the recent ones unless it is empty.
+  auto keep = [&recent](const BackendOutputLine& output) {
+    const std::string_view trimmed = provisioning::trim(output.line);
+    if (!trimmed.empty()) recent.add(output.is_stderr, trimmed);
+    return trimmed;
+  };
   std::optional<std::uint16_t> announced;
   for (;;) {
     if (child.has_exited()) {
+      // What the child wrote just before it ended is usually why it ended.
+      const auto drain_deadline = std::chrono::steady_clock::now() + timings.exit_drain;
+      while (auto output = channel.receive_remaining(drain_deadline)) keep(*output);
       return make_error("Backend encerrou antes de ficar pronto (status: " +
                         describe_exit_status(*child.exit_status()) + ").\nLogs recentes:\n" + recent.text());
     }
@@ -62,10 +71,8 @@ Result<std::uint16_t> wait_for_backend_ready(platform::ChildProcess& child, Outp
     }
     auto output = channel.receive_for(timings.poll);
     if (!output) continue;
-    const std::string_view trimmed = provisioning::trim(output->line);
-    if (trimmed.empty()) continue;
-    recent.add(output->is_stderr, trimmed);
-    if (output->is_stderr) continue;
+    const std::string_view trimmed = keep(*output);
+    if (trimmed.empty() || output->is_stderr) continue;
     const auto event = read_backend_event(trimmed);
     if (!event) continue;
     if (event->event == "backend-starting") {
