@@ -11,8 +11,8 @@
 #include "provisioning/install_checks.h"
 #include "provisioning/local_file.h"
 #include "provisioning/manifest_signature.h"
+#include "provisioning/payload_state.h"
 #include "provisioning/runtime_target.h"
-#include "provisioning/safe_paths.h"
 #include "provisioning/text.h"
 #include "provisioning/version_order.h"
 
@@ -97,7 +97,7 @@ Status check_code_manifest(const BackendCodeManifest& manifest, std::string_view
     return make_error("Manifesto de codigo de backend incompleto em " + where + ".");
   }
   // The version names a folder that installation deletes and writes.
-  if (!is_plain_folder_name(trim(manifest.version))) {
+  if (!is_code_version_folder_name(trim(manifest.version))) {
     return make_error("Manifesto de codigo de backend invalido em " + where + ": version.");
   }
   if (manifest.required_runtime_loader_api_version != kSupportedLoaderApiVersion) {

@@ -8,7 +8,6 @@
 #include "provisioning/quiet_file_ops.h"
 #include "provisioning/payload_state.h"
 #include "provisioning/runtime_target.h"
-#include "provisioning/safe_paths.h"
 #include "provisioning/text.h"
 #include "provisioning/version_order.h"
 
@@ -23,7 +22,7 @@ using ActivePayload = std::optional<BackendCodeSelection>;
 bool runs_here(const BackendCodeCacheRecord& record) {
   return record.schema_version == 1 && record.required_runtime_loader_api_version == kSupportedLoaderApiVersion &&
          record.target == kRuntimeTarget && contains_pytorch_cuda(record.required_capabilities) &&
-         is_plain_folder_name(record.version);
+         is_code_version_folder_name(record.version);
 }
 
 Result<ActivePayload> read_active_in(const fs::path& cache) {

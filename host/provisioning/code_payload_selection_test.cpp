@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/environment.h"
 #include "provisioning/payload_state.h"
 #include "provisioning/text.h"
@@ -303,6 +305,46 @@ TEST_F(ResolveCodePayload, UnusableActivePayloads) {
       EXPECT_FALSE(*active);
     }
   }
+}
+
+// Every entry below a folder: its relative path, with a file's bytes.
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    tree[name] = entry.is_directory() ? "<folder>" : test_support::read_file(entry.path());
+  }
+  return tree;
+}
+
+TEST_F(ResolveCodePayload, AVersionNamingAnEntryOfTheCacheIsRefusedAndTouchesNothing) {
+  arrange({"1.1.0", {"1.0.9"}, "1.1.0"});
+  write_file(cache() / "downloads/morvane-backend-code-1.1.0.zip", valid_payload_archive("1.1.0"));
+  write_file(cache() / "1.2.0-extracting/server.py", "half");
+  const std::string refused = "Nao foi possivel obter o primeiro payload assinado do backend: Manifesto de codigo "
+                              "de backend invalido em '" + publisher.manifest_url() + "': version.";
+  for (const char* version : {"downloads", "rejected", "active.json", "highest.json", "active.json.tmp",
+                              "1.2.0-extracting"}) {
+    SCOPED_TRACE(version);
+    publish(Published::signed_manifest, version);
+    const auto before = tree_of(cache());
+    Result<BackendLaunchSpec> spec = resolve();
+    ASSERT_TRUE(spec) << spec.error();
+    EXPECT_EQ(spec->code_payload->record.version, "1.1.0");
+    EXPECT_FALSE(spec->code_payload->pending_activation);
+    EXPECT_EQ(tree_of(cache()), before);
+
+    const fs::path active = cache() / "active.json";
+    const std::string active_bytes = test_support::read_file(active);
+    fs::remove(active);
+    const auto without_active = tree_of(cache());
+    Result<BackendLaunchSpec> first = resolve();
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error(), refused);
+    EXPECT_EQ(tree_of(cache()), without_active);
+    write_file(active, active_bytes);
+  }
+  EXPECT_TRUE(sink.events.empty());
 }
 
 TEST_F(ResolveCodePayload, AnUnusableHighestFileIsIgnored) {

@@ -13,6 +13,7 @@
 #include "json/record_reader.h"
 #include "platform/unique_fd.h"
 #include "provisioning/local_file.h"
+#include "provisioning/safe_paths.h"
 #include "provisioning/text.h"
 
 namespace morvane::provisioning {
@@ -58,6 +59,13 @@ void sync_folder(const fs::path& folder) {
 Result<fs::path> backend_code_cache_dir(const Result<fs::path>& app_data_dir) {
   if (!app_data_dir) return make_error("Falha ao localizar cache do codigo do backend: " + app_data_dir.error());
   return *app_data_dir / "runtime" / "backend-code";
+}
+
+bool is_code_version_folder_name(std::string_view version) {
+  for (std::string_view entry : {"downloads", "rejected", "active.json", "highest.json"}) {
+    if (version == entry) return false;
+  }
+  return is_plain_folder_name(version) && !version.ends_with(".tmp") && !version.ends_with("-extracting");
 }
 
 std::optional<fs::path> payload_state_file(const fs::path& folder, std::string_view version) {

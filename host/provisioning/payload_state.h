@@ -25,6 +25,12 @@ Result<std::filesystem::path> backend_code_cache_dir(const Result<std::filesyste
 std::optional<std::filesystem::path> payload_state_file(const std::filesystem::path& folder,
                                                         std::string_view version);
 
+// Whether a version can name its own folder in the code cache: a plain
+// folder name that is none of the cache's own entries ("downloads",
+// "rejected", the state files and their temporary files, a folder being
+// unpacked). A version naming one of them would be installed over it.
+bool is_code_version_folder_name(std::string_view version);
+
 // The record as the files hold it: keys in record order, two spaces per
 // level, one list item per line, no line feed at the end.
 Result<std::string> serialize_payload_state(const BackendCodeCacheRecord& record);
