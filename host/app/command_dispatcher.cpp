@@ -49,7 +49,7 @@ void start_backend(shell::Invocation& call, const CommandBodies& bodies) {
     try {
       auto started = body(app);
       if (started) {
-        reply.resolve(Json::parse(serialize_start_backend_reply(*started)));
+        reply.resolve_with_text(serialize_start_backend_reply(*started));
       } else {
         reply.reject(started.error());
       }

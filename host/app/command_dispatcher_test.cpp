@@ -154,12 +154,14 @@ TEST_F(DispatcherTest, ArgumentsAreCheckedBeforeAnyBodyRuns) {
   EXPECT_TRUE(ran_.calls.empty());
 }
 
-TEST_F(DispatcherTest, StartBackendAnswersTheReplyObject) {
-  EXPECT_EQ(dispatch("start_backend"),
-            ok({{"port", 8123},
-                {"base_url", "http://127.0.0.1:8123"},
-                {"source", "custom_env"},
-                {"backend_code_version", nullptr}}));
+TEST_F(DispatcherTest, StartBackendAnswersTheReplyObjectWithItsFieldsInOrder) {
+  Answer answer;
+  shell::Invocation call{"start_backend", Json::object(), app_, answer.reply};
+  ASSERT_TRUE(dispatch_ui_command(call, bodies_));
+  ASSERT_EQ(answer.future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(answer.future.get(),
+            R"({"ok":true,"value":{"port":8123,"base_url":"http://127.0.0.1:8123","source":"custom_env",)"
+            R"("backend_code_version":null}})");
 }
 
 TEST_F(DispatcherTest, AStartThatFailsOrThrowsIsRejected) {

@@ -33,8 +33,10 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   return parsed;
 }
 
-std::string success_envelope(const nlohmann::json& value) {
-  return R"({"ok":true,"value":)" + dump(value) + "}";
+std::string success_envelope(const nlohmann::json& value) { return success_envelope_of_text(dump(value)); }
+
+std::string success_envelope_of_text(std::string_view json_text) {
+  return R"({"ok":true,"value":)" + std::string(json_text) + "}";
 }
 
 std::string failure_envelope(std::string_view message) {

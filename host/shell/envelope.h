@@ -23,6 +23,8 @@ struct BridgeMessage {
 Result<BridgeMessage> parse_bridge_message(std::string_view text);
 
 std::string success_envelope(const nlohmann::json& value);
+// `json_text` is one JSON value, taken as it is.
+std::string success_envelope_of_text(std::string_view json_text);
 std::string failure_envelope(std::string_view message);
 
 }  // namespace morvane::shell

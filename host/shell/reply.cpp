@@ -29,6 +29,10 @@ Reply::Reply(std::string command, std::function<void(std::string)> deliver)
 
 void Reply::resolve(const nlohmann::json& value) const { slot_->answer(success_envelope(value)); }
 
+void Reply::resolve_with_text(std::string json_text) const {
+  slot_->answer(success_envelope_of_text(json_text));
+}
+
 void Reply::reject(const std::string& message) const { slot_->answer(failure_envelope(message)); }
 
 bool Reply::answered() const { return slot_->answered.load(); }

@@ -17,6 +17,9 @@ class Reply {
   Reply(std::string command, std::function<void(std::string envelope)> deliver);
 
   void resolve(const nlohmann::json& value) const;
+  // Resolves with a JSON text exactly as the command wrote it, so that the
+  // page sees the members of an object in the command's order.
+  void resolve_with_text(std::string json_text) const;
   void reject(const std::string& message) const;
   bool answered() const;
 

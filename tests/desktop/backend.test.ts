@@ -64,6 +64,8 @@ describe('the backend under the real window', () => {
     const report = await server.reports;
     const [first, second] = report.starts;
     expect(first.ok && second.ok).toBe(true);
+    // As the host wrote them, not re-sorted on the way to the page.
+    for (const reply of [first.value, second.value]) expect(Object.keys(reply)).toEqual(['port', 'base_url', 'source', 'backend_code_version']);
     expect([first.value.source, second.value.source].sort()).toEqual(['custom_env', 'reused']);
     expect(second.value.port).toBe(first.value.port);
     expect(first.value.backend_code_version).toBeNull();
