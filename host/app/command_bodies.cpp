@@ -10,13 +10,15 @@ namespace morvane::app {
 
 namespace {
 
+// Never destroyed: a secret command may still run on its worker while the
+// process exits.
 const SecretStore& secret_store() {
-  static const SecretStore store{
+  static const SecretStore* const store = new SecretStore{
       config::app_data_dir,
       std::make_shared<platform::SecretProtector>(
           std::string(config::kIdentifier) + ".SecretStoreKey",
           std::string(config::kProductName) + " - chave dos segredos protegidos")};
-  return store;
+  return *store;
 }
 
 }  // namespace

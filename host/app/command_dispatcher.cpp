@@ -78,10 +78,15 @@ bool dispatch_ui_command(shell::Invocation& call, const CommandBodies& bodies) {
     auto key = string_arg(call, "key");
     if (!key) {
       call.reply.reject(key.error());
-    } else if (auto secret = bodies.secure_read_secret(call.app, *key); !secret) {
-      call.reply.reject(secret.error());
     } else {
-      call.reply.resolve(*secret ? Json(**secret) : Json(nullptr));
+      run_in_order([app = call.app, reply = call.reply, body = bodies.secure_read_secret, key = *key] {
+        auto secret = body(app, key);
+        if (!secret) {
+          reply.reject(secret.error());
+        } else {
+          reply.resolve(*secret ? Json(**secret) : Json(nullptr));
+        }
+      });
     }
   } else if (name == "secure_store_secret") {
     auto key = string_arg(call, "key");
@@ -89,7 +94,8 @@ bool dispatch_ui_command(shell::Invocation& call, const CommandBodies& bodies) {
     if (!value) {
       call.reply.reject(value.error());
     } else {
-      answer(call.reply, bodies.secure_store_secret(call.app, *key, *value));
+      run_in_order([app = call.app, reply = call.reply, body = bodies.secure_store_secret, key = *key,
+                    value = std::move(*value)] { answer(reply, body(app, key, value)); });
     }
   } else if (name == "read_clipboard_text") {
     auto text = bodies.read_clipboard_text(call.app);
@@ -103,7 +109,9 @@ bool dispatch_ui_command(shell::Invocation& call, const CommandBodies& bodies) {
     if (!key) {
       call.reply.reject(key.error());
     } else {
-      answer(call.reply, bodies.secure_delete_secret(call.app, *key));
+      run_in_order([app = call.app, reply = call.reply, body = bodies.secure_delete_secret, key = *key] {
+        answer(reply, body(app, key));
+      });
     }
   } else {
     return false;

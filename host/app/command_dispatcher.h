@@ -16,8 +16,10 @@ namespace morvane::app {
 struct CommandBodies {
   // Runs on the pool for blocking work.
   std::function<Result<StartBackendReply>(const shell::AppHandle&)> start_backend;
-  // The rest run on the main thread. Opening a link may finish later, off
-  // the main thread, through `done`.
+  // Opening a link and reading the clipboard run on the main thread;
+  // opening a link may finish later, off the main thread, through `done`.
+  // The secret commands run in order on a worker of their own, since the
+  // keyring can take seconds to answer and the window must not wait.
   std::function<void(const std::string& url, std::function<void(Status)> done)> open_external_url;
   // Reaches the clipboard through the shell's managed `shell::Clipboard`.
   std::function<Result<std::string>(const shell::AppHandle&)> read_clipboard_text;

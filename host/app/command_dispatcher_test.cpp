@@ -97,7 +97,7 @@ TEST_F(DispatcherTest, NamesAreMatchedExactly) {
   EXPECT_TRUE(ran_.calls.empty());
 }
 
-TEST_F(DispatcherTest, SynchronousCommandsAnswerWithTheirValues) {
+TEST_F(DispatcherTest, CommandsAnswerWithTheirValues) {
   EXPECT_EQ(dispatch("open_external_url", {{"url", "https://x.invalid"}, {"extra", 1}}), ok(nullptr));
   EXPECT_EQ(dispatch("read_clipboard_text"), ok("  two\nlines\n"));
   EXPECT_EQ(dispatch("secure_read_secret", {{"key", "gemini_keys"}}), ok("secret"));
@@ -206,6 +206,57 @@ TEST_F(DispatcherTest, StartsRunOffTheCallingThreadAndQueueOnTheStartLock) {
   std::multiset<std::string> sources{first.get()["value"]["source"], second.get()["value"]["source"]};
   EXPECT_EQ(sources, (std::multiset<std::string>{"custom_env", "reused"}));
   EXPECT_EQ(launches.load(), 1);
+}
+
+// A keyring that takes its time must not hold the window: the secret
+// commands return to the caller at once and run, in the order called, on
+// another thread.
+TEST_F(DispatcherTest, SecretCommandsRunOffTheCallingThreadInOrder) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::vector<std::pair<std::string, std::thread::id>> seen;
+  const auto record = [&](std::string what) {
+    std::lock_guard lock(mutex);
+    seen.emplace_back(std::move(what), std::this_thread::get_id());
+  };
+  bodies_.secure_store_secret = [&](const shell::AppHandle&, const std::string& key, const std::string& value) {
+    std::unique_lock lock(mutex);
+    // Bounded, so that a store run on the calling thread fails the test
+    // rather than hang it.
+    released.wait_for(lock, std::chrono::seconds(3), [&] { return release; });
+    seen.emplace_back("store " + key + "=" + value, std::this_thread::get_id());
+    return Status::success();
+  };
+  bodies_.secure_read_secret = [&](const shell::AppHandle&, const std::string& key) {
+    record("read " + key);
+    return Result<std::optional<std::string>>(std::optional<std::string>("v2"));
+  };
+  bodies_.secure_delete_secret = [&](const shell::AppHandle&, const std::string& key) {
+    record("delete " + key);
+    return Status::success();
+  };
+  Answer stored, read, deleted;
+  shell::Invocation store{"secure_store_secret", {{"key", "k"}, {"value", "v2"}}, app_, stored.reply};
+  shell::Invocation get{"secure_read_secret", {{"key", "k"}}, app_, read.reply};
+  shell::Invocation remove{"secure_delete_secret", {{"key", "k"}}, app_, deleted.reply};
+  ASSERT_TRUE(dispatch_ui_command(store, bodies_));
+  ASSERT_TRUE(dispatch_ui_command(get, bodies_));
+  ASSERT_TRUE(dispatch_ui_command(remove, bodies_));
+  EXPECT_EQ(read.future.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  EXPECT_EQ(stored.get(), ok(nullptr));
+  EXPECT_EQ(read.get(), ok("v2"));
+  EXPECT_EQ(deleted.get(), ok(nullptr));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].first, "store k=v2");
+  EXPECT_EQ(seen[1].first, "read k");
+  EXPECT_EQ(seen[2].first, "delete k");
+  for (const auto& [what, thread] : seen) EXPECT_NE(thread, std::this_thread::get_id()) << what;
 }
 
 TEST(StartBackendReply, IsCompactWithFieldsInOrder) {

@@ -148,6 +148,8 @@ Result<std::optional<std::string>> secure_read_secret(const SecretStore& store, 
 
 Status secure_store_secret(const SecretStore& store, std::string_view key, std::string_view value) {
   if (value.size() >= kSizeLimit) return make_error("Segredo grande demais.");
+  // Before the keyring is asked anything.
+  if (!valid_key(key)) return make_error("Identificador de segredo invalido.");
   auto sealed = store.protector->protect(value);
   if (!sealed) return make_error("Falha ao proteger segredo no Windows: " + sealed.error());
   auto path = secure_secret_path(store, key);

@@ -29,6 +29,7 @@ Result<std::optional<std::string>> secure_read_secret(const SecretStore& store, 
 
 // Replaces the key's secret. The new file is complete before it takes the
 // old one's place, so a failed store leaves the earlier secret as it was.
+// An invalid key is refused before the keyring is reached.
 Status secure_store_secret(const SecretStore& store, std::string_view key, std::string_view value);
 
 // Removing a secret that is not there succeeds.

@@ -212,11 +212,11 @@ TEST(SecretStoreWithoutKeyring, StoringFailsAndWritesNothing) {
   SecretStore store{[&]() -> Result<fs::path> { return data_dir; },
                     std::make_shared<platform::SecretProtector>("com.morvane.desktop.TestKey",
                                                                 "Chave de teste")};
-  for (const char* key : {"gemini_keys", "a/b"}) {
-    Status stored = secure_store_secret(store, key, "[\"k1\"]");
-    ASSERT_FALSE(stored);
-    EXPECT_EQ(stored.error().rfind("Falha ao proteger segredo no Windows: ", 0), 0u) << stored.error();
-  }
+  Status stored = secure_store_secret(store, "gemini_keys", "[\"k1\"]");
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error().rfind("Falha ao proteger segredo no Windows: ", 0), 0u) << stored.error();
+  // An invalid key is refused before the keyring is reached.
+  EXPECT_EQ(secure_store_secret(store, "a/b", "[\"k1\"]").error(), kInvalidKey);
   EXPECT_FALSE(fs::exists(data_dir));
   EXPECT_TRUE(secure_delete_secret(store, "gemini_keys"));
 }

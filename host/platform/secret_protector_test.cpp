@@ -2,8 +2,16 @@
 #include "platform/secret_protector.h"
 
 #include <libsecret/secret.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "test_support/temp_dir.h"
 
 namespace morvane::platform {
 namespace {
@@ -104,6 +112,90 @@ TEST(SecretProtector, AKeyringItemOfTheWrongSizeIsNeitherUsedNorReplaced) {
   EXPECT_EQ(keyring_items(), (Items{{"planted", 5}}));
 }
 
+// The user's default keyring, through a client of the test's own.
+SecretCollection* default_collection(SecretService* service) {
+  GError* error = nullptr;
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  EXPECT_EQ(error, nullptr) << error->message;
+  return collection;
+}
+
+SecretService* test_service() {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+  EXPECT_EQ(error, nullptr) << error->message;
+  return service;
+}
+
+std::vector<std::string> collection_labels() {
+  SecretService* service = test_service();
+  GError* error = nullptr;
+  secret_service_load_collections_sync(service, nullptr, &error);
+  std::vector<std::string> labels;
+  GList* collections = secret_service_get_collections(service);
+  for (GList* at = collections; at != nullptr; at = at->next) {
+    gchar* label = secret_collection_get_label(static_cast<SecretCollection*>(at->data));
+    labels.emplace_back(label);
+    g_free(label);
+  }
+  g_list_free_full(collections, g_object_unref);
+  g_object_unref(service);
+  return labels;
+}
+
+using Clock = std::chrono::steady_clock;
+
+TEST(SecretProtector, ALockedKeyringIsAFailureNeverAPasswordPrompt) {
+  SecretProtector protector(kKeyName, "Chave de teste");
+  auto sealed = protector.protect("segredo");
+  ASSERT_TRUE(sealed) << sealed.error();
+  SecretService* service = test_service();
+  SecretCollection* keyring = default_collection(service);
+  ASSERT_NE(keyring, nullptr);
+  GList* objects = g_list_append(nullptr, keyring);
+  GError* error = nullptr;
+  secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
+  ASSERT_EQ(error, nullptr) << error->message;
+  g_list_free(objects);
+
+  const auto began = Clock::now();
+  const std::string locked = "o chaveiro do usuario esta bloqueado";
+  auto opened = protector.unprotect(*sealed);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), locked);
+  auto resealed = protector.protect("outro");
+  ASSERT_FALSE(resealed);
+  EXPECT_EQ(resealed.error(), locked);
+  // No key yet under this name: none is made in the locked keyring either.
+  auto fresh = SecretProtector("com.morvane.desktop.OtherTestKey", "Outra chave").protect("x");
+  ASSERT_FALSE(fresh);
+  EXPECT_EQ(fresh.error(), locked);
+  EXPECT_LT(Clock::now() - began, std::chrono::seconds(3));
+  EXPECT_TRUE(secret_collection_get_locked(keyring));
+  g_object_unref(keyring);
+  g_object_unref(service);
+}
+
+TEST(SecretProtector, WithoutADefaultKeyringNoneIsMade) {
+  SecretService* service = test_service();
+  SecretCollection* keyring = default_collection(service);
+  ASSERT_NE(keyring, nullptr);
+  GError* error = nullptr;
+  ASSERT_TRUE(secret_collection_delete_sync(keyring, nullptr, &error)) << error->message;
+  g_object_unref(keyring);
+  g_object_unref(service);
+  const auto before = collection_labels();
+
+  SecretProtector protector(kKeyName, "Chave de teste");
+  const auto began = Clock::now();
+  auto sealed = protector.protect("segredo");
+  ASSERT_FALSE(sealed);
+  EXPECT_EQ(sealed.error(), "o usuario nao tem um chaveiro padrao");
+  EXPECT_LT(Clock::now() - began, std::chrono::seconds(3));
+  EXPECT_EQ(collection_labels(), before);
+}
+
 TEST(SecretProtectorWithoutKeyring, NothingIsSealedAndNothingOpened) {
   SecretProtector protector(kKeyName, "Chave de teste");
   auto sealed = protector.protect("segredo");
@@ -112,6 +204,32 @@ TEST(SecretProtectorWithoutKeyring, NothingIsSealedAndNothingOpened) {
   auto opened = protector.unprotect(std::string(1, '\x01') + std::string(24 + 16 + 3, 'x'));
   ASSERT_FALSE(opened);
   EXPECT_NE(opened.error().find("Could not connect"), std::string::npos) << opened.error();
+}
+
+// A bus that takes connections and never answers them: every call is
+// still ended by the time limit.
+TEST(SecretProtectorWithHungKeyring, EveryCallEndsWithinTheTimeLimit) {
+  test_support::TempDir dir;
+  const std::string path = (dir.path() / "bus").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+
+  SecretProtector protector(kKeyName, "Chave de teste");
+  const std::string sealed = std::string(1, '\x01') + std::string(24 + 16 + 3, 'x');
+  for (bool sealing : {true, false}) {
+    SCOPED_TRACE(sealing ? "protect" : "unprotect");
+    const auto began = Clock::now();
+    auto result = sealing ? protector.protect("segredo") : protector.unprotect(sealed);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "o chaveiro do usuario nao respondeu em 5 s");
+    EXPECT_LT(Clock::now() - began, std::chrono::seconds(7));
+  }
 }
 
 }  // namespace

@@ -19,14 +19,16 @@ function hostEnv(home: string, extra: NodeJS.ProcessEnv = {}) {
 const storeDir = (home: string) => path.join(home, 'data', 'com.morvane.desktop', 'secure-storage');
 const invalidKey = { ok: false, error: 'Identificador de segredo invalido.' };
 
-// One run of the development build with its page driven by the test.
-async function openApp(home: string, keyring: boolean, extraEnv: NodeJS.ProcessEnv = {}) {
+// One run of the development build with its page driven by the test; with
+// no keyring, the session bus cannot be reached either.
+async function openApp(home: string, keyring: 'unlocked' | 'by-activation' | 'none', extraEnv: NodeJS.ProcessEnv = {}) {
   const driver = await startBridgeDriver();
   cleanups.push(driver.close);
   const env = hostEnv(home, extraEnv);
-  const app = keyring
-    ? startInKeyringSession(testBin('morvane-dev'), [], env)
-    : { ...start(testBin('morvane-dev'), [], { env }), pid: undefined };
+  const app =
+    keyring === 'none'
+      ? { ...start(testBin('morvane-dev'), [], { env: { ...env, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' } }), pid: undefined, runtimeDir: undefined }
+      : startInKeyringSession(testBin('morvane-dev'), [], env, keyring);
   const pid = app.pid ? await app.pid : app.child.pid!;
   // The program, not the session, is ended: dbus-run-session then ends
   // its bus, and with it the keyring daemon.
@@ -38,11 +40,30 @@ async function openApp(home: string, keyring: boolean, extraEnv: NodeJS.ProcessE
   });
   return {
     driver,
+    runtimeDir: app.runtimeDir,
     async close() {
       process.kill(pid, 'SIGTERM');
       expect(await app.exited).toEqual({ code: 0, signal: null });
     },
   };
+}
+
+// A call's answer, or "no answer" once `ms` have passed.
+function within<T>(ms: number, call: Promise<T>): Promise<T | 'no answer'> {
+  return Promise.race([call, new Promise<'no answer'>((resolve) => setTimeout(() => resolve('no answer'), ms))]);
+}
+
+// Processes of the keyring's password dialog that run in a session.
+function promptsIn(runtimeDir: string): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!readFileSync(`/proc/${entry}/comm`, 'utf8').startsWith('gcr-prompter')) continue;
+      if (readFileSync(`/proc/${entry}/environ`, 'utf8').includes(`XDG_RUNTIME_DIR=${runtimeDir}\0`)) found.push(Number(entry));
+    } catch {}
+  }
+  return found;
 }
 
 async function store(driver: BridgeDriver, key: string, value: string) {
@@ -53,7 +74,7 @@ describe('the protected secret store, from the page', () => {
   test('stores, reads and deletes secrets in private files that do not hold them', async () => {
     const home = tempDir();
     cleanups.push(home.remove);
-    const { driver, close } = await openApp(home.dir, true);
+    const { driver, close } = await openApp(home.dir, 'unlocked');
 
     for (const key of ['', 'k'.repeat(65), 'a/b', 'a\\b', 'a b', 'ç']) {
       expect(await store(driver, key, 'v'), key).toEqual(invalidKey);
@@ -90,7 +111,7 @@ describe('the protected secret store, from the page', () => {
   test('without a Secret Service nothing is stored; a changed file or another keyring does not open', async () => {
     const home = tempDir();
     cleanups.push(home.remove);
-    const noBus = await openApp(home.dir, false, { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' });
+    const noBus = await openApp(home.dir, 'none');
     const refused = await store(noBus.driver, 'gemini_keys', '["k1"]');
     expect(refused.ok).toBe(false);
     expect(String((refused as { error: unknown }).error)).toMatch(/^Falha ao proteger segredo no Windows: ./);
@@ -98,7 +119,7 @@ describe('the protected secret store, from the page', () => {
     await noBus.close();
     await noBus.driver.close();
 
-    const first = await openApp(home.dir, true);
+    const first = await openApp(home.dir, 'unlocked');
     expect(await store(first.driver, 'gemini_keys', '["k1"]')).toEqual({ ok: true, value: null });
     expect(await store(first.driver, 'other', 'v')).toEqual({ ok: true, value: null });
     await first.close();
@@ -108,7 +129,7 @@ describe('the protected secret store, from the page', () => {
     const tampered = readFileSync(file);
     tampered[tampered.length - 1] ^= 1;
     writeFileSync(file, tampered);
-    const second = await openApp(home.dir, true);
+    const second = await openApp(home.dir, 'unlocked');
     expect(await second.driver.invoke('secure_read_secret', { key: 'gemini_keys' })).toEqual({
       ok: false,
       error: 'Falha ao abrir segredo protegido no Windows: o conteudo foi alterado ou protegido por outra chave',
@@ -120,12 +141,57 @@ describe('the protected secret store, from the page', () => {
 
     // A new keyring in place of the old one.
     rmSync(path.join(home.dir, 'data', 'keyrings'), { recursive: true });
-    const third = await openApp(home.dir, true);
+    const third = await openApp(home.dir, 'unlocked');
     expect(await third.driver.invoke('secure_read_secret', { key: 'other' })).toEqual({
       ok: false,
       error: 'Falha ao abrir segredo protegido no Windows: a chave que protege os segredos nao esta no chaveiro do usuario',
     });
     expect(existsSync(path.join(storeDir(home.dir), 'other.bin'))).toBe(true);
     await third.close();
+  });
+
+  test('a keyring that is missing or locked is refused at once, with no password dialog, and the app still ends', async () => {
+    const home = tempDir();
+    cleanups.push(home.remove);
+    const protectFailure = 'Falha ao proteger segredo no Windows: ';
+    const openFailure = 'Falha ao abrir segredo protegido no Windows: ';
+
+    // No keyring at all: the daemon would make one and ask for its password.
+    const missing = await openApp(home.dir, 'by-activation');
+    let began = Date.now();
+    expect(await within(10_000, store(missing.driver, 'gemini_keys', '["k1"]'))).toEqual({
+      ok: false,
+      error: `${protectFailure}o usuario nao tem um chaveiro padrao`,
+    });
+    expect(Date.now() - began).toBeLessThan(5_000);
+    expect(promptsIn(missing.runtimeDir!)).toEqual([]);
+    expect(existsSync(storeDir(home.dir))).toBe(false);
+    await missing.close();
+    await missing.driver.close();
+
+    const unlocked = await openApp(home.dir, 'unlocked');
+    expect(await store(unlocked.driver, 'gemini_keys', '["k1"]')).toEqual({ ok: true, value: null });
+    await unlocked.close();
+    await unlocked.driver.close();
+
+    // The login keyring exists but nothing unlocked it.
+    const file = path.join(storeDir(home.dir), 'gemini_keys.bin');
+    const sealed = readFileSync(file);
+    const locked = await openApp(home.dir, 'by-activation');
+    began = Date.now();
+    expect(await within(10_000, locked.driver.invoke('secure_read_secret', { key: 'gemini_keys' }))).toEqual({
+      ok: false,
+      error: `${openFailure}o chaveiro do usuario esta bloqueado`,
+    });
+    expect(await within(10_000, store(locked.driver, 'gemini_keys', '["k2"]'))).toEqual({
+      ok: false,
+      error: `${protectFailure}o chaveiro do usuario esta bloqueado`,
+    });
+    expect(Date.now() - began).toBeLessThan(5_000);
+    expect(promptsIn(locked.runtimeDir!)).toEqual([]);
+    expect(readFileSync(file)).toEqual(sealed);
+    began = Date.now();
+    await locked.close();
+    expect(Date.now() - began).toBeLessThan(5_000);
   });
 });

@@ -1,5 +1,5 @@
 import { spawn, type ChildProcess, type SpawnOptions } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -51,4 +51,16 @@ export function start(program: string, args: string[] = [], options: SpawnOption
 export function tempDir(prefix = 'morvane-test-'): { dir: string; remove: () => void } {
   const dir = mkdtempSync(path.join(os.tmpdir(), prefix));
   return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+// Ends every process whose environment holds `variable` (NAME=value): what
+// a private session started, such as the daemons activated on its bus,
+// which outlive it.
+export function endProcessesWith(variable: string): void {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(variable)) process.kill(Number(entry), 'SIGKILL');
+    } catch {}
+  }
 }
