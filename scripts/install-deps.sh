@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   libcurl4-openssl-dev libssl-dev libzip-dev zlib1g-dev libsodium-dev libbrotli-dev libsecret-1-dev
   libspdlog-dev nlohmann-json3-dev libcpp-httplib-dev
   # the stand-in backend's speech and MP3 encoder

@@ -6,6 +6,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "shell/bridge_router.h"
 #include "shell/bridge_script.h"
 #include "shell/download_rules.h"
+#include "shell/exit_guard.h"
 #include "shell/gtk_downloads.h"
 #include "shell/gtk_main_loop.h"
 #include "shell/shell.h"
@@ -79,6 +81,7 @@ class GtkApp final : public App {
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
       g_unix_signal_add(signal_number, &GtkApp::on_signal, this);
     }
+    guard_abnormal_exits([this] { exit_once(); });
     if (setup_) {
       Status status = setup_(app_);
       if (!status) fatal("error while setting up the application: " + status.error());
@@ -86,11 +89,17 @@ class GtkApp final : public App {
     create_window();
     run_event(RunEvent::Ready);
     gtk_main();
-    run_event(RunEvent::Exit);
+    exit_once();
     return 0;
   }
 
  private:
+  // The exit event, whether the main loop ended or the process is being
+  // torn out of it.
+  void exit_once() {
+    if (!exited_.exchange(true)) run_event(RunEvent::Exit);
+  }
+
   void run_event(RunEvent event) {
     if (run_handler_) run_handler_(app_, event);
   }
@@ -336,6 +345,7 @@ class GtkApp final : public App {
   SetupStep setup_;
   WindowEventHandler window_handler_;
   RunEventHandler run_handler_;
+  std::atomic<bool> exited_{false};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@ import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { startDevServer } from '../support/dev-server';
+import { startPrivateDisplay } from '../support/display';
 import { testBin, toolBin } from '../support/paths';
 import { start, tempDir } from '../support/process';
 
@@ -28,18 +29,33 @@ function records(file: string): any[] {
   return readFileSync(file, 'utf8').trimEnd().split('\n').map((line) => JSON.parse(line));
 }
 
+// A home for one run of the app whose backend is the stand-in, with the
+// stand-in's record; every stand-in it starts is ended with the test.
+function standinHome() {
+  const home = tempDir();
+  cleanups.push(home.remove);
+  const record = path.join(home.dir, 'record.jsonl');
+  const scenario = path.join(home.dir, 'scenario.json');
+  writeFileSync(scenario, JSON.stringify({ allow_origins: ['http://127.0.0.1:1420'] }));
+  cleanups.push(() => {
+    for (const entry of existsSync(record) ? records(record) : []) {
+      if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
+    }
+  });
+  const env = {
+    ...process.env,
+    HOME: home.dir,
+    XDG_DATA_HOME: path.join(home.dir, 'data'),
+    MORVANE_BACKEND_BIN: toolBin('morvane-backend'),
+    STANDIN_RECORD: record,
+    STANDIN_SCENARIO: scenario,
+  };
+  return { home: home.dir, record, env };
+}
+
 describe('the backend under the real window', () => {
   test('starts once for two calls, and is cleaned up and stopped when the app exits', async () => {
-    const home = tempDir();
-    cleanups.push(home.remove);
-    const record = path.join(home.dir, 'record.jsonl');
-    const scenario = path.join(home.dir, 'scenario.json');
-    writeFileSync(scenario, JSON.stringify({ allow_origins: ['http://127.0.0.1:1420'] }));
-    cleanups.push(() => {
-      for (const entry of existsSync(record) ? records(record) : []) {
-        if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
-      }
-    });
+    const { home, record, env } = standinHome();
     const page = `<!doctype html><meta charset="utf-8"><script>
       const settle = (p) => p.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
       (async () => {
@@ -51,14 +67,6 @@ describe('the backend under the real window', () => {
     </script>`;
     const server = await startDevServer(page);
     cleanups.push(server.close);
-    const env = {
-      ...process.env,
-      HOME: home.dir,
-      XDG_DATA_HOME: path.join(home.dir, 'data'),
-      MORVANE_BACKEND_BIN: toolBin('morvane-backend'),
-      STANDIN_RECORD: record,
-      STANDIN_SCENARIO: scenario,
-    };
     const app = start(testBin('morvane-dev'), [], { env });
     cleanups.push(() => app.child.kill('SIGKILL'));
     const report = await server.reports;
@@ -86,8 +94,33 @@ describe('the backend under the real window', () => {
     expect(ends[0].path).toBe('/runtime/cleanup-temp');
     expect(backendProcesses()).not.toContain(backend);
     expect(backendProcesses()).toEqual([]);
-    const backendLog = readFileSync(path.join(home.dir, 'data', 'com.morvane.desktop', 'logs', 'backend.log'), 'utf8');
+    const backendLog = readFileSync(path.join(home, 'data', 'com.morvane.desktop', 'logs', 'backend.log'), 'utf8');
     expect(backendLog).toMatch(/^\[host\] starting backend source=custom_env program=.*morvane-backend args=--host 127\.0\.0\.1 --port 0 cwd=/m);
     expect(backendLog).toContain(`[stdout] {"event":"backend-ready","port":${first.value.port}}`);
+  });
+
+  test('a display that goes away under the running app takes the backend with it', async () => {
+    const { record, env } = standinHome();
+    const page = `<!doctype html><meta charset="utf-8"><script>
+      window.__MORVANE_BRIDGE__.invoke('start_backend').then(
+        (value) => fetch('/report', { method: 'POST', body: JSON.stringify({ ok: true, value }) }),
+        (error) => fetch('/report', { method: 'POST', body: JSON.stringify({ ok: false, error: String(error) }) }));
+    </script>`;
+    const server = await startDevServer(page);
+    cleanups.push(server.close);
+    const display = await startPrivateDisplay();
+    cleanups.push(display.kill);
+    const app = start(testBin('morvane-dev'), [], { env: { ...env, DISPLAY: display.name } });
+    cleanups.push(() => app.child.kill('SIGKILL'));
+    const started = await server.reports;
+    expect(started.ok).toBe(true);
+    const backend = records(record).find((entry) => entry.kind === 'start').pid;
+    expect(backendProcesses()).toEqual([backend]);
+
+    await display.kill();
+    const exit = await Promise.race([app.exited, new Promise((resolve) => setTimeout(() => resolve('still running'), 20_000))]);
+    expect(exit).toEqual({ code: 1, signal: null });
+    expect(backendProcesses()).toEqual([]);
+    expect(records(record).some((entry) => entry.path === '/runtime/cleanup-temp')).toBe(true);
   });
 });
