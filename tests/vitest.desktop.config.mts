@@ -8,5 +8,9 @@ export default defineConfig({
     testTimeout: 90_000,
     hookTimeout: 60_000,
     fileParallelism: false,
+    // No test reaches the session bus of whoever runs it, and none makes
+    // the toolkit start one for the display that outlives the test: a test
+    // that needs a bus starts a private one.
+    env: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus', NO_AT_BRIDGE: '1' },
   },
 });

@@ -256,6 +256,10 @@ TEST_F(Download, ProgressResetsTheCountAndThePause) {
 }
 
 TEST_F(Download, ServerThatSendsMoreThanExpectedEndsInTheOversizeMessage) {
+  // An attempt cut by the time-out after its first bytes counts as progress
+  // and costs one more request; on a loaded machine the fixture's short
+  // time-out could do that. It has no part in what is tested here.
+  timings.request_timeout = std::chrono::minutes(5);
   for (bool endless : {false, true}) {
     DistributionServer lying(dir.path() / "served");
     serve("runtime.zip", pattern(3000));

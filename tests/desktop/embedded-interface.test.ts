@@ -5,8 +5,9 @@ import type { AddressInfo } from 'node:net';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 
+import { startPrivateDisplay } from '../support/display';
 import { buildDir, testBin } from '../support/paths';
-import { start, tempDir } from '../support/process';
+import { endProcessesWith, start, tempDir } from '../support/process';
 
 const cleanups: (() => unknown)[] = [];
 afterEach(async () => {
@@ -16,13 +17,13 @@ afterEach(async () => {
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The window's pixels in shades of grey, one byte each.
-function windowShot(title: string): { width: number; height: number; grey: Buffer } | null {
+function windowShot(display: string, title: string): { width: number; height: number; grey: Buffer } | null {
   try {
-    const info = execFileSync('xwininfo', ['-name', title], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const info = execFileSync('xwininfo', ['-display', display, '-name', title], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
     const id = /Window id: (0x[0-9a-f]+)/.exec(info)![1];
     const width = Number(/Width: (\d+)/.exec(info)![1]);
     const height = Number(/Height: (\d+)/.exec(info)![1]);
-    const grey = execFileSync('import', ['-window', id, '-colorspace', 'Gray', '-depth', '8', 'gray:-'], {
+    const grey = execFileSync('import', ['-display', display, '-window', id, '-colorspace', 'Gray', '-depth', '8', 'gray:-'], {
       stdio: ['ignore', 'pipe', 'ignore'],
       maxBuffer: 64 * 1024 * 1024,
     });
@@ -51,13 +52,17 @@ describe('the embedded interface in the real window', () => {
     const home = tempDir();
     cleanups.push(home.remove);
     const trace = path.join(home.dir, 'file-calls.trace');
+    // A display of its own, which no window of an earlier test can cover.
+    const display = await startPrivateDisplay();
+    cleanups.push(display.kill);
     // Every file the host and its web process touch, in a session bus of
-    // their own that ends with them.
+    // their own, whose daemons are ended with them.
     const app = start(
       'dbus-run-session',
       ['--', 'strace', '-f', '--seccomp-bpf', '-qq', '-e', 'trace=%file', '-o', trace, path.join(buildDir, 'morvane')],
-      { cwd: home.dir, env: { ...process.env, HOME: home.dir, XDG_DATA_HOME: path.join(home.dir, 'data') } },
+      { cwd: home.dir, env: { ...process.env, DISPLAY: display.name, HOME: home.dir, XDG_DATA_HOME: path.join(home.dir, 'data') } },
     );
+    cleanups.push(() => endProcessesWith(`HOME=${home.dir}`));
     cleanups.push(() => app.child.kill('SIGKILL'));
     await app.waitForLine(/Morvane 1\.0\.3-beta\.15 starting/);
     const hostPid = Number(readFileSync(trace, 'utf8').split(' ', 1)[0]);
@@ -77,7 +82,7 @@ describe('the embedded interface in the real window', () => {
     const painted = () => run >= 250 && corner >= 244 && corner <= 252;
     for (let i = 0; i < 120 && !painted(); i++) {
       await sleep(250);
-      shot = windowShot('Morvane');
+      shot = windowShot(display.name, 'Morvane');
       if (shot) {
         run = longestDarkRun(shot);
         corner = shot.grey[(shot.height - 3) * shot.width + 3];
