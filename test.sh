@@ -25,6 +25,12 @@ suite() {  # name kind report command...
 
 suite "host (CTest)" junit "$reports/host.xml" \
   ctest --test-dir build -j "$(nproc)" --output-on-failure --output-junit "$PWD/$reports/host.xml"
+# The strict readers under libFuzzer for a few seconds, where clang is installed.
+if command -v clang++ > /dev/null; then
+  suite "readers fuzzer (libFuzzer)" junit "$reports/fuzz.xml" bash -c "
+    ./scripts/build.sh fuzz > '$reports/fuzz-build.log' 2>&1 || { tail -n 40 '$reports/fuzz-build.log'; exit 1; }
+    ctest --test-dir build-fuzz --output-on-failure --output-junit '$PWD/$reports/fuzz.xml'"
+fi
 suite "interface (Vitest)" vitest "$reports/ui.json" \
   bash -c "cd ui && '$vitest' run --reporter=default --reporter=json --outputFile='$PWD/$reports/ui.json'"
 # These suites start the host or the stand-in backend, whose stop sweeps every
