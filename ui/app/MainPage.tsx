@@ -169,6 +169,7 @@ export function MainPage() {
   );
   const local = useLocalModes({
     client,
+    mode,
     backendOnline: link.backendOnline,
     models: localModels,
     preferences,
@@ -178,6 +179,9 @@ export function MainPage() {
     referenceAudioHint: REFERENCE_AUDIO_HINT,
     setPageMessage,
     setMode,
+    controller: generation,
+    checkModelReadiness: models.checkModelReadiness,
+    openModelSetup: downloads.openModelDialog,
   });
 
   const record = useMemo(() => preferencesRecord(mode, preferences), [mode, preferences]);

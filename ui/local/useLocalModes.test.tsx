@@ -5,8 +5,10 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
+import type { AppMode } from '../lib/appModes';
 import { DEFAULT_APP_PREFERENCES, type LocalPreferences } from '../lib/appPreferences';
 import { createBackendClient } from '../lib/backendClient';
+import { GenerationController } from '../lib/generationController';
 import { byPath, startLoopbackBackend, type Answer, type ArrivedRequest, type LoopbackBackend } from '../lib/testing/loopbackBackend';
 import { builtInLanguages } from './languages';
 import { useLocalModes, type LocalModelShell } from './useLocalModes';
@@ -65,9 +67,14 @@ async function renderModes(table: Table, stored: Partial<LocalPreferences> = {})
   return renderHook(
     ({ online }: { online: boolean | null }) => {
       const [preferences, setPreferences] = useState<LocalPreferences>({ ...defaults, ...stored });
-      const [mode, setMode] = useState('tts');
+      const [mode, setMode] = useState<AppMode>('tts');
+      const [controller] = useState(() => new GenerationController());
       const local = useLocalModes({
         client,
+        mode,
+        controller,
+        checkModelReadiness: async () => ({ ok: true }),
+        openModelSetup: () => {},
         backendOnline: online,
         models,
         preferences,

@@ -1,18 +1,21 @@
 // The state and handlers of the local speech modes, handed to their panels.
-// Each concern is a hook of its own (languages, voices, the text box); the
-// modes not built yet get the shell's values where it has them and inert
-// ones elsewhere.
+// Each concern is a hook of its own (languages, voices, the text box, the
+// generation); the modes not built yet get the shell's values where it has
+// them and inert ones elsewhere.
 
 import { useCallback, useEffect, useEffectEvent, useMemo } from 'react';
 
-import type { LocalMode } from '../lib/appModes';
+import type { AppMode, LocalMode } from '../lib/appModes';
 import type { LocalPreferences } from '../lib/appPreferences';
 import type { BackendClient } from '../lib/backendClient';
 import type { GpuInfo, ModelProfileStatus, UserPreset } from '../lib/backendRecords';
+import type { GenerationController } from '../lib/generationController';
 import type { GenerationSettings } from '../lib/generationSettings';
+import type { ModelReadiness } from '../lib/modelReadiness';
 import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../lib/modelProfiles';
 import type { ClonePanelProps } from './ClonePanel';
 import type { HeldBackendFiles } from './generationOutputs';
+import type { GenerationInputs } from './localGeneration';
 import type { GenerationPanelProps } from './GenerationPanel';
 import { buildGenerationSettings, matchGenerationPreset, presetValues } from './generationPresets';
 import type { GenerationSettingsPanelProps } from './GenerationSettingsPanel';
@@ -21,6 +24,7 @@ import type { ScriptImportPanelProps } from './ScriptImportPanel';
 import type { SettingsLevel } from './settingsLevel';
 import type { TextToSpeechPanelProps } from './TextToSpeechPanel';
 import { useLanguages } from './useLanguages';
+import { useLocalGeneration } from './useLocalGeneration';
 import { useTextBox } from './useTextBox';
 import { useVoices, type SelectedVoice } from './useVoices';
 import type { VoiceDesignPanelProps } from './VoiceDesignPanel';
@@ -60,8 +64,13 @@ export interface LocalModelShell {
 
 export interface LocalModesShell {
   client: BackendClient;
+  mode: AppMode;
   backendOnline: boolean | null;
   models: LocalModelShell;
+  // the page's one single-flight controller of generations
+  controller: GenerationController;
+  checkModelReadiness: () => Promise<ModelReadiness>;
+  openModelSetup: () => void;
   preferences: LocalPreferences;
   updatePreferences: (change: Partial<LocalPreferences>) => void;
   settingsLevel: SettingsLevel;
@@ -94,11 +103,10 @@ export interface LocalModes {
 }
 
 const ignore = () => {};
-// The modes of this build hold no reference audio, narration or output yet.
-const NOTHING_HELD: HeldBackendFiles = { narrationSessionId: null, outputs: [] };
 
 export function useLocalModes({
   client,
+  mode,
   backendOnline,
   models,
   preferences,
@@ -108,6 +116,9 @@ export function useLocalModes({
   referenceAudioHint,
   setPageMessage,
   setMode,
+  controller,
+  checkModelReadiness,
+  openModelSetup,
 }: LocalModesShell): LocalModes {
   const setText = useCallback((textDraft: string) => updatePreferences({ textDraft }), [updatePreferences]);
   const text = useTextBox({ text: preferences.textDraft, setText, setPageMessage });
@@ -125,6 +136,20 @@ export function useLocalModes({
   }, [backendOnline, voices.selected.name, voices.voices.length, languages.languages.length]);
 
   const settings = useMemo(() => buildGenerationSettings(preferences, models.ggmlBackend), [preferences, models.ggmlBackend]);
+  const generation = useLocalGeneration({ client, controller, checkModelReadiness, openModelSetup, setPageMessage });
+  const { flow, slot, timers } = generation;
+  const generationMode = mode === 'clone' ? 'clone' : 'tts';
+  // The clone tab's reference audio is not kept by this build yet.
+  const reference = { refAudioFile: null, refAudioText: '', voiceUseConsent: false };
+  const generationInputs = (): GenerationInputs => ({
+    mode: generationMode,
+    text: preferences.textDraft,
+    voice: voices.selected.name === '' ? null : voices.selected,
+    referenceAudio: reference.refAudioFile,
+    referenceText: reference.refAudioText,
+    voiceUseConsent: reference.voiceUseConsent,
+    settings,
+  });
 
   // The voice-design mode fills in its own state from the preset.
   const reopenVoiceDesignPreset = (preset: UserPreset) => {
@@ -173,9 +198,7 @@ export function useLocalModes({
     clone: {
       ...textBox,
       ...transcription('clone'),
-      refAudioFile: null,
-      refAudioText: '',
-      voiceUseConsent: false,
+      ...reference,
       transcriptionHelpText: referenceAudioHint,
       onRefAudioChange: ignore,
       onAcceptConsent: ignore,
@@ -250,7 +273,7 @@ export function useLocalModes({
       visibleModelProfiles: MODEL_PROFILES,
       isModelSwitching: models.isModelSwitching,
       isModelLoading: models.isModelLoading,
-      isGenerationBusy: false,
+      isGenerationBusy: slot.isPreparing || slot.isGenerating,
       showTechnicalDetails: models.showTechnicalDetails,
       profileSelectionMismatch: models.profileSelectionMismatch,
       activeBackendModelLabel: models.activeBackendModelLabel,
@@ -279,27 +302,29 @@ export function useLocalModes({
     },
     scriptImport: { onTextChange: setText },
     generation: {
-      isCancelling: false,
-      isPreparing: false,
-      isGenerating: false,
+      isCancelling: slot.isCancelling,
+      isPreparing: slot.isPreparing,
+      isGenerating: slot.isGenerating,
       isModelSwitching: models.isModelSwitching,
       isModelLoading: models.isModelLoading,
       backendOnline,
       selectedModelMissing: models.selectedModelMissing,
-      generationLabel: '',
-      audioUrl: null,
-      narrationSession: null,
-      regeneratingSegmentIndex: null,
-      narrationMessage: null,
-      onGenerate: ignore,
-      onCancel: ignore,
-      onRecreateSegment: ignore,
-      onDownload: ignore,
+      generationLabel: timers.getLabel(generationMode),
+      audioUrl: slot.audioUrl,
+      narrationSession: slot.narrationSession,
+      regeneratingSegmentIndex: slot.regeneratingSegmentIndex,
+      narrationMessage: slot.narrationMessage,
+      onGenerate: () => void flow.generateLocalAudio(generationInputs()),
+      onCancel: flow.cancelActiveGeneration,
+      onRecreateSegment: (index, text) => void flow.recreateNarrationSegment(index, text, generationMode),
+      onDownload: (format) => {
+        if (slot.audioUrl) generation.downloadGeneratedAudio(slot.audioUrl, format);
+      },
     },
     packagedVoices: voices.voices,
     settings,
     selectedVoice: voices.selected,
     closeExpressionPicker: text.closeExpressionPicker,
-    releaseLocalData: () => NOTHING_HELD,
+    releaseLocalData: flow.releaseLocalData,
   };
 }
