@@ -13,11 +13,20 @@ export interface RecordedRequest {
   origin: string | null;
 }
 
+// The fields of a generation or recreation request, in the order they came.
+export interface RecordedBody {
+  kind: 'body';
+  path: string;
+  json?: string;
+  form?: [string, unknown][];
+}
+
 export interface StandinBackend {
   url: string;
   port: number;
   // every request the stand-in has received, in order of arrival
   requests: () => RecordedRequest[];
+  bodies: () => RecordedBody[];
   close: () => Promise<void>;
 }
 
@@ -35,15 +44,16 @@ export async function startStandinBackend(scenario: object, allowOrigins: string
   });
   const ready = await backend.waitForLine(/"event":"backend-ready"/);
   const port = (JSON.parse(ready) as { port: number }).port;
+  const records = () =>
+    readFileSync(recordFile, 'utf8')
+      .split('\n')
+      .filter(Boolean)
+      .map((line) => JSON.parse(line) as { kind: string });
   return {
     url: `http://127.0.0.1:${port}`,
     port,
-    requests: () =>
-      readFileSync(recordFile, 'utf8')
-        .split('\n')
-        .filter(Boolean)
-        .map((line) => JSON.parse(line) as { kind: string })
-        .filter((entry): entry is RecordedRequest => entry.kind === 'request'),
+    requests: () => records().filter((entry): entry is RecordedRequest => entry.kind === 'request'),
+    bodies: () => records().filter((entry): entry is RecordedBody => entry.kind === 'body'),
     close: async () => {
       backend.child.kill('SIGTERM');
       await backend.exited;
