@@ -1,0 +1,61 @@
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import path from 'node:path';
+
+import { startDevServer } from './dev-server';
+import { repoRoot, testBin, toolBin } from './paths';
+import { start, tempDir } from './process';
+import { folderRoutes } from './test-pages';
+
+type Route = (request: IncomingMessage, response: ServerResponse) => void;
+
+export interface AppWindow {
+  home: string;
+  // the stand-in's folder of produced files and previews
+  standinData: string;
+  // what the stand-in recorded, one object per line
+  records: () => any[];
+  // the first report the page posts
+  reports: Promise<any>;
+  app: ReturnType<typeof start>;
+}
+
+// The real window of the development build with the built interface and a
+// script of the test in its page, the host starting the stand-in backend.
+// Everything it starts is ended by the cleanups, in reverse order.
+export async function openAppWindow(script: string, routes: Record<string, Route>, cleanups: (() => unknown)[]): Promise<AppWindow> {
+  const home = tempDir();
+  cleanups.push(home.remove);
+  const record = path.join(home.dir, 'record.jsonl');
+  const records = () => (existsSync(record) ? readFileSync(record, 'utf8').trimEnd().split('\n').filter(Boolean).map((line) => JSON.parse(line)) : []);
+  const scenario = path.join(home.dir, 'scenario.json');
+  // The page of the development build comes from 127.0.0.1:1420.
+  writeFileSync(scenario, JSON.stringify({ allow_origins: ['http://127.0.0.1:1420'] }));
+  cleanups.push(() => {
+    for (const entry of records()) if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
+  });
+
+  const dist = path.join(repoRoot, 'ui', 'dist');
+  const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace('</body>', '<script src="/test-script.js"></script></body>');
+  const served: Record<string, Route> = { ...folderRoutes(dist), ...routes };
+  for (const file of ['/', '/index.html']) served[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
+  served['/test-script.js'] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(script);
+  const server = await startDevServer(page, served);
+  cleanups.push(server.close);
+
+  const standinData = path.join(home.dir, 'standin-data');
+  const app = start(testBin('morvane-dev'), [], {
+    env: {
+      ...process.env,
+      HOME: home.dir,
+      XDG_DATA_HOME: path.join(home.dir, 'data'),
+      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus',
+      MORVANE_BACKEND_BIN: toolBin('morvane-backend'),
+      STANDIN_RECORD: record,
+      STANDIN_SCENARIO: scenario,
+      STANDIN_DATA_DIR: standinData,
+    },
+  });
+  cleanups.push(() => app.child.kill('SIGKILL'));
+  return { home: home.dir, standinData, records, reports: server.reports, app };
+}
