@@ -43,8 +43,9 @@ interface OpenOptions {
 }
 
 // A fresh profile, the stand-in backend with the scenario, the host's
-// bridge answering the start with it, the clock paused, and the first
-// poll run so that the voices arrive.
+// bridge answering the start with it, the clock paused, and the polls run
+// until the voices arrive (a busy machine may start the page after the
+// first stretch of the clock).
 async function openApp(scenario: object, { theme = 'light', picker = false }: OpenOptions = {}): Promise<Page> {
   data = tempDir('morvane-standin-data-');
   backend = await startStandinBackend(scenario, [session.server.url], { STANDIN_DATA_DIR: data.dir });
@@ -58,8 +59,13 @@ async function openApp(scenario: object, { theme = 'light', picker = false }: Op
   await page.addInitScript(picker ? installSavePicker : () => delete (window as any).showSaveFilePicker);
   await addStandinBridge(page, { startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null } });
   await page.goto(`${session.server.url}/`);
-  await page.clock.runFor(5000);
-  await page.getByRole('region', { name: 'Texto para voz' }).getByRole('button', { name: 'Ana Clara', exact: true }).waitFor();
+  const firstVoice = page.getByRole('region', { name: 'Texto para voz' }).getByRole('button', { name: 'Ana Clara', exact: true });
+  await expect
+    .poll(async () => {
+      await page.clock.runFor(5000);
+      return firstVoice.isVisible();
+    }, { timeout: 60_000 })
+    .toBe(true);
   return page;
 }
 
@@ -155,8 +161,16 @@ describe('a generation', () => {
     await panel(page).getByText('Preparando geracao e carregando modelo, aguarde...').waitFor();
     await page.clock.runFor(1250);
     await expect(timeLabel(page).textContent()).resolves.toBe('Gerando: 1.20s');
+    // The cancellation is held on its way, so that the stopping state can
+    // be seen before the backend finishes.
+    const held: Route[] = [];
+    await page.route(`${backend!.url}/generate/cancel/*`, (route) => void held.push(route));
     await stopButton(page).click();
+    await expect.poll(() => held.length).toBe(1);
     await panel(page).getByRole('button', { name: 'Cancelando…' }).waitFor();
+    await expect(panel(page).getByRole('button', { name: 'Cancelando…' }).isDisabled()).resolves.toBe(true);
+    await panel(page).getByText('Cancelamento solicitado. Aguardando a interrupção terminar com segurança…').waitFor();
+    await held[0].continue();
     await idle(page);
     const id = requests('POST', '/generate/preset')[0].headers['x-morvane-generation-id'];
     expect(cancels().map((request) => request.path)).toEqual([`/generate/cancel/${id}`]);
