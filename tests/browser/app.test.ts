@@ -232,13 +232,13 @@ describe('mode tabs', () => {
     expect(await selected()).toBe('Texto para voz (local)');
 
     await page.keyboard.press('ArrowLeft');
-    await waitForCloudPage(page, 'Voz Gemini (nuvem)');
+    await waitForCloudPage(page, 'GeminiTTS');
     await page.getByRole('button', { name: 'Voltar ao menu' }).click();
     expect(await selected()).toBe('Texto para voz (local)');
 
     await page.getByRole('tab', { name: 'Salvar voz clonada' }).focus();
     await page.keyboard.press('End');
-    await waitForCloudPage(page, 'Voz Gemini (nuvem)');
+    await waitForCloudPage(page, 'GeminiTTS');
     await page.getByRole('button', { name: 'Voltar ao menu' }).click();
 
     await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
@@ -312,7 +312,7 @@ describe('persisted state', () => {
     const page = await openApp({ context, stored: { morvane_app_preferences_v1: '{"lastMode":"gemini","speed":3}' } });
     await page.getByRole('status').getByText('Carregando recurso de nuvem...').waitFor();
     release();
-    await waitForCloudPage(page, 'Voz Gemini (nuvem)');
+    await waitForCloudPage(page, 'GeminiTTS');
     await waitForStart(page);
     await page.getByRole('button', { name: 'Voltar ao menu' }).click();
     await page.getByRole('tab', { name: 'Texto para voz (local)', selected: true }).waitFor();
@@ -330,7 +330,7 @@ describe('cloud pages', () => {
     await page.getByRole('button', { name: 'Voltar para Texto para voz' }).click();
     await page.unroute(/GeminiBatchPage-.*\.js$/);
     await page.getByRole('tab', { name: 'Voz Gemini (nuvem)' }).click();
-    await waitForCloudPage(page, 'Voz Gemini (nuvem)');
+    await waitForCloudPage(page, 'GeminiTTS');
     await page.context().close();
   });
 
