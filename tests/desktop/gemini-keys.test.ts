@@ -138,8 +138,8 @@ async function runApp(home: string, scenario: string) {
   return report;
 }
 
-// Hangs since the cloud pages replaced their placeholders: the scenario never reports. Off until
-// its page steps follow the new pages.
+// Hangs on this build: the scenario never reports and the test runs into its time-out. Off until
+// the scenario is brought in line with the current pages.
 test.skip('two keys saved in the dialog are listed again after a restart, and only the protected store holds them, sealed', async () => {
   const home = tempDir();
   cleanups.push(home.remove);
