@@ -170,6 +170,37 @@ describe('the preparation stages', () => {
   });
 });
 
+describe('a successful start', () => {
+  test('goes from "Preparando Morvane" to "Pronto" without showing a failure on the way', async () => {
+    const page = await openApp({}, { answerStart: false });
+    await waitForStart(page);
+    // Every text the chip shows and every heading of the stages panel, as
+    // they come.
+    await page.evaluate(() => {
+      const seen = { chip: [] as string[], stages: [] as string[] };
+      (window as any).__seen = seen;
+      const note = () => {
+        const chip = document.querySelector('header button[aria-controls="runtime-details-panel"]')?.textContent?.trim() ?? '';
+        if (seen.chip[seen.chip.length - 1] !== chip) seen.chip.push(chip);
+        for (const heading of document.querySelectorAll('section[aria-live="polite"] h2')) {
+          if (!seen.stages.includes(heading.textContent!)) seen.stages.push(heading.textContent!);
+        }
+      };
+      note();
+      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await settleStart(page, { value: startReply() });
+    // The status poll has answered from the new address: the update stage
+    // is ready, or every stage is and the panel has gone.
+    await expect.poll(async () => (await stageCards(page))[1]?.[1] ?? 'ready', { timeout: 10_000 }).toBe('ready');
+    await runUntil(page, async () => (await chip(page).textContent()) === ' Pronto', 500);
+    const seen = await page.evaluate(() => (window as any).__seen);
+    expect(seen.chip).toEqual(['Preparando Morvane', 'Pronto']);
+    expect(seen.stages).not.toContain('O preparo precisa de atenção');
+    await page.context().close();
+  });
+});
+
 const storedIssue = {
   code: 'BACKEND_PACKAGE_DOWNLOAD_FAILED',
   severity: 'error',

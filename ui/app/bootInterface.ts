@@ -3,13 +3,13 @@
 
 import {
   isRuntimeDownloadRunning,
+  publishBackendAddress,
   publishBackendCodeVersion,
   publishRuntimeDownloadProgress,
   publishStartupIssue,
   publishStartupStatus,
   readStoredRuntimeDownloadProgress,
   RUNTIME_DOWNLOAD_PROGRESS_EVENT,
-  setBackendWindowGlobals,
   startupErrorText,
   startupStatus,
   storedRecord,
@@ -17,14 +17,8 @@ import {
   type StartBackendReply,
 } from '../lib/backendStartup';
 import { invoke, isInsideDesktopHost, listen } from '../lib/hostBridge';
-import { writeStoredText } from '../lib/localStore';
 import { classifyStartupError } from '../lib/startupIssues';
-import {
-  BACKEND_BASE_URL_KEY,
-  BACKEND_PORT_KEY,
-  BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY,
-  BACKEND_STARTUP_STATUS_KEY,
-} from '../lib/storageKeys';
+import { BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY, BACKEND_STARTUP_STATUS_KEY } from '../lib/storageKeys';
 
 export const READY_STATUS_CLEAR_MS = 4_000;
 export const COMPLETED_PROGRESS_CLEAR_MS = 2_500;
@@ -72,9 +66,7 @@ export async function bootInterface(): Promise<void> {
   try {
     // No time-out here: a start that downloads the runtime takes minutes.
     const reply = await invoke<StartBackendReply>('start_backend');
-    setBackendWindowGlobals(reply);
-    writeStoredText(BACKEND_PORT_KEY, String(reply.port));
-    writeStoredText(BACKEND_BASE_URL_KEY, reply.base_url);
+    publishBackendAddress(reply);
     publishBackendCodeVersion(reply.backend_code_version);
     publishStartupIssue(null);
     publishStartupStatus(startupStatus('ready'));

@@ -8,6 +8,7 @@ import type { BackendClient } from '../lib/backendClient';
 import type { GpuList, TranscriptionModelStatus } from '../lib/backendRecords';
 import { startPoll } from '../lib/polling';
 import { readBackendStatus } from '../lib/statusPoll';
+import { BACKEND_BASE_URL_KEY, changedEvent } from '../lib/storageKeys';
 import { readTranscriptionStatus } from '../lib/transcriptionModel';
 import type { ModelProfiles } from './useModelProfiles';
 
@@ -43,6 +44,9 @@ export function useBackendPolls(options: BackendPollsOptions) {
     () =>
       startPoll({
         periodMs: STATUS_POLL_MS,
+        // A start that has just published the backend's address: the last
+        // answer came from where no backend listens.
+        runAgainOn: [changedEvent(BACKEND_BASE_URL_KEY)],
         run: async () => {
           const reading = await readBackendStatus(client);
           const { setBackendOnline, models, applyGpuList } = latest.current;

@@ -6,11 +6,11 @@ import { useCallback, useRef, useState } from 'react';
 import type { BackendClient } from '../lib/backendClient';
 import { readReplyJson } from '../lib/backendReplies';
 import { readHealthStatus, type HealthStatus } from '../lib/backendRecords';
-import { setBackendWindowGlobals, type RuntimeDownloadProgress, type StartBackendReply } from '../lib/backendStartup';
+import { publishBackendAddress, type RuntimeDownloadProgress, type StartBackendReply } from '../lib/backendStartup';
 import { invoke } from '../lib/hostBridge';
-import { removeStoredKey, writeStoredText } from '../lib/localStore';
+import { removeStoredKey } from '../lib/localStore';
 import type { StartupIssue } from '../lib/startupIssues';
-import { BACKEND_BASE_URL_KEY, BACKEND_PORT_KEY, BACKEND_STARTUP_ISSUE_KEY } from '../lib/storageKeys';
+import { BACKEND_STARTUP_ISSUE_KEY } from '../lib/storageKeys';
 
 export interface BackendStartRetryShell {
   client: BackendClient;
@@ -53,9 +53,7 @@ export function useBackendStartRetry(shell: BackendStartRetryShell) {
     page.setBackendOnline(null);
     try {
       const reply = await invoke<StartBackendReply>('start_backend');
-      setBackendWindowGlobals(reply);
-      writeStoredText(BACKEND_PORT_KEY, String(reply.port));
-      writeStoredText(BACKEND_BASE_URL_KEY, reply.base_url);
+      publishBackendAddress(reply);
       removeStoredKey(BACKEND_STARTUP_ISSUE_KEY);
       page.setStartupIssue(null);
       page.resetDiagnostics();

@@ -3,10 +3,12 @@
 // reload, and one window event per record announcing every change.
 
 import { asObject, parseJson } from './jsonValues';
-import { readStoredText, removeStoredKey, tryWriteStoredText } from './localStore';
+import { readStoredText, removeStoredKey, tryWriteStoredText, writeStoredText } from './localStore';
 import type { StartupIssue } from './startupIssues';
 import {
+  BACKEND_BASE_URL_KEY,
   BACKEND_CODE_VERSION_KEY,
+  BACKEND_PORT_KEY,
   BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY,
   BACKEND_STARTUP_ISSUE_KEY,
   BACKEND_STARTUP_STATUS_KEY,
@@ -109,9 +111,15 @@ export function readStoredRuntimeDownloadProgress(): RuntimeDownloadProgress | n
   return record && record.status !== 'completed' ? (record as unknown as RuntimeDownloadProgress) : null;
 }
 
-export function setBackendWindowGlobals(reply: StartBackendReply): void {
+// Where a started backend listens: the window globals and the stored port
+// and base URL, then the announcement that requests now go there. Raises
+// when the storage refuses the port or the base URL.
+export function publishBackendAddress(reply: StartBackendReply): void {
   window.__MORVANE_BACKEND_PORT__ = reply.port;
   window.__MORVANE_BACKEND_URL__ = reply.base_url;
+  writeStoredText(BACKEND_PORT_KEY, String(reply.port));
+  writeStoredText(BACKEND_BASE_URL_KEY, reply.base_url);
+  announce(BACKEND_BASE_URL_KEY, reply.base_url);
 }
 
 export function startupErrorText(reason: unknown): string {

@@ -110,6 +110,28 @@ describe('startPoll', () => {
     expect(runs.count()).toBe(1);
   });
 
+  test('an event that makes the answer stale runs at once, or right after the run in flight, and only once', async () => {
+    const runs = heldRuns();
+    const stop = startPoll({ periodMs: 5000, run: runs.run, runAgainOn: ['address_changed'] });
+    window.dispatchEvent(new Event('address_changed'));
+    window.dispatchEvent(new Event('address_changed'));
+    expect(runs.count()).toBe(1);
+    await runs.settle();
+    expect(runs.count()).toBe(2);
+    await runs.settle();
+    expect(runs.count()).toBe(2);
+    window.dispatchEvent(new Event('address_changed'));
+    expect(runs.count()).toBe(3);
+    await runs.settle();
+    // The period still counts from the start.
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(runs.count()).toBe(4);
+    await runs.settle();
+    stop();
+    window.dispatchEvent(new Event('address_changed'));
+    expect(runs.count()).toBe(4);
+  });
+
   test('without a document the page counts as visible', async () => {
     const runs = heldRuns();
     const stop = startPoll({ periodMs: 1000, run: runs.run, document: null });

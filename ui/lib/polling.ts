@@ -7,13 +7,17 @@ export interface PollOptions {
   // A failed run is silent; the next tick tries again.
   run: () => Promise<unknown>;
   document?: Document | null;
+  // Window events after which the poll runs at once, or right after the
+  // run in flight, whose answer they have made stale.
+  runAgainOn?: readonly string[];
 }
 
 const pageDocument = () => (typeof document === 'undefined' ? null : document);
 
 // Starts the poll; the returned function stops it.
-export function startPoll({ periodMs, run, document = pageDocument() }: PollOptions): () => void {
+export function startPoll({ periodMs, run, document = pageDocument(), runAgainOn = [] }: PollOptions): () => void {
   let inFlight = false;
+  let runAgain = false;
   let stopped = false;
   const visible = () => !document || document.visibilityState === 'visible';
 
@@ -24,19 +28,28 @@ export function startPoll({ periodMs, run, document = pageDocument() }: PollOpti
       .catch(() => {})
       .finally(() => {
         inFlight = false;
+        if (!runAgain) return;
+        runAgain = false;
+        tick();
       });
   };
   const onVisibilityChange = () => {
     if (visible()) tick();
   };
+  const onStale = () => {
+    if (inFlight) runAgain = true;
+    else tick();
+  };
 
   const timer = setInterval(tick, periodMs);
   document?.addEventListener('visibilitychange', onVisibilityChange);
+  for (const name of runAgainOn) window.addEventListener(name, onStale);
   tick();
   return () => {
     stopped = true;
     inFlight = false;
     clearInterval(timer);
     document?.removeEventListener('visibilitychange', onVisibilityChange);
+    for (const name of runAgainOn) window.removeEventListener(name, onStale);
   };
 }
