@@ -4,11 +4,14 @@ import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
 import { buildDir } from '../support/paths';
+import { startStandinBackend } from '../support/standin-backend';
 import { addStandinBridge, type StandinBridgeOptions } from '../support/standin-bridge';
 
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
-const T0 = new Date('2026-05-01T10:00:00.000Z');
+// The clock is paused a minute after it is installed: a pause at a time the
+// running clock has already passed fails.
+const T0 = new Date('2026-05-01T09:59:00.001Z');
 
 interface OpenOptions {
   context?: BrowserContext;
@@ -24,7 +27,7 @@ async function openApp({ context, bridge = {}, stored = {}, viewport = { width: 
   context ??= await session.browser.newContext({ viewport, colorScheme, reducedMotion: 'reduce' });
   const page = await context.newPage();
   await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 1));
+  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
   await page.addInitScript((items) => {
     if (sessionStorage.getItem('seeded')) return;
     sessionStorage.setItem('seeded', '1');
@@ -198,19 +201,23 @@ describe('retry', () => {
     // The earlier issue stays stored.
     expect(await storedJson(page, 'morvane_backend_startup_issue')).toMatchObject({ code: 'BACKEND_START_TIMEOUT' });
 
+    // The status poll asks the new address at once: a backend listens there.
+    const backend = await startStandinBackend({}, [session.server.url]);
     await page.getByRole('button', { name: 'Tentar novamente' }).click();
     expect(await page.getByRole('alert').count()).toBe(0);
     await waitForStart(page);
-    await settleStart(page, { value: { ...reply, port: 6001, base_url: 'http://127.0.0.1:6001' } });
+    await settleStart(page, { value: { ...reply, port: backend.port, base_url: backend.url } });
     await page.getByText('Nenhum aviso ativo no momento.').waitFor();
     expect(await stored(page, 'morvane_backend_startup_issue')).toBeNull();
-    expect(await stored(page, 'morvane_backend_port')).toBe('6001');
-    expect(await page.evaluate(() => (window as any).__MORVANE_BACKEND_PORT__)).toBe(6001);
+    expect(await stored(page, 'morvane_backend_port')).toBe(String(backend.port));
+    expect(await page.evaluate(() => (window as any).__MORVANE_BACKEND_PORT__)).toBe(backend.port);
+    await chip(page).filter({ hasText: 'Pronto' }).waitFor();
     expect(await page.getByRole('button', { name: 'Tentar novamente' }).count()).toBe(0);
     // The retry leaves the boot's status and code version alone.
     expect(await storedJson(page, 'morvane_backend_startup_status')).toMatchObject({ status: 'failed' });
     expect(await stored(page, 'morvane_backend_code_version')).toBeNull();
     await page.context().close();
+    await backend.close();
   });
 });
 
