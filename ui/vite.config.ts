@@ -34,5 +34,8 @@ export default defineConfig(({ mode }) => ({
     environment: 'jsdom',
     include: ['{app,lib,components,local,cloud,emotion}/**/*.test.{ts,tsx}'],
     setupFiles: ['./test-setup.ts'],
+    // A file's first test also pays for its imports and the first render,
+    // which take seconds on a small, busy machine.
+    testTimeout: 20_000,
   },
 }));
