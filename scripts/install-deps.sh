@@ -21,7 +21,8 @@ packages=(
   xvfb xauth x11-utils xclip imagemagick xdotool
   dbus dbus-x11 gnome-keyring libsecret-tools
   espeak-ng sox libsox-fmt-mp3
-  # tests: reading the MP3 files the interface writes
+  # tests: reading the MP3 files the interface writes, and making the voice
+  # reference files in every accepted container, a video among them
   ffmpeg
   chromium
   binutils-mingw-w64-x86-64

@@ -12,8 +12,9 @@ import { buildDir, repoRoot } from './paths';
 const pagesRoot = path.join(repoRoot, 'tests', 'pages');
 
 // Builds the test-only pages (the component gallery, the library probe, the
-// cloud audio tools, the batch page's set-up and the whole batch page) with the interface's own
-// stylesheet and public files, outside the interface's build.
+// cloud audio tools, the batch page's set-up and the whole batch page, and the
+// reference audio stand-in) with the interface's own stylesheet and public
+// files, outside the interface's build.
 export async function buildTestPages(): Promise<string> {
   const outDir = path.join(buildDir, 'test-pages');
   await build({
@@ -29,7 +30,7 @@ export async function buildTestPages(): Promise<string> {
       outDir,
       emptyOutDir: true,
       rollupOptions: {
-        input: Object.fromEntries(['gallery', 'probe', 'audio', 'batch', 'batch-run'].map((name) => [name, path.join(pagesRoot, `${name}.html`)])),
+        input: Object.fromEntries(['gallery', 'probe', 'audio', 'batch', 'batch-run', 'reference'].map((name) => [name, path.join(pagesRoot, `${name}.html`)])),
       },
     },
   });
