@@ -13,8 +13,9 @@ packages=(
   # the stand-in backend's speech and MP3 encoder
   libespeak-ng-dev libmp3lame-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the app's media playback in the webview
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # the app's media playback, decoding and recording in the webview (the
+  # recorder needs the transcoding elements of the "bad" set)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # the app's link opener
   xdg-utils
   # tests: a display, window inspection, clipboard, a private keyring, speech for the stand-in

@@ -18,6 +18,7 @@
 #include "shell/exit_guard.h"
 #include "shell/gtk_downloads.h"
 #include "shell/gtk_main_loop.h"
+#include "shell/media_permission.h"
 #include "shell/shell.h"
 
 namespace morvane::shell {
@@ -169,6 +170,9 @@ class GtkApp final : public App {
     // A script's click on a link that opens a new browsing context must
     // reach the policy below: a download link to the backend is one.
     webkit_settings_set_javascript_can_open_windows_automatically(web_settings, TRUE);
+    // The voice recorder; each request still goes through on_permission_request.
+    webkit_settings_set_enable_media_stream(web_settings, TRUE);
+    webkit_settings_set_enable_mock_capture_devices(web_settings, core_->config.mock_capture_devices);
     auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                  "user-content-manager", content, "settings",
                                                  web_settings, nullptr));
@@ -178,6 +182,7 @@ class GtkApp final : public App {
 
     g_signal_connect(webview, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
     g_signal_connect(webview, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
+    g_signal_connect(webview, "permission-request", G_CALLBACK(&GtkApp::on_permission_request), this);
     g_signal_connect(window, "delete-event", G_CALLBACK(&GtkApp::on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(&GtkApp::on_destroy), this);
     g_signal_connect(window, "configure-event", G_CALLBACK(&GtkApp::on_configure), this);
@@ -258,6 +263,27 @@ class GtkApp final : public App {
       webkit_policy_decision_download(decision);
     } else {
       webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
+
+  // Capture requests are answered here, without a prompt of our own: the
+  // page itself asks the user first. Other requests keep WebKit's default,
+  // which refuses them.
+  static gboolean on_permission_request(WebKitWebView* webview, WebKitPermissionRequest* request,
+                                        gpointer data) {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+    auto* self = static_cast<GtkApp*>(data);
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const CaptureRequest asked{webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+                               webkit_user_media_permission_is_for_video_device(media) != FALSE,
+                               webkit_user_media_permission_is_for_display_device(media) != FALSE};
+    const char* uri = webkit_web_view_get_uri(webview);
+    const SenderCheck origins{"", self->core_->config.trusted_origins};
+    if (capture_allowed(origins, uri ? uri : "", asked)) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
     }
     return TRUE;
   }

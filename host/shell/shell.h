@@ -73,6 +73,8 @@ struct ShellConfig {
   std::shared_ptr<const PermissionTable> permissions;
   std::string app_version;
   std::filesystem::path website_data_dir;
+  // Test hosts only: WebKit's own stand-ins for a microphone and a camera.
+  bool mock_capture_devices = false;
 };
 
 // One call of an application command, as the command handler receives it.

@@ -1,6 +1,7 @@
-// A host for pages of the interface's own bridge module: the real window,
-// version and permission table, a page from the development server, and one
-// command that makes the host emit a native event to the page.
+// A host for pages of the interface's own library modules: the real window,
+// version and permission table, a page from the development server, WebKit's
+// stand-in microphone, and one command that makes the host emit a native
+// event to the page.
 #include <iostream>
 #include <string>
 #include <thread>
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
                                                                config::content_security_policy());
   config.permissions = std::make_shared<config::CommandPermissions>();
   config.app_version = std::string(config::kVersion);
+  config.mock_capture_devices = true;
   auto app = shell::Builder().invoke_handler(handle).build(std::move(config));
   if (!app) {
     std::cerr << app.error() << std::endl;

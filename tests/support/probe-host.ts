@@ -1,3 +1,4 @@
+import type { IncomingMessage, ServerResponse } from 'node:http';
 import { afterAll, beforeAll } from 'vitest';
 
 import { startDevServer } from './dev-server';
@@ -5,9 +6,16 @@ import { testBin } from './paths';
 import { start, tempDir, type Spawned } from './process';
 import { buildTestPages, folderRoutes } from './test-pages';
 
+type Route = (request: IncomingMessage, response: ServerResponse) => void;
+
 // The probe page's `scenario` run by the probe host in a real window, for the
 // tests of one describe block: `run.report` holds what the page posted.
-export function probeInRealWindow(scenario: string, env: Record<string, string> = {}): { report: Record<string, any> } {
+// `routes` adds files that the page may fetch.
+export function probeInRealWindow(
+  scenario: string,
+  env: Record<string, string> = {},
+  routes: () => Record<string, Route> = () => ({}),
+): { report: Record<string, any> } {
   const run = { report: {} as Record<string, any> };
   const home = tempDir();
   let host: Spawned | undefined;
@@ -15,7 +23,7 @@ export function probeInRealWindow(scenario: string, env: Record<string, string> 
 
   // Port 1420 is shared by the machine's test runs: the server may wait for it.
   beforeAll(async () => {
-    server = await startDevServer('', folderRoutes(await buildTestPages()));
+    server = await startDevServer('', { ...folderRoutes(await buildTestPages()), ...routes() });
     host = start(testBin('morvane-bridge-probe-host'), [`http://127.0.0.1:1420/probe.html?scenario=${scenario}`], {
       env: { ...process.env, HOME: home.dir, XDG_DATA_HOME: `${home.dir}/data`, ...env },
     });

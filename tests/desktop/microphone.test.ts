@@ -1,0 +1,61 @@
+import { readFileSync } from 'node:fs';
+import { describe, expect, test } from 'vitest';
+
+import { probeInRealWindow } from '../support/probe-host';
+import { fixture, referenceFixtures } from '../support/reference-fixtures';
+
+const accepted = ['speech-3.1.wav', 'speech-3.1.flac', 'speech-3.1.mp3', 'speech-3.1.ogg', 'speech-3.1.webm', 'speech-3.1.m4a', 'speech-4.aac', 'stereo-one-side.wav'];
+const refused: Record<string, string> = {
+  'speech-2.9.m4a': 'ReferenceAudioError: Grave ou envie pelo menos 3 segundos de voz.',
+  'speech-10.6.ogg': 'ReferenceAudioError: Use uma amostra de no máximo 10 segundos.',
+  'silent.wav': 'ReferenceAudioError: Não foi possível detectar voz suficiente. Grave mais perto do microfone e sem silêncio longo.',
+  'clipped.wav': 'ReferenceAudioError: O áudio está distorcido. Afaste-se um pouco do microfone e grave novamente.',
+  'not-audio.mp3': 'Error: Não foi possível ler este áudio. Tente outro arquivo.',
+};
+const names = [...accepted, ...Object.keys(refused)];
+
+// The recorder's road in the real window: WebKit's stand-in microphone for
+// the app's own page, its media recorder, and its decoder for every
+// container a user may pick.
+describe('the microphone in the real window', () => {
+  const run = probeInRealWindow(`microphone${names.map((name) => `&fixture=${name}`).join('')}`, {}, () => {
+    referenceFixtures();
+    return Object.fromEntries(
+      names.map((name) => [`/fixtures/${name}`, (_request, response) => response.writeHead(200).end(readFileSync(fixture(name)))]),
+    );
+  });
+
+  test('the app’s own page gets the microphone, as one raw channel', () => {
+    expect(run.report.track).toMatchObject({ kind: 'audio' });
+    expect(run.report.track.settings).toMatchObject({ echoCancellation: false });
+    expect(run.report.meterContext).toBe('closed');
+    expect(run.report.maxLevel).toBeGreaterThan(0.05);
+  });
+
+  test('a camera or a screen is refused', () => {
+    expect(run.report.refused.camera).toMatchObject({ ok: false, error: expect.stringMatching(/^NotAllowedError/) });
+    expect(run.report.refused.microphoneAndCamera).toMatchObject({ ok: false, error: expect.stringMatching(/^NotAllowedError/) });
+    expect(run.report.refused.screen).toMatchObject({ ok: false });
+  });
+
+  test('a short recording is made and decoded, and the checks measure it', () => {
+    expect(run.report.recorder.chunks).toBeGreaterThan(0);
+    expect(run.report.recording.size).toBeGreaterThan(0);
+    expect(run.report.recording.name).toMatch(/^minha-voz\.(webm|ogg|m4a)$/);
+    expect(run.report.decoded).toMatchObject({ ok: true });
+    expect(run.report.decoded.value.seconds).toBeGreaterThan(1);
+    expect(run.report.decoded.value.seconds).toBeLessThan(3);
+    expect(run.report.prepared).toMatchObject({ ok: false, error: 'ReferenceAudioError: Grave ou envie pelo menos 3 segundos de voz.' });
+  });
+
+  test.each(accepted)('%s is accepted as 24 kHz mono WAV', (name) => {
+    const outcome = run.report.files[name];
+    expect(outcome).toMatchObject({ ok: true, value: { name: name.replace(/\.[^.]+$/, '.wav'), type: 'audio/wav' } });
+    const seconds = outcome.value.analysis.durationSeconds;
+    expect(outcome.value.size).toBe(44 + 2 * Math.round(seconds * 24_000));
+  });
+
+  test.each(Object.entries(refused))('%s is refused: %s', (name, error) => {
+    expect(run.report.files[name]).toMatchObject({ ok: false, error });
+  });
+});
