@@ -1,13 +1,11 @@
 // Voice reference files of every kind, picked in Chromium and prepared with
 // the browser's own decoder.
 import { readFileSync } from 'node:fs';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, test } from 'vitest';
 
-import { launchChromiumBrowser } from '../support/chromium';
+import { testPagesInChromium } from '../support/pages-in-chromium';
 import { fixture, referenceFixtures } from '../support/reference-fixtures';
-import { serveFolder } from '../support/static-server';
-import { buildTestPages } from '../support/test-pages';
 
 const SHORT = 'Grave ou envie pelo menos 3 segundos de voz.';
 const LONG = 'Use uma amostra de no máximo 10 segundos.';
@@ -15,22 +13,14 @@ const NO_VOICE = 'Não foi possível detectar voz suficiente. Grave mais perto d
 const DISTORTED = 'O áudio está distorcido. Afaste-se um pouco do microfone e grave novamente.';
 const UNREADABLE = 'Não foi possível ler este áudio. Tente outro arquivo.';
 
-let pages: Awaited<ReturnType<typeof serveFolder>>;
-let browser: Browser;
+beforeAll(() => referenceFixtures(), 300_000);
+const session = testPagesInChromium();
 let page: Page;
 
 beforeAll(async () => {
-  referenceFixtures();
-  pages = await serveFolder(await buildTestPages());
-  browser = await launchChromiumBrowser();
-  page = await browser.newPage();
-  await page.goto(`${pages.url}/reference.html`);
+  page = await session.browser.newPage();
+  await page.goto(`${session.pages.url}/reference.html`);
   await page.getByRole('heading', { name: 'Áudio de referência' }).waitFor();
-}, 300_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await pages?.close();
 });
 
 // Picks a fixture through the page's file input, as the browser declares it

@@ -2,45 +2,35 @@
 // file; the page's clock is paused, so the countdown and the display move
 // only when a test moves them, while the sound is captured in real time.
 import path from 'node:path';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterEach, beforeAll, describe, expect, test } from 'vitest';
 
-import { launchChromiumBrowser } from '../support/chromium';
+import { testPagesInChromium } from '../support/pages-in-chromium';
 import { buildDir } from '../support/paths';
 import { fixture, referenceFixtures } from '../support/reference-fixtures';
-import { serveFolder } from '../support/static-server';
-import { buildTestPages } from '../support/test-pages';
 
 const shots = path.join(buildDir, 'screenshots');
 const T0 = new Date('2026-05-01T10:00:00.000Z');
 
-let pages: Awaited<ReturnType<typeof serveFolder>>;
-let browser: Browser;
+beforeAll(() => referenceFixtures(), 300_000);
+// Headless Chromium refuses the microphone unless a context is granted it.
+const session = testPagesInChromium(undefined, () => [
+  '--use-fake-device-for-media-stream',
+  `--use-file-for-fake-audio-capture=${fixture('microphone.wav')}`,
+]);
 let context: BrowserContext | undefined;
-
-beforeAll(async () => {
-  referenceFixtures();
-  pages = await serveFolder(await buildTestPages());
-  // Headless Chromium refuses the microphone unless a context is granted it.
-  browser = await launchChromiumBrowser(['--use-fake-device-for-media-stream', `--use-file-for-fake-audio-capture=${fixture('microphone.wav')}`]);
-}, 300_000);
 
 afterEach(async () => {
   await context?.close();
   context = undefined;
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await pages?.close();
-});
-
 async function openRecorder(granted: boolean, colorScheme: 'light' | 'dark' = 'light'): Promise<Page> {
-  context = await browser.newContext({ permissions: granted ? ['microphone'] : [], viewport: { width: 800, height: 720 }, colorScheme, reducedMotion: 'reduce' });
+  context = await session.browser.newContext({ permissions: granted ? ['microphone'] : [], viewport: { width: 800, height: 720 }, colorScheme, reducedMotion: 'reduce' });
   const page = await context.newPage();
   await page.clock.install({ time: T0 });
   await page.clock.pauseAt(new Date(T0.getTime() + 1));
-  await page.goto(`${pages.url}/reference.html`);
+  await page.goto(`${session.pages.url}/reference.html`);
   if (colorScheme === 'dark') await page.evaluate(() => document.documentElement.classList.add('dark'));
   await page.getByRole('button', { name: 'Começar gravação' }).waitFor();
   return page;

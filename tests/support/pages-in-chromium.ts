@@ -11,13 +11,16 @@ export interface PagesInChromium {
 }
 
 // The test pages built and served on loopback, and one Chromium for the pages
-// of a test file; both end with the file. `pageHeaders` is asked for once the
-// file starts.
-export function testPagesInChromium(pageHeaders: () => Record<string, string> = () => ({})): PagesInChromium {
+// of a test file; both end with the file. `pageHeaders` and `chromiumFlags`
+// are asked for once the file starts.
+export function testPagesInChromium(
+  pageHeaders: () => Record<string, string> = () => ({}),
+  chromiumFlags: () => string[] = () => [],
+): PagesInChromium {
   const session = {} as PagesInChromium;
   beforeAll(async () => {
     session.pages = await serveFolder(await buildTestPages(), pageHeaders());
-    session.browser = await launchChromiumBrowser();
+    session.browser = await launchChromiumBrowser(chromiumFlags());
   });
   afterAll(async () => {
     await session.browser?.close();

@@ -20,3 +20,14 @@ test.each([
   expect(result.length).toBe(output.length);
   result.forEach((value, i) => expect(value).toBeCloseTo(output[i], 4));
 });
+
+test.each([
+  [144_000, 48_000, 72_000],
+  [132_300, 44_100, 72_000],
+  [66_150, 22_050, 72_000],
+  [3, 48_000, 2], // 1.5 goes up
+  [5, 48_000, 3], // 2.5 goes up
+  [2, 8_000, 6],
+])('%d samples at %d Hz become %d at 24 kHz', (length, rate, expected) => {
+  expect(resampleLinear(new Float32Array(length), rate, 24_000).length).toBe(expected);
+});

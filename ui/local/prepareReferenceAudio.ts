@@ -2,8 +2,9 @@
 // decoded by the webview, measured, and written again as mono 24 kHz WAV.
 // Nothing leaves the computer here.
 
+import { resampleLinear } from '../lib/resampleLinear';
 import { audioContextClass, closeQuietly } from './audioContext';
-import { REFERENCE_SAMPLE_RATE, mixToMono, resampleLinear, writePcm16MonoWav } from './monoPcm';
+import { REFERENCE_SAMPLE_RATE, mixToMono, writePcm16MonoWav } from './monoPcm';
 import { ReferenceAudioError, analyzeReferenceAudio, validateReferenceAudioFile, type ReferenceAudioAnalysis } from './referenceAudioChecks';
 
 export interface PreparedReferenceAudio {
