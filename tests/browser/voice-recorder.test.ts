@@ -29,7 +29,8 @@ async function openRecorder(granted: boolean, colorScheme: 'light' | 'dark' = 'l
   context = await session.browser.newContext({ permissions: granted ? ['microphone'] : [], viewport: { width: 800, height: 720 }, colorScheme, reducedMotion: 'reduce' });
   const page = await context.newPage();
   await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 1));
+  // Well ahead of the install, which a loaded machine may have passed already.
+  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
   await page.goto(`${session.pages.url}/reference.html`);
   if (colorScheme === 'dark') await page.evaluate(() => document.documentElement.classList.add('dark'));
   await page.getByRole('button', { name: 'Começar gravação' }).waitFor();
@@ -43,6 +44,9 @@ const stopButton = (page: Page) => page.getByRole('button', { name: /Grave pelo 
 const shoot = (page: Page, state: string, scheme = 'light') =>
   page.locator('main').screenshot({ path: path.join(shots, `voice-recorder-${state}-${scheme}.png`) });
 
+// The permission and the device open in real time, outside the paused clock.
+const countdownStarts = (page: Page) => expect.poll(() => liveText(page), { timeout: 20_000, interval: 100 }).toBe('3');
+
 // Real capture time: the recorder hands over a chunk every 250 ms.
 async function captureAtLeast(page: Page, chunks: number) {
   await expect.poll(() => page.evaluate(() => window.recorderChunks), { timeout: 20_000, interval: 100 }).toBeGreaterThanOrEqual(chunks);
@@ -53,7 +57,7 @@ describe('the voice recorder with a fake microphone', () => {
     const page = await openRecorder(true);
     await shoot(page, 'idle');
     await page.getByRole('button', { name: 'Começar gravação' }).click();
-    await expect.poll(() => liveText(page)).toBe('3');
+    await countdownStarts(page);
     await shoot(page, 'countdown');
     await page.clock.runFor(1_000);
     await expect.poll(() => liveText(page)).toBe('2');
@@ -106,7 +110,7 @@ describe('the voice recorder with a fake microphone', () => {
   test('without a stop the recording ends by itself at 10 s', async () => {
     const page = await openRecorder(true, 'dark');
     await page.getByRole('button', { name: 'Começar gravação' }).click();
-    await expect.poll(() => liveText(page)).toBe('3');
+    await countdownStarts(page);
     await page.clock.runFor(3_000);
     await expect.poll(() => liveText(page)).toMatch(/^0\.0s/);
     await captureAtLeast(page, 14);
@@ -149,7 +153,7 @@ describe('the voice recorder with a fake microphone', () => {
       };
     });
     await page.getByRole('button', { name: 'Começar gravação' }).click();
-    await expect.poll(() => liveText(page)).toBe('3');
+    await countdownStarts(page);
     await page.clock.runFor(3_000);
     await captureAtLeast(page, 14);
     await page.clock.runFor(3_500);
