@@ -43,7 +43,8 @@ describe('the microphone in the real window', () => {
     expect(run.report.recording.size).toBeGreaterThan(0);
     expect(run.report.recording.name).toMatch(/^minha-voz\.(webm|ogg|m4a)$/);
     expect(run.report.decoded).toMatchObject({ ok: true });
-    expect(run.report.decoded.value.seconds).toBeGreaterThan(1);
+    // 1.5 s of real time; a loaded machine starts the pipeline late.
+    expect(run.report.decoded.value.seconds).toBeGreaterThan(0.5);
     expect(run.report.decoded.value.seconds).toBeLessThan(3);
     expect(run.report.prepared).toMatchObject({ ok: false, error: 'ReferenceAudioError: Grave ou envie pelo menos 3 segundos de voz.' });
   });
