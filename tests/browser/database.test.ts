@@ -119,4 +119,37 @@ describe('browser database', () => {
     expect(last).toBe(12);
     await page.context().close();
   });
+
+  test("the second emotion page's history: writes land in call order past a failed one, and a read waits for them", async () => {
+    const page = await openProbe();
+    const seen = await page.evaluate(async () => {
+      const { saveAudioHistory, loadAudioHistory } = window.morvaneProbe.emotion2History;
+      const wav = (bytes: number) => new Blob([new Uint8Array(bytes).fill(7)], { type: 'audio/wav' });
+      const record = (id: string, extra: Record<string, unknown> = {}) =>
+        ({
+          id, text: `texto ${id}`, voice: 'voice_abc', model: 'gemini-3.8-flash-tts', temperature: 1, url: 'blob:velho', blob: wav(60),
+          createdAt: 5, directionPrompt: '', humanization: { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true },
+          segments: [{ index: 0, text: 'a', blob: wav(50), url: 'blob:velho' }], ...extra,
+        }) as never;
+      const writes = [
+        saveAudioHistory([record('one')], new Map()),
+        // a function cannot be stored: this write fails on its own
+        saveAudioHistory([record('broken', { later: () => 1 })], new Map()),
+        saveAudioHistory([record('new'), record('old', { blob: wav(43) })], new Map([['new', 1]])),
+      ];
+      const { audios, projects } = await loadAudioHistory();
+      const outcomes = (await Promise.allSettled(writes)).map((each) => each.status);
+      return {
+        outcomes,
+        records: audios.map((each) => [each.id, each.audioUnavailable, each.url.startsWith('blob:') && each.url !== 'blob:velho', each.blob.size, each.segments.length]),
+        projects: [...projects],
+      };
+    });
+    expect(seen).toEqual({
+      outcomes: ['fulfilled', 'rejected', 'fulfilled'],
+      records: [['new', false, true, 60, 1], ['old', true, false, 0, 1]],
+      projects: [['new', 1]],
+    });
+    await page.context().close();
+  });
 });

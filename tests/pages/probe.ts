@@ -1,6 +1,7 @@
 // The interface's library modules on a bare page: browser tests call them
 // through `window.morvaneProbe`; in the real window a scenario named in the
 // query runs by itself and posts what it saw to "/report".
+import * as emotion2History from '../../ui/emotion/emotion2History';
 import * as hostBridge from '../../ui/lib/hostBridge';
 import * as uiDatabase from '../../ui/lib/uiDatabase';
 import { prepareReferenceAudio } from '../../ui/local/prepareReferenceAudio';
@@ -12,7 +13,7 @@ declare global {
   }
 }
 
-const probe = { ...hostBridge, ...uiDatabase };
+const probe = { ...hostBridge, ...uiDatabase, emotion2History };
 window.morvaneProbe = probe;
 
 const settle = <T>(promise: Promise<T>) =>

@@ -17,7 +17,6 @@ type Entry = Record<string, unknown>;
 const isEntry = (value: unknown): value is Entry => typeof value === 'object' && value !== null && !Array.isArray(value);
 const isText = (value: unknown): value is string => typeof value === 'string';
 const isFiniteNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
-const isSoundBlob = (value: unknown): value is Blob => value instanceof Blob && value.size > 0;
 const isLevel = (value: unknown): value is 1 | 2 | 3 => value === 1 || value === 2 || value === 3;
 
 const voiceNames = new Set(geminiVoices.map((voice) => voice.name));
@@ -66,11 +65,26 @@ function restoreHumanization(value: unknown): HumanizationOptions {
   return value as unknown as HumanizationOptions;
 }
 
-function soundSegments(value: unknown): value is { index: number; text: string; blob: Blob }[] {
-  return Array.isArray(value) && value.every((item, position) => isEntry(item) && item.index === position && isText(item.text) && isSoundBlob(item.blob));
+// What each page accepts of a stored record: its speech models, the one a
+// record of another model is shown with, and the smallest audio it plays.
+export interface HistoryRules {
+  models: readonly string[];
+  fallbackModel: string;
+  minAudioBytes: number;
 }
 
-function soundRecovery(value: unknown, segments: unknown): value is CloudRecovery {
+export const emotionHistoryRules: HistoryRules = Object.freeze({ models: ALLOWED_MODELS, fallbackModel: ALLOWED_MODELS[0], minAudioBytes: 1 });
+
+const isSoundBlob = (value: unknown, rules: HistoryRules): value is Blob => value instanceof Blob && value.size >= rules.minAudioBytes;
+
+function soundSegments(value: unknown, rules: HistoryRules): value is { index: number; text: string; blob: Blob }[] {
+  return (
+    Array.isArray(value) &&
+    value.every((item, position) => isEntry(item) && item.index === position && isText(item.text) && isSoundBlob(item.blob, rules))
+  );
+}
+
+function soundRecovery(value: unknown, segments: unknown, rules: HistoryRules): value is CloudRecovery {
   if (!isEntry(value)) return false;
   const { failedSegmentIndex, segmentPlan, errorMessage } = value;
   return (
@@ -81,24 +95,24 @@ function soundRecovery(value: unknown, segments: unknown): value is CloudRecover
     segmentPlan.every(isText) &&
     segmentPlan.length > failedSegmentIndex &&
     isText(errorMessage) &&
-    soundSegments(segments) &&
+    soundSegments(segments, rules) &&
     segments.length === failedSegmentIndex
   );
 }
 
 // One stored history entry back into a record with fresh playback URLs, or
 // nothing when it is not a record at all.
-export function restoreHistoryEntry(stored: unknown): CloudGenerationRecord | null {
+export function restoreHistoryEntry(stored: unknown, rules: HistoryRules = emotionHistoryRules): CloudGenerationRecord | null {
   if (!isEntry(stored) || !isText(stored.id) || !isText(stored.text)) return null;
   const { url: _url, blob, segments, recovery, ...fields } = stored;
-  const hasSound = stored.audioUnavailable !== true && isSoundBlob(blob);
-  const keepRecovery = soundRecovery(recovery, segments);
-  const keepSegments = keepRecovery || (recovery == null && soundSegments(segments));
+  const hasSound = stored.audioUnavailable !== true && isSoundBlob(blob, rules);
+  const keepRecovery = soundRecovery(recovery, segments, rules);
+  const keepSegments = keepRecovery || (recovery == null && soundSegments(segments, rules));
   const record: Entry = {
     ...fields,
     humanization: restoreHumanization(stored.humanization),
     voice: isText(stored.voice) && stored.voice.trim() !== '' ? stored.voice : 'Voz anterior',
-    model: isText(stored.model) && ALLOWED_MODELS.includes(stored.model) ? stored.model : ALLOWED_MODELS[0],
+    model: isText(stored.model) && rules.models.includes(stored.model) ? stored.model : rules.fallbackModel,
     temperature: isFiniteNumber(stored.temperature) ? stored.temperature : 1,
     createdAt: isFiniteNumber(stored.createdAt) && stored.createdAt > 0 ? stored.createdAt : 0,
     directionPrompt: isText(stored.directionPrompt) ? stored.directionPrompt : '',
@@ -106,7 +120,7 @@ export function restoreHistoryEntry(stored: unknown): CloudGenerationRecord | nu
     url: hasSound ? URL.createObjectURL(blob) : '',
     audioUnavailable: !hasSound,
   };
-  if (keepSegments && soundSegments(segments)) {
+  if (keepSegments && soundSegments(segments, rules)) {
     record.segments = segments.map((segment): CloudSegment => ({ ...segment, url: URL.createObjectURL(segment.blob) }));
   } else {
     delete record.segments;
@@ -119,7 +133,7 @@ export function restoreHistoryEntry(stored: unknown): CloudGenerationRecord | nu
 // A record as it is stored: no playback URL, the audio only when it has sound.
 export function toStoredRecord(record: CloudGenerationRecord): Entry {
   const { url: _url, blob, segments, ...fields } = record;
-  const hasSound = record.audioUnavailable !== true && isSoundBlob(blob);
+  const hasSound = record.audioUnavailable !== true && isSoundBlob(blob, emotionHistoryRules);
   const stored: Entry = { ...fields, audioUnavailable: !hasSound };
   if (hasSound) stored.blob = blob;
   if (Array.isArray(segments)) stored.segments = segments.map(({ index, text, blob: audio }) => ({ index, text, blob: audio }));
@@ -141,7 +155,7 @@ export const saveEmotionTtsForm = (form: EmotionTtsForm) => writeAppData(EMOTION
 export async function loadEmotionTtsHistory(): Promise<CloudGenerationRecord[]> {
   const stored = await readAppDataAfterWrites(EMOTION_HISTORY_ENTRY);
   if (!Array.isArray(stored)) return [];
-  return stored.map(restoreHistoryEntry).filter((record): record is CloudGenerationRecord => record !== null);
+  return stored.map((entry) => restoreHistoryEntry(entry)).filter((record): record is CloudGenerationRecord => record !== null);
 }
 
 export const saveEmotionTtsHistory = (history: readonly CloudGenerationRecord[]) =>

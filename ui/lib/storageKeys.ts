@@ -20,3 +20,11 @@ export const FAVORITE_VOICES_KEY = 'geminitts_favorite_voices';
 export const EMOTION_FORM_ENTRY = 'emotiontts.form.v1';
 export const EMOTION_HISTORY_ENTRY = 'emotiontts.history.v1';
 export const EMOTION_REVIEW_ENTRY = 'emotiontts.humanization-review.v1';
+export const EMOTION2_HISTORY_ENTRY = 'emotiontts2.audio-history.v1';
+export const EMOTION2_PREVIEW_CACHE_ENTRY = 'emotiontts2.catalog-preview-cache.v1';
+
+// local-storage keys of the second emotion page
+export const EMOTION2_SETTINGS_KEY = 'emotiontts2.settings.v1';
+export const EMOTION2_FAVORITES_KEY = 'emotiontts2.favoriteVoices.v1';
+export const EMOTION2_DRAFT_KEY = 'emotiontts2.draft.v1';
+export const EMOTION2_REVIEW_KEY = 'emotiontts2.humanization-review.v1';
