@@ -146,7 +146,8 @@ export interface AnnotationVerdict {
   discarded: boolean;
 }
 
-function stripCodeFence(answer: string): string {
+// The director's reply without the code fence it sometimes wraps it in.
+export function cleanDirectorReply(answer: string): string {
   let text = answer.trim().replace(/^```(?:(?:text|txt|markdown)(?=\s|$))?\s*/i, '');
   if (text.endsWith('```')) text = text.slice(0, -3);
   return text.trim();
@@ -184,7 +185,7 @@ export function validateAnnotation(answer: string, sourceText: string): Annotati
   const words = countWords(sourceText);
   const sourceTags = tagCounts(sourceText);
   const sourcePauses = [...sourceText.matchAll(pauseTagPattern())].length;
-  const cleaned = normalizeSpacing(keepFirstPauseTags(stripCodeFence(answer), sourcePauses + pauseTagBudget(words)));
+  const cleaned = normalizeSpacing(keepFirstPauseTags(cleanDirectorReply(answer), sourcePauses + pauseTagBudget(words)));
   if (withoutTags(cleaned) !== withoutTags(sourceText)) return refused;
   const cleanedTags = tagCounts(cleaned);
   for (const [tag, count] of sourceTags) if ((cleanedTags.get(tag) ?? 0) < count) return refused;

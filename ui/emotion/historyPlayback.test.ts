@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
 import { formatPlaybackTime } from '../lib/playbackTime';
-import { recordFileName } from './recordDownload';
+import { emotion2AudioFileName, recordFileName } from './recordDownload';
 import { IDLE_SPECTRUM_BARS, spectrumBars } from './useHistoryPlayer';
 
 describe('formatPlaybackTime', () => {
@@ -44,5 +44,16 @@ describe('recordFileName', () => {
     ['   ', 'emotiontts-voz-1700000000000.wav'],
   ])('%j', (voice, name) => {
     expect(recordFileName(voice, 1_700_000_000_000, 'wav')).toBe(name);
+  });
+});
+
+describe('emotion2AudioFileName', () => {
+  test.each([
+    ['voice_abc-1', '1800000000000-0a1b2c', 'mp3', 'emotion-tts-2-voice_abc-1-1800000000000-0a1b2c.mp3'],
+    ['..', '../../x', 'wav', 'emotion-tts-2-voz-x.wav'],
+    ['C:\\con', 'a\u0000b', 'wav', 'emotion-tts-2-C_con-a_b.wav'],
+    [`v${'x'.repeat(199)}`, '.hidden', 'wav', `emotion-tts-2-v${'x'.repeat(59)}-hidden.wav`],
+  ] as const)('%j and %j', (voice, id, format, name) => {
+    expect(emotion2AudioFileName(voice, id, format)).toBe(name);
   });
 });

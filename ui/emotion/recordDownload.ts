@@ -26,11 +26,20 @@ const fileTypes: Record<AudioFormat, { description: string; accept: Record<strin
 
 export const LINK_URL_RELEASE_MS = 2000;
 
-// A voice name comes from stored records: only letters, digits, "-" and "_"
-// reach the file name.
+// Voice names and record ids come from storage or from the voice catalogue:
+// only ASCII letters, digits, "-" and "_" of them reach a file name, so none
+// can name a folder, a hidden file or a device.
+export function safeFileNamePart(text: string, fallback: string): string {
+  return text.normalize('NFKD').replace(/[^\w-]+/g, '_').replace(/^_+|_+$/g, '').slice(0, 60) || fallback;
+}
+
 export function recordFileName(voice: string, now: number, format: AudioFormat): string {
-  const safe = voice.normalize('NFKD').replace(/[^\w-]+/g, '_').replace(/^_+|_+$/g, '').slice(0, 60) || 'voz';
-  return `emotiontts-${safe}-${now}.${format}`;
+  return `emotiontts-${safeFileNamePart(voice, 'voz')}-${now}.${format}`;
+}
+
+// The second emotion page's name for a record's audio.
+export function emotion2AudioFileName(voice: string, id: string, format: AudioFormat): string {
+  return `emotion-tts-2-${safeFileNamePart(voice, 'voz')}-${safeFileNamePart(id, 'audio')}.${format}`;
 }
 
 export async function pickAudioSaveTarget(format: AudioFormat, suggestedName: string): Promise<SaveTarget> {

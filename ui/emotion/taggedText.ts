@@ -8,10 +8,12 @@ export interface TaggedTextPart {
 
 const bracketRun = () => /\[[^\]\n\r]+\]/g;
 
-export function splitTaggedText(text: string): TaggedTextPart[] {
+// The text between the matches of a global pattern and the matches
+// themselves, in order; joined they give the text back.
+export function splitByTags(text: string, tags: RegExp): TaggedTextPart[] {
   const parts: TaggedTextPart[] = [];
   let last = 0;
-  for (const match of text.matchAll(bracketRun())) {
+  for (const match of text.matchAll(tags)) {
     if (match.index > last) parts.push({ text: text.slice(last, match.index), isTag: false });
     parts.push({ text: match[0], isTag: true });
     last = match.index + match[0].length;
@@ -19,6 +21,8 @@ export function splitTaggedText(text: string): TaggedTextPart[] {
   if (last < text.length) parts.push({ text: text.slice(last), isTag: false });
   return parts;
 }
+
+export const splitTaggedText = (text: string): TaggedTextPart[] => splitByTags(text, bracketRun());
 
 export function countBracketedRuns(text: string): number {
   return text.match(bracketRun())?.length ?? 0;
