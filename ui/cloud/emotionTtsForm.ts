@@ -25,18 +25,17 @@ export type HumanizationToggles = Partial<Pick<HumanizationOptions, 'addPauses' 
 
 export const creativityLevelNames: Readonly<Record<CreativityLevel, string>> = Object.freeze({ 1: 'Sutil', 2: 'Médio', 3: 'Intenso' });
 
+export function defaultHumanizationOptions(): HumanizationOptions {
+  return { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true };
+}
+
 export function defaultEmotionTtsForm(): EmotionTtsForm {
   return {
     text: '',
     voice: 'Kore',
     model: 'gemini-3.1-flash-tts-preview',
     temperature: 1,
-    enableHumanization: false,
-    enableCreativeAI: false,
-    creativityLevel: 2,
-    addPauses: true,
-    addHesitations: true,
-    addConversational: true,
+    ...defaultHumanizationOptions(),
     directionPromptId: 'none',
     customDirectionPrompt: '',
   };

@@ -3,7 +3,7 @@
 // one damaged field never costs the others.
 
 import { directionPresets } from '../cloud/directionPresets';
-import type { CreativityLevel, HumanizationOptions } from '../cloud/emotionTtsForm';
+import { defaultHumanizationOptions, type CreativityLevel, type HumanizationOptions } from '../cloud/emotionTtsForm';
 import { isGemini38TtsModel } from '../cloud/geminiSpeech';
 import { asObject, parseJson } from '../lib/jsonValues';
 import { readStoredText, writeStoredText } from '../lib/localStore';
@@ -39,12 +39,7 @@ export function defaultEmotion2Settings(): Emotion2Settings {
     voiceProjectIndex: 0,
     directionPromptId: 'none',
     customDirectionPrompt: '',
-    enableHumanization: false,
-    enableCreativeAI: false,
-    creativityLevel: 2,
-    addPauses: true,
-    addHesitations: true,
-    addConversational: true,
+    ...defaultHumanizationOptions(),
   };
 }
 

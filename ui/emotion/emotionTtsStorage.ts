@@ -5,7 +5,7 @@
 import type { CloudGenerationRecord, CloudRecovery, CloudSegment } from '../cloud/cloudGenerationRecord';
 import { geminiVoices } from '../cloud/cloudVoices';
 import { directionPresets } from '../cloud/directionPresets';
-import { defaultEmotionTtsForm, type EmotionTtsForm, type HumanizationOptions } from '../cloud/emotionTtsForm';
+import { defaultEmotionTtsForm, defaultHumanizationOptions, type EmotionTtsForm, type HumanizationOptions } from '../cloud/emotionTtsForm';
 import { EMOTION_FORM_ENTRY, EMOTION_HISTORY_ENTRY, EMOTION_REVIEW_ENTRY } from '../lib/storageKeys';
 import { readAppData, readAppDataAfterWrites, updateAppData, writeAppData } from '../lib/uiDatabase';
 import { MAX_HISTORY_RECORDS } from './historyRecords';
@@ -53,15 +53,10 @@ export function restoreEmotionTtsForm(stored: unknown): EmotionTtsForm {
   return restored as unknown as EmotionTtsForm;
 }
 
-const defaultHumanization = (): HumanizationOptions => {
-  const { enableHumanization, enableCreativeAI, creativityLevel, addPauses, addHesitations, addConversational } = defaultEmotionTtsForm();
-  return { enableHumanization, enableCreativeAI, creativityLevel, addPauses, addHesitations, addConversational };
-};
-
 function restoreHumanization(value: unknown): HumanizationOptions {
-  if (!isEntry(value)) return defaultHumanization();
+  if (!isEntry(value)) return defaultHumanizationOptions();
   const flags = ['enableHumanization', 'enableCreativeAI', 'addPauses', 'addHesitations', 'addConversational'] as const;
-  if (!flags.every((flag) => typeof value[flag] === 'boolean') || !isLevel(value.creativityLevel)) return defaultHumanization();
+  if (!flags.every((flag) => typeof value[flag] === 'boolean') || !isLevel(value.creativityLevel)) return defaultHumanizationOptions();
   return value as unknown as HumanizationOptions;
 }
 
