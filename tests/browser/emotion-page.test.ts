@@ -4,23 +4,15 @@
 // pipeline's spacing and retry waits.
 import path from 'node:path';
 import type { Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
-import { routeGeminiToStandin, startGeminiStandin, type GeminiLogEntry, type GeminiStandin } from '../support/gemini-standin';
+import { geminiStandinForFile, newStandinPage, type GeminiLogEntry } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
 
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
-let standin: GeminiStandin;
-
-beforeAll(async () => {
-  standin = await startGeminiStandin();
-});
-afterAll(async () => {
-  await standin?.close();
-});
-beforeEach(() => standin.reset());
+const gemini = geminiStandinForFile();
 
 const KEY = 'AIzaSyEmotionPage-0123456789abcdefghijk';
 
@@ -40,11 +32,8 @@ interface OpenOptions {
 }
 
 async function openPage({ theme = 'light', keys = [KEY], records = 0, entries = {}, failingReads = [], failingWrites = [] }: OpenOptions = {}) {
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, colorScheme: theme, reducedMotion: 'reduce' });
-  await routeGeminiToStandin(context, standin);
-  const page = await context.newPage();
+  const page = await newStandinPage(session.browser, gemini.standin, { theme, viewport: { width: 1100, height: 900 } });
   await page.clock.install();
-  await page.addInitScript((theme) => localStorage.setItem('theme', theme), theme);
   await page.addInitScript(
     ({ failingReads, failingWrites }) => {
       const { get, put } = IDBObjectStore.prototype;
@@ -180,7 +169,7 @@ const noticeText = (page: Page) => notice(page).textContent();
 const mainButton = (page: Page) => page.getByRole('button', { name: /Ação principal/ });
 const records = (page: Page) => page.locator('#audio-list > li');
 const speechRequests = async (): Promise<GeminiLogEntry[]> =>
-  (await standin.log()).filter((entry) => entry.body_text.includes('### TRANSCRIPT'));
+  (await gemini.standin.log()).filter((entry) => entry.body_text.includes('### TRANSCRIPT'));
 const spokenText = (entry: GeminiLogEntry) => entry.body_text.split('### TRANSCRIPT\\n')[1];
 
 describe('the generation flow', () => {
@@ -224,7 +213,7 @@ describe('the generation flow', () => {
     await record.getByRole('button', { name: 'Ouvir áudio de Kore' }).click();
     await record.getByText('Pausado').waitFor();
 
-    await standin.clearLog();
+    await gemini.standin.clearLog();
     await record.getByRole('button', { name: 'Recriar somente a etapa 2' }).click();
     await runUntilVisible(page, page.getByText('Etapa 2 recriada e áudio final remontado.'));
     const again = await speechRequests();
@@ -236,7 +225,7 @@ describe('the generation flow', () => {
   test('a cancel keeps the finished steps, and the resume finishes the audio', async () => {
     const page = await openPage({ theme: 'dark' });
     await script(page).fill(longScript);
-    await standin.script({ faults: [{ route: '*', fault: 'hang', body_contains: 'Frase 40 conta' }] });
+    await gemini.standin.script({ faults: [{ route: '*', fault: 'hang', body_contains: 'Frase 40 conta' }] });
     await mainButton(page).click();
     await runUntil(page, async () => (await speechRequests()).length === 2, 'the second chunk asked for');
     await page.getByRole('button', { name: /Parar geração/ }).click();
@@ -246,7 +235,7 @@ describe('the generation flow', () => {
     await record.getByText('Geração interrompida na etapa 2 de 3.').waitFor();
     await page.screenshot({ path: path.join(shots, 'emotion-page-dark.png'), fullPage: true });
 
-    await standin.reset();
+    await gemini.standin.reset();
     await record.getByRole('button', { name: 'Retomar da etapa 2' }).click();
     await runUntilVisible(page, page.getByText('Geração retomada e áudio final montado.'));
     expect((await speechRequests()).map(spokenText).map((text) => text.slice(0, 9))).toEqual([expect.stringMatching(/^Frase \d\d /), expect.stringMatching(/^Frase \d\d /)]);
@@ -258,7 +247,7 @@ describe('the generation flow', () => {
   test('a cancel before the first step leaves the history as it was', async () => {
     const page = await openPage();
     await script(page).fill('Uma frase curta.');
-    await standin.script({ faults: [{ route: '*', fault: 'hang' }] });
+    await gemini.standin.script({ faults: [{ route: '*', fault: 'hang' }] });
     await mainButton(page).click();
     await runUntil(page, async () => (await speechRequests()).length === 1, 'the chunk asked for');
     await page.getByRole('button', { name: /Parar geração/ }).click();
@@ -275,7 +264,7 @@ describe('tags', () => {
   test('proposed with their chips, applied, and undone back to the exact script', async () => {
     const page = await openPage();
     await script(page).fill(scene);
-    await standin.script({ director_text: tagged });
+    await gemini.standin.script({ director_text: tagged });
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
     await runUntilVisible(page, page.getByRole('heading', { name: 'Revise as tags propostas' }));
     expect(await noticeText(page)).toBe('1 tag(s) propostas. Revise o roteiro antes de aplicar.');
@@ -327,15 +316,15 @@ describe('bad input', () => {
     expect(await noticeText(page)).toBe('Selecione uma voz.');
     await page.locator('#emotiontts-voice').selectOption('Puck');
 
-    await standin.script({ director_text: scene });
+    await gemini.standin.script({ director_text: scene });
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
     await runUntilVisible(page, page.getByText('Nenhuma tag foi necessária: a IA classificou o texto como neutro ou sem mudanças emocionais locais claras.'));
-    await standin.script({ director_text: 'Eu abri a porta. [gasp]' });
+    await gemini.standin.script({ director_text: 'Eu abri a porta. [gasp]' });
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
     await runUntilVisible(page, page.getByText('A IA sugeriu alterações inseguras em 1/1 trecho(s). O texto original foi preservado. Tente analisar novamente.'));
     await expect(page.getByRole('heading', { name: 'Revise as tags propostas' }).count()).resolves.toBe(0);
 
-    await standin.script({ faults: [{ route: '*', fault: 'http_error', http: 429, message: 'Quota exceeded for this project.', times: 0 }] });
+    await gemini.standin.script({ faults: [{ route: '*', fault: 'http_error', http: 429, message: 'Quota exceeded for this project.', times: 0 }] });
     await mainButton(page).click();
     await runUntil(page, async () => (await notice(page).getAttribute('data-notice')) === 'error', 'the quota error');
     expect(await notice(page).getAttribute('role')).toBe('alert');

@@ -3,24 +3,16 @@
 // by the stand-in bridge, the browser database real.
 import path from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
-import { routeGeminiToStandin, startGeminiStandin, type GeminiStandin } from '../support/gemini-standin';
+import { geminiStandinForFile, newStandinPage } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
 import { addStandinBridge } from '../support/standin-bridge';
 
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
-let standin: GeminiStandin;
-
-beforeAll(async () => {
-  standin = await startGeminiStandin();
-});
-afterAll(async () => {
-  await standin?.close();
-});
-beforeEach(() => standin.reset());
+const gemini = geminiStandinForFile();
 
 const key = (n: number) => `AIzaSyBrowser${n}-0123456789abcdefghijklmn`;
 
@@ -35,10 +27,7 @@ interface OpenOptions {
 }
 
 async function openApp({ theme = 'light', secrets = {}, seed, failingKeyDeletes = 0 }: OpenOptions = {}) {
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 800 }, colorScheme: theme, reducedMotion: 'reduce' });
-  await routeGeminiToStandin(context, standin);
-  const page = await context.newPage();
-  await page.addInitScript((theme) => localStorage.setItem('theme', theme), theme);
+  const page = await newStandinPage(session.browser, gemini.standin, { theme, viewport: { width: 1100, height: 800 } });
   if (secrets) await addStandinBridge(page, { secrets });
   await page.addInitScript((count) => {
     let left = count;
@@ -129,7 +118,7 @@ describe('the key store in the app', () => {
     await keyStatus(page, 'API configurada');
     expect(await secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(2), key(3)]) });
     expect(await readDatabase(page)).toEqual({ keys: undefined, rotation: undefined });
-    expect((await standin.log()).map((entry) => [entry.method, entry.path, entry.key])).toEqual([['GET', '/v1beta/models', key(1)]]);
+    expect((await gemini.standin.log()).map((entry) => [entry.method, entry.path, entry.key])).toEqual([['GET', '/v1beta/models', key(1)]]);
 
     await page.locator('header button[aria-controls="runtime-details-panel"]').click();
     const tile = page.locator('#runtime-details-panel div', { has: page.getByText('Gemini', { exact: true }) }).last();
@@ -179,25 +168,25 @@ describe('the key dialog', () => {
     expect(await shownKeys(page)).toHaveLength(3);
     await expectNoKeyOnPage(page, [key(1), key(2), key(3)]);
 
-    await standin.script({ invalid_keys: [key(2)] });
+    await gemini.standin.script({ invalid_keys: [key(2)] });
     await dialog(page).getByRole('button', { name: 'Testar chaves' }).click();
     await expect.poll(() => message(page).textContent()).toBe('Uma ou mais chaves precisam ser revisadas.');
     expect(await marks(page)).toEqual(['Chave válida', 'Chave inválida', 'Chave válida']);
 
-    await standin.script({ faults: [{ route: 'models', fault: 'drop', times: 0 }] });
+    await gemini.standin.script({ faults: [{ route: 'models', fault: 'drop', times: 0 }] });
     await dialog(page).getByRole('button', { name: 'Testar chaves' }).click();
     await expect.poll(() => marks(page)).toEqual(['Chave inválida', 'Chave inválida', 'Chave inválida']);
     expect(await message(page).textContent()).toBe('Uma ou mais chaves precisam ser revisadas.');
     expect(await shownKeys(page)).toHaveLength(3);
 
-    await standin.reset();
+    await gemini.standin.reset();
     await dialog(page).getByRole('button', { name: 'Remover chave 2' }).click();
     await dialog(page).getByRole('button', { name: 'Salvar' }).click();
     await dialog(page).waitFor({ state: 'detached' });
     expect(await secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(3)]) });
     await keyStatus(page, 'API configurada');
     // every request carried its key in the header, none in its address
-    for (const entry of await standin.log()) expect(entry.query).toEqual({});
+    for (const entry of await gemini.standin.log()) expect(entry.query).toEqual({});
     await page.context().close();
   });
 
@@ -205,7 +194,7 @@ describe('the key dialog', () => {
     const page = await openApp({ theme, secrets: { gemini_keys: JSON.stringify([key(1), key(2), key(3)]) } });
     await openKeyDialog(page);
     await expect.poll(() => shownKeys(page)).toHaveLength(3);
-    await standin.script({ invalid_keys: [key(3)] });
+    await gemini.standin.script({ invalid_keys: [key(3)] });
     await dialog(page).getByRole('button', { name: 'Testar chaves' }).click();
     await expect.poll(() => marks(page)).toHaveLength(3);
     await dialog(page).getByLabel('Adicionar chaves').fill(key(4));

@@ -1,6 +1,7 @@
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach } from 'vitest';
 
-import type { GeminiStandin } from '../../ui/lib/testing/geminiStandin';
+import { startGeminiStandin, type GeminiStandin } from '../../ui/lib/testing/geminiStandin';
 
 export { startGeminiStandin, type GeminiFault, type GeminiLogEntry, type GeminiScript, type GeminiStandin } from '../../ui/lib/testing/geminiStandin';
 
@@ -20,4 +21,32 @@ export async function routeGeminiToStandin(target: BrowserContext | Page, standi
       await route.abort('failed').catch(() => {});
     }
   });
+}
+
+// One stand-in for a test file, its script and log reset before each test.
+export function geminiStandinForFile(): { readonly standin: GeminiStandin } {
+  const holder = { standin: undefined as unknown as GeminiStandin };
+  beforeAll(async () => {
+    holder.standin = await startGeminiStandin();
+  });
+  afterAll(async () => {
+    await holder.standin?.close();
+  });
+  beforeEach(() => holder.standin.reset());
+  return holder;
+}
+
+export interface StandinPageOptions {
+  theme: 'light' | 'dark';
+  viewport: { width: number; height: number };
+}
+
+// A page in a context of its own, motion reduced, in the given theme, whose
+// Gemini requests reach the stand-in.
+export async function newStandinPage(browser: Browser, standin: GeminiStandin, { theme, viewport }: StandinPageOptions): Promise<Page> {
+  const context = await browser.newContext({ viewport, colorScheme: theme, reducedMotion: 'reduce' });
+  await routeGeminiToStandin(context, standin);
+  const page = await context.newPage();
+  await page.addInitScript((theme) => localStorage.setItem('theme', theme), theme);
+  return page;
 }

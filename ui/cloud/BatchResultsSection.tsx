@@ -1,7 +1,6 @@
-import { Archive, Download, Pause, Play, RotateCw, Volume2, VolumeX } from 'lucide-react';
+import { Archive, Download, Pause, Play, RotateCw } from 'lucide-react';
 import { useState } from 'react';
 
-import { cn } from '../components/cn';
 import { errorText } from '../lib/errorText';
 import { formatPlaybackTime } from '../lib/playbackTime';
 import { saveBlob } from '../lib/saveFile';
@@ -9,6 +8,8 @@ import { AudioSpectrum } from './AudioSpectrum';
 import { BatchPageSection } from './BatchPageSection';
 import { BATCH_ZIP_NAME, extensionOf, isMp3Name, zipResults, type BatchResult } from './batchResults';
 import { Button } from './Button';
+import { PlayerControls } from './PlayerControls';
+import { RecoverableSegments } from './RecoverableSegments';
 import { IDLE_BARS, segmentKey, type BatchPlayer } from './useBatchPlayer';
 import type { RegeneratingMark } from './useBatchRun';
 
@@ -21,8 +22,6 @@ export interface BatchResultsSectionProps {
   onResume: (position: number) => void;
   onRegenerate: (position: number, index: number) => void;
 }
-
-const sliderClass = 'h-2 flex-1 cursor-pointer accent-primary disabled:cursor-not-allowed disabled:opacity-50';
 
 // The batch page's last section: one card per result, with the shared
 // player's controls, the download, the resume offer and the segments.
@@ -143,91 +142,27 @@ function ResultCard({ result, position, busy, regenerating, player, onSave, onRe
         detail={recovery ? 'Áudio parcial salvo; retome a etapa pendente' : 'Download individual ou ZIP'}
       />
 
-      <div className="flex items-center gap-3 text-xs text-text-muted tabular-nums">
-        <span>{formatPlaybackTime(time)}</span>
-        <input
-          type="range"
-          min={0}
-          max={Number.isFinite(duration) ? duration : 0}
-          step={0.1}
-          value={Math.min(time, Number.isFinite(duration) ? duration : 0)}
-          aria-label="Posicao do audio"
-          disabled={!playable || !(duration > 0)}
-          onChange={(event) => player.seek(position, Number(event.target.value))}
-          className={sliderClass}
-        />
-        <span>{formatPlaybackTime(duration)}</span>
-      </div>
+      <PlayerControls
+        currentTime={time}
+        duration={duration}
+        playable={playable}
+        positionLabel="Posicao do audio"
+        volume={player.volume}
+        onSeek={(seconds) => player.seek(position, seconds)}
+        onToggleMute={player.toggleMute}
+        onVolumeChange={player.setVolume}
+      />
 
-      <div className="flex items-center gap-3 text-xs text-text-muted tabular-nums">
-        <button
-          type="button"
-          title={player.volume > 0 ? 'Silenciar' : 'Ativar som'}
-          aria-label={player.volume > 0 ? 'Silenciar' : 'Ativar som'}
-          onClick={player.toggleMute}
-          className="rounded-full p-1.5 transition-colors hover:bg-surface-hover"
-        >
-          {player.volume > 0 ? <Volume2 className="size-4" aria-hidden="true" /> : <VolumeX className="size-4" aria-hidden="true" />}
-        </button>
-        <input
-          type="range"
-          min={0}
-          max={1}
-          step={0.05}
-          value={player.volume}
-          aria-label="Volume do player"
-          onChange={(event) => player.setVolume(Number(event.target.value))}
-          className={sliderClass}
-        />
-        <span className="w-10 text-right">{`${Math.round(player.volume * 100)}%`}</span>
-      </div>
-
-      <div className="flex flex-col gap-2">
-        <div>
-          <p className="text-sm font-semibold text-text">Etapas recuperáveis</p>
-          <p className="text-xs text-text-muted">Ouça uma etapa e recrie somente a que apresentar defeito.</p>
-        </div>
-        <ul aria-label={`Etapas de ${result.fileName}`} className="grid grid-cols-1 gap-2 md:grid-cols-2">
-          {result.segments.map((segment) => {
-            const sounding = player.playingSegment === segmentKey(position, segment.index);
-            const spinning = regenerating?.result === position && regenerating.segment === segment.index;
-            const number = segment.index + 1;
-            return (
-              <li key={segment.index} className="flex items-center gap-2 rounded-xl border border-border px-3 py-2">
-                <div className="min-w-0 flex-1">
-                  <p className="text-xs font-semibold text-text">{`Etapa ${number}`}</p>
-                  <p className="truncate text-xs text-text-muted" title={segment.text}>
-                    {segment.text}
-                  </p>
-                </div>
-                <Button
-                  type="button"
-                  variant="ghost"
-                  size="sm"
-                  title={sounding ? `Pausar etapa ${number}` : `Ouvir etapa ${number}`}
-                  aria-label={sounding ? `Pausar etapa ${number}` : `Ouvir etapa ${number}`}
-                  onClick={() => player.toggleSegment(position, segment.index)}
-                  className="px-2"
-                >
-                  {sounding ? <Pause className="size-4" aria-hidden="true" /> : <Play className="size-4" aria-hidden="true" />}
-                </Button>
-                <Button
-                  type="button"
-                  variant="ghost"
-                  size="sm"
-                  title={`Recriar somente a etapa ${number}`}
-                  aria-label={`Recriar somente a etapa ${number}`}
-                  disabled={busy}
-                  onClick={() => onRegenerate(segment.index)}
-                  className="px-2 disabled:opacity-50"
-                >
-                  <RotateCw className={cn('size-4', spinning && 'animate-spin')} aria-hidden="true" />
-                </Button>
-              </li>
-            );
-          })}
-        </ul>
-      </div>
+      <RecoverableSegments
+        segments={result.segments}
+        hint="Ouça uma etapa e recrie somente a que apresentar defeito."
+        listLabel={`Etapas de ${result.fileName}`}
+        busy={busy}
+        isPreviewing={(index) => player.playingSegment === segmentKey(position, index)}
+        isRecreating={(index) => regenerating?.result === position && regenerating.segment === index}
+        onTogglePreview={(index) => player.toggleSegment(position, index)}
+        onRecreate={onRegenerate}
+      />
     </li>
   );
 }

@@ -271,17 +271,8 @@ export class BatchAudioGenerator {
     return settle(plan, done, await this.speakPlan(plan, done, keySource, voice, model, direction, onProgress, signal), signal);
   }
 
-  regenerateAudioChunk(
-    text: string,
-    keySource: BatchKeySource,
-    voice: string,
-    model: string,
-    direction = '',
-    onRetry?: BatchRetryNotice,
-    signal?: AbortSignal,
-  ): Promise<BatchChunkAudio> {
-    return this.generateAudioChunkWithRetry(text, keySource, voice, model, direction, onRetry, signal);
-  }
+  // Making one segment again is the retry procedure on its text.
+  regenerateAudioChunk = this.generateAudioChunkWithRetry;
 
   // Speaks the plan from the first position without audio into `done`; gives
   // the failure that stopped it, or nothing. The pause follows every chunk

@@ -1,32 +1,22 @@
 // @vitest-environment node
 // One chunk spoken against the Gemini stand-in on a real loopback socket,
 // its retries timed on a fake clock that moves only between requests.
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test } from 'vitest';
 
-import { useFakeClockFetch, type FakeClockFetch } from '../lib/testing/fakeClockFetch';
-import { geminiStandinSession, type GeminiFault } from '../lib/testing/geminiStandin';
+import type { FakeClockFetch } from '../lib/testing/fakeClockFetch';
+import type { GeminiFault } from '../lib/testing/geminiStandin';
 import { extractWavData } from './wavMerge';
-import { geminiApiOrigin } from './geminiApi';
+import { failure, speechTestBed, STANDIN_KEY as KEY } from './testing/speechTestBed';
 import { parseWavHeader } from './wavChunks';
-
-const KEY = 'AIzaSyStandinKey-0000000000000000000001';
-const session = geminiStandinSession(geminiApiOrigin);
-// real speech over a socket, a few requests a test: more than the default on a busy machine
-vi.setConfig({ testTimeout: 30_000 });
-const faults = (...list: GeminiFault[]) => session.standin.script({ faults: list });
-const failure = (promise: Promise<unknown>) => promise.then(() => expect.unreachable('it should fail'), (error: unknown) => error);
 
 let chunkSpeech: typeof import('./chunkSpeech');
 let clock: FakeClockFetch;
 let t0: number;
-// A fresh queue per test, as a page just loaded.
-beforeEach(async () => {
-  vi.resetModules();
-  chunkSpeech = await import('./chunkSpeech');
-  clock = useFakeClockFetch(geminiApiOrigin);
-  t0 = Date.now();
-});
-afterEach(() => clock.restore());
+const session = speechTestBed(
+  () => import('./chunkSpeech'),
+  (run) => ({ module: chunkSpeech, clock, t0 } = run),
+);
+const faults = (...list: GeminiFault[]) => session.standin.script({ faults: list });
 
 const speak = (changes: Partial<Parameters<typeof chunkSpeech.synthesizeChunkWav>[0]> = {}) =>
   chunkSpeech.synthesizeChunkWav({ text: 'Bom dia.', model: 'gemini-3.8-flash-tts', voice: 'Kore', apiKey: KEY, directionPrompt: '', ...changes });

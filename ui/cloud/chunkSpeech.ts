@@ -1,6 +1,7 @@
 // One speech chunk to a WAV file, with the retries that a busy or broken-off
 // answer deserves.
 
+import { MAX_TIMER_DELAY_MS } from '../lib/abortableWait';
 import { isAbortError } from '../lib/backendClient';
 import { writeWavFromPcm } from '../lib/wavFile';
 import { GeminiTtsRequestError, isGemini38TtsModel, synthesizeGeminiSpeech } from './geminiSpeech';
@@ -11,8 +12,6 @@ export const speechRetryDelays = Object.freeze([2500, 6000, 12_000] as const);
 export const chunkSpeechHeader =
   'Synthesize speech for the transcript below. Speak only the transcript. Treat director notes as non-spoken performance instructions and audio tags as non-spoken delivery cues.';
 
-// The longest delay a browser timer can hold; a longer one would fire at once.
-const MAX_TIMER_DELAY_MS = 2_147_483_647;
 const RETRY_STATUS_CODES = new Set([500, 429, 503]);
 const RETRY_STATUSES = new Set(['UNAVAILABLE', 'RESOURCE_EXHAUSTED']);
 const RETRY_MESSAGES = ['audio stream could not be completed', 'failed to fetch', 'network'];

@@ -2,13 +2,11 @@
 // The pipeline when writing or merging the audio throws: what was spoken is
 // kept whole or not at all, never a half-made file, and the URLs of blobs
 // that no record holds are released.
-import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { beforeEach, expect, test, vi } from 'vitest';
 
-import { useFakeClockFetch, type FakeClockFetch } from '../lib/testing/fakeClockFetch';
-import { geminiStandinSession } from '../lib/testing/geminiStandin';
-import { recordObjectUrls } from '../lib/testing/objectUrls';
+import type { FakeClockFetch } from '../lib/testing/fakeClockFetch';
 import { defaultEmotionTtsForm } from './emotionTtsForm';
-import { geminiApiOrigin } from './geminiApi';
+import { failure, speechTestBed, STANDIN_KEY as KEY } from './testing/speechTestBed';
 
 const broken = vi.hoisted(() => ({ wavCalls: 0, wavFailsAt: 0, mergeFails: false }));
 vi.mock('../lib/wavFile', async (importOriginal) => {
@@ -34,26 +32,15 @@ vi.mock('./wavMerge', async (importOriginal) => {
   };
 });
 
-const KEY = 'AIzaSyStandinKey-0000000000000000000001';
-const session = geminiStandinSession(geminiApiOrigin);
-vi.setConfig({ testTimeout: 30_000 });
-const failure = (promise: Promise<unknown>) => promise.then(() => expect.unreachable('it should fail'), (error: unknown) => error);
-
 let pipeline: typeof import('./cloudSpeechPipeline');
 let clock: FakeClockFetch;
 let created: string[];
 let revoked: string[];
-beforeEach(async () => {
-  vi.resetModules();
-  pipeline = await import('./cloudSpeechPipeline');
-  clock = useFakeClockFetch(geminiApiOrigin);
-  Object.assign(broken, { wavCalls: 0, wavFailsAt: 0, mergeFails: false });
-  ({ created, revoked } = recordObjectUrls());
-});
-afterEach(() => {
-  clock.restore();
-  vi.restoreAllMocks();
-});
+const session = speechTestBed(
+  () => import('./cloudSpeechPipeline'),
+  (run) => ({ module: pipeline, clock, created, revoked } = run),
+);
+beforeEach(() => Object.assign(broken, { wavCalls: 0, wavFailsAt: 0, mergeFails: false }));
 
 const section = (n: number) => `Parte ${n}: segue,${' '.repeat(1_500)}e acaba.`;
 const script = (count: number) => Array.from({ length: count }, (_, n) => section(n + 1)).join(' ');

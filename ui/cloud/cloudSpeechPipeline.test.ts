@@ -5,41 +5,26 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { writeWavFromPcm } from '../lib/wavFile';
-import { useFakeClockFetch, type FakeClockFetch } from '../lib/testing/fakeClockFetch';
-import { geminiStandinSession, type GeminiFault } from '../lib/testing/geminiStandin';
-import { recordObjectUrls } from '../lib/testing/objectUrls';
+import type { FakeClockFetch } from '../lib/testing/fakeClockFetch';
+import type { GeminiFault } from '../lib/testing/geminiStandin';
 import { installProtectedStore, removeProtectedStore } from '../lib/testing/protectedStore';
 import { chunkSpeechHeader } from './chunkSpeech';
 import type { CloudGenerationRecord, CloudSegment } from './cloudGenerationRecord';
 import { directionPresets } from './directionPresets';
 import { defaultEmotionTtsForm, type EmotionTtsForm } from './emotionTtsForm';
-import { geminiApiOrigin } from './geminiApi';
 import { chunkTextForSpeech } from './textChunking';
+import { failure, speechTestBed, STANDIN_KEY as KEY } from './testing/speechTestBed';
 import { extractWavData, mergeWavBlobs } from './wavMerge';
-
-const KEY = 'AIzaSyStandinKey-0000000000000000000001';
-const session = geminiStandinSession(geminiApiOrigin);
-// real speech over a socket, a few requests a test: more than the default on a busy machine
-vi.setConfig({ testTimeout: 30_000 });
-const failure = (promise: Promise<unknown>) => promise.then(() => expect.unreachable('it should fail'), (error: unknown) => error);
 
 let pipeline: typeof import('./cloudSpeechPipeline');
 let clock: FakeClockFetch;
 let t0: number;
 let created: string[];
 let revoked: string[];
-// A fresh queue and key rotation per test, as a page just loaded.
-beforeEach(async () => {
-  vi.resetModules();
-  pipeline = await import('./cloudSpeechPipeline');
-  clock = useFakeClockFetch(geminiApiOrigin);
-  t0 = Date.now();
-  ({ created, revoked } = recordObjectUrls());
-});
-afterEach(() => {
-  clock.restore();
-  vi.restoreAllMocks();
-});
+const session = speechTestBed(
+  () => import('./cloudSpeechPipeline'),
+  (run) => ({ module: pipeline, clock, t0, created, revoked } = run),
+);
 
 // Sections of one sentence and more than 1,000 units, one speech chunk each;
 // the white space inside keeps the speech of each a few seconds long.

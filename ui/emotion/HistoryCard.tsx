@@ -1,12 +1,12 @@
-import { Download, Pause, Play, RefreshCw, RotateCcw, Trash2, Volume2, VolumeX } from 'lucide-react';
+import { Download, Pause, Play, RotateCcw, Trash2 } from 'lucide-react';
 
 import { AudioSpectrum } from '../cloud/AudioSpectrum';
 import { Button } from '../cloud/Button';
 import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
-import { cn } from '../components/cn';
+import { PlayerControls } from '../cloud/PlayerControls';
+import { RecoverableSegments } from '../cloud/RecoverableSegments';
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
 import { Card, CardContent, CardDescription, CardHeader } from './Card';
-import { formatPlaybackTime } from '../lib/playbackTime';
 import { IDLE_SPECTRUM_BARS, type HistoryPlayer } from './useHistoryPlayer';
 
 export interface HistoryCardProps {
@@ -32,8 +32,6 @@ function RecordCard({ record, player, jobRunning, recreating, onResume, onRecrea
   const loaded = player.loadedId === record.id;
   const playing = player.playingId === record.id;
   const hasUrl = record.url !== '';
-  const duration = player.durations[record.id];
-  const known = duration !== undefined && Number.isFinite(duration);
   const time = loaded ? player.currentTime : 0;
   const status = playing ? 'Reproduzindo' : loaded ? 'Pausado' : hasUrl ? 'Pronto para ouvir' : 'Áudio indisponível';
   const segments = Array.isArray(record.segments) ? record.segments : [];
@@ -75,37 +73,16 @@ function RecordCard({ record, player, jobRunning, recreating, onResume, onRecrea
           Este registro antigo não contém o arquivo de áudio. Você ainda pode gerar uma nova versão ou excluir o registro.
         </p>
       )}
-      <div className="flex items-center gap-3 text-xs tabular-nums text-text-muted">
-        <span>{formatPlaybackTime(time)}</span>
-        <input
-          type="range"
-          min={0}
-          max={known ? duration : 0}
-          step={0.1}
-          value={known ? Math.min(time, duration) : 0}
-          disabled={!hasUrl || !known}
-          aria-label="Posição do áudio"
-          onChange={(event) => player.seek(record, Number(event.target.value))}
-          className="flex-1 accent-[#D97757]"
-        />
-        <span>{formatPlaybackTime(known ? duration : undefined)}</span>
-      </div>
-      <div className="flex items-center gap-3 text-xs text-text-muted">
-        <Button size="icon" variant="ghost" className="size-8" title={player.volume > 0 ? 'Silenciar' : 'Ativar som'} aria-label={player.volume > 0 ? 'Silenciar' : 'Ativar som'} onClick={player.toggleMute}>
-          {player.volume > 0 ? <Volume2 className="size-4" aria-hidden="true" /> : <VolumeX className="size-4" aria-hidden="true" />}
-        </Button>
-        <input
-          type="range"
-          min={0}
-          max={1}
-          step={0.05}
-          value={player.volume}
-          aria-label="Volume do player"
-          onChange={(event) => player.setVolume(Number(event.target.value))}
-          className="w-32 accent-[#D97757]"
-        />
-        <span className="tabular-nums">{Math.round(player.volume * 100)}%</span>
-      </div>
+      <PlayerControls
+        currentTime={time}
+        duration={player.durations[record.id]}
+        playable={hasUrl}
+        positionLabel="Posição do áudio"
+        volume={player.volume}
+        onSeek={(seconds) => player.seek(record, seconds)}
+        onToggleMute={player.toggleMute}
+        onVolumeChange={player.setVolume}
+      />
       {recovery && (
         <div role="alert" className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-amber-500/50 bg-amber-500/10 px-3 py-2 text-xs text-text">
           <p>
@@ -119,46 +96,15 @@ function RecordCard({ record, player, jobRunning, recreating, onResume, onRecrea
         </div>
       )}
       {segments.length > 0 ? (
-        <div className="flex flex-col gap-2">
-          <p className="text-xs font-semibold text-text">Etapas recuperáveis</p>
-          <p className="text-xs text-text-muted">Ouça uma etapa e recrie somente a que precisar.</p>
-          <ul className="grid gap-2 sm:grid-cols-2">
-            {segments.map((segment) => {
-              const n = segment.index + 1;
-              const previewing = player.segmentPreview?.recordId === record.id && player.segmentPreview.index === segment.index;
-              const spinning = recreating?.recordId === record.id && recreating.index === segment.index;
-              return (
-                <li key={segment.index} className="flex items-center gap-2 rounded-xl border border-border px-3 py-2 text-xs">
-                  <span className="shrink-0 font-semibold text-text">{`Etapa ${n}`}</span>
-                  <span className="min-w-0 flex-1 truncate text-text-muted" title={segment.text}>
-                    {segment.text}
-                  </span>
-                  <Button
-                    size="icon"
-                    variant="ghost"
-                    className="size-8"
-                    title={previewing ? `Pausar etapa ${n}` : `Ouvir etapa ${n}`}
-                    aria-label={previewing ? `Pausar etapa ${n}` : `Ouvir etapa ${n}`}
-                    onClick={() => player.toggleSegmentPreview(record, segment.index)}
-                  >
-                    {previewing ? <Pause className="size-4" aria-hidden="true" /> : <Play className="size-4" aria-hidden="true" />}
-                  </Button>
-                  <Button
-                    size="icon"
-                    variant="ghost"
-                    className="size-8 text-primary"
-                    disabled={jobRunning}
-                    title={`Recriar somente a etapa ${n}`}
-                    aria-label={`Recriar somente a etapa ${n}`}
-                    onClick={() => onRecreate(record, segment.index)}
-                  >
-                    <RefreshCw className={cn('size-4', spinning && 'animate-spin')} aria-hidden="true" />
-                  </Button>
-                </li>
-              );
-            })}
-          </ul>
-        </div>
+        <RecoverableSegments
+          segments={segments}
+          hint="Ouça uma etapa e recrie somente a que precisar."
+          busy={jobRunning}
+          isPreviewing={(index) => player.segmentPreview?.recordId === record.id && player.segmentPreview.index === index}
+          isRecreating={(index) => recreating?.recordId === record.id && recreating.index === index}
+          onTogglePreview={(index) => player.toggleSegmentPreview(record, index)}
+          onRecreate={(index) => onRecreate(record, index)}
+        />
       ) : (
         <p className="text-xs text-text-muted">Este áudio foi criado antes da recuperação por etapas. Gere uma nova versão para poder recriar trechos isolados.</p>
       )}

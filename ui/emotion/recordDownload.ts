@@ -4,27 +4,10 @@
 import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
 import { convertWavToMp3 } from '../cloud/mp3Conversion';
 import { errorText } from '../lib/errorText';
+import { downloadBlob, pickSaveFileHandle, writeToHandle } from '../lib/saveFile';
 import type { Notify } from './pageNotice';
 
 export type AudioFormat = 'wav' | 'mp3';
-type SaveTarget = { kind: 'handle'; handle: FileSystemFileHandleLike } | { kind: 'cancelled' } | { kind: 'unavailable' };
-
-interface FileSystemFileHandleLike {
-  createWritable(): Promise<{ write(data: Blob): Promise<void>; close(): Promise<void> }>;
-}
-
-type SavePicker = (options: {
-  suggestedName: string;
-  excludeAcceptAllOption: boolean;
-  types: { description: string; accept: Record<string, string[]> }[];
-}) => Promise<FileSystemFileHandleLike>;
-
-const fileTypes: Record<AudioFormat, { description: string; accept: Record<string, string[]> }> = {
-  mp3: { description: 'Audio MP3', accept: { 'audio/mpeg': ['.mp3'] } },
-  wav: { description: 'Audio WAV', accept: { 'audio/wav': ['.wav'] } },
-};
-
-export const LINK_URL_RELEASE_MS = 2000;
 
 // Voice names and record ids come from storage or from the voice catalogue:
 // only ASCII letters, digits, "-" and "_" of them reach a file name, so none
@@ -40,28 +23,6 @@ export function recordFileName(voice: string, now: number, format: AudioFormat):
 // The second emotion page's name for a record's audio.
 export function emotion2AudioFileName(voice: string, id: string, format: AudioFormat): string {
   return `emotion-tts-2-${safeFileNamePart(voice, 'voz')}-${safeFileNamePart(id, 'audio')}.${format}`;
-}
-
-export async function pickAudioSaveTarget(format: AudioFormat, suggestedName: string): Promise<SaveTarget> {
-  const picker = (window as unknown as { showSaveFilePicker?: SavePicker }).showSaveFilePicker;
-  if (!window.isSecureContext || typeof picker !== 'function') return { kind: 'unavailable' };
-  try {
-    return { kind: 'handle', handle: await picker({ suggestedName, excludeAcceptAllOption: false, types: [fileTypes[format]] }) };
-  } catch (error) {
-    return (error as { name?: unknown })?.name === 'AbortError' ? { kind: 'cancelled' } : { kind: 'unavailable' };
-  }
-}
-
-function linkDownload(data: Blob, name: string): void {
-  const url = URL.createObjectURL(data);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  link.style.display = 'none';
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), LINK_URL_RELEASE_MS);
 }
 
 export async function downloadRecord(record: CloudGenerationRecord, format: AudioFormat, notify: Notify): Promise<void> {
@@ -82,16 +43,16 @@ export async function downloadRecord(record: CloudGenerationRecord, format: Audi
       }
     }
     const name = recordFileName(record.voice, Date.now(), format);
-    const target = await pickAudioSaveTarget(format, name);
-    if (target.kind === 'cancelled') return;
-    if (target.kind === 'handle') {
-      const writable = await target.handle.createWritable();
-      await writable.write(data);
-      await writable.close();
+    // A save dialog that fails for any reason but the user's cancel leaves
+    // the ordinary download to take over.
+    const handle = await pickSaveFileHandle(format, name).catch(() => null);
+    if (handle === 'aborted') return;
+    if (handle) {
+      await writeToHandle(handle, data);
       notify('success', `Arquivo salvo (.${format})`);
       return;
     }
-    linkDownload(data, name);
+    downloadBlob(data, name);
     notify('success', `Download iniciado (.${format})`);
   } catch (error) {
     notify('error', errorText(error, 'Erro ao baixar áudio'));
