@@ -1,5 +1,6 @@
 // The cloud pages' audio at the length of a long script: the MP3 conversion
-// of an hour of 24 kHz speech in Chromium, as a ratio to realtime, and the
+// of an hour of 24 kHz speech in Chromium (in workers, as many as the
+// machine's cores up to eight), as a ratio to realtime, and the
 // merge of an hour of segments with the memory it takes.
 //
 //   cd tests && npx vitest run --config vitest.bench.config.mts
@@ -50,8 +51,13 @@ beforeAll(() => {
 describe('in Chromium', () => {
   const session = testPagesInChromium();
 
-  test('MP3 conversion of an hour of 24 kHz speech', async () => {
+  // The page alone is what the conversion falls back to where workers cannot start.
+  test.each([
+    ['in workers', HOUR, false],
+    ['on the page alone', 600, true],
+  ])('MP3 conversion of 24 kHz speech %s', async (where, seconds, alone) => {
     const page = await session.browser.newPage();
+    if (alone) await page.route('**/mp3PieceWorker*', (route) => route.abort());
     await page.goto(`${session.pages.url}/audio.html`);
     await page.waitForFunction(() => 'morvaneAudio' in window);
     const result = await page.evaluate(
@@ -65,13 +71,13 @@ describe('in Chromium', () => {
         await convertWavToMp3(writeWavFromPcm(new Uint8Array(4800), rate, 1));
         const started = performance.now();
         const mp3 = await convertWavToMp3(wav);
-        return { ms: performance.now() - started, size: mp3.size, type: mp3.type };
+        return { ms: performance.now() - started, size: mp3.size, type: mp3.type, workers: window.morvaneAudio.mp3WorkerCount() };
       },
-      { piece: Array.from(voice), seconds: HOUR, rate: RATE },
+      { piece: Array.from(voice), seconds, rate: RATE },
     );
     console.log(
-      `MP3 of one hour of 24 kHz speech: ${(result.ms / 1000).toFixed(1)} s, ${(HOUR / (result.ms / 1000)).toFixed(1)}x realtime ` +
-        `(goal: at least 60x), ${mb(result.size)} ${result.type}`,
+      `MP3 of ${seconds / 60} min of 24 kHz speech ${where}${alone ? '' : ` (up to ${result.workers})`}: ${(result.ms / 1000).toFixed(1)} s, ` +
+        `${(seconds / (result.ms / 1000)).toFixed(1)}x realtime (goal: at least 60x), ${mb(result.size)} ${result.type}`,
     );
     await page.close();
   });

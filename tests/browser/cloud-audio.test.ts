@@ -39,17 +39,23 @@ const convertTone = (page: Page, seconds: number) =>
     return { same: result === wav, type: result.type, bytes: Array.from(new Uint8Array(await result.arrayBuffer())) };
   }, seconds);
 
-function probe(bytes: number[]) {
+// The bytes as an MP3 file for the time `use` takes.
+function withMp3File<T>(bytes: number[], use: (file: string) => T): T {
   const folder = tempDir('morvane-mp3-');
   try {
-    const file = path.join(folder.dir, 'tone.mp3');
+    const file = path.join(folder.dir, 'audio.mp3');
     writeFileSync(file, Buffer.from(bytes));
-    const out = execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', file]).toString();
-    return JSON.parse(out) as { streams: Record<string, unknown>[]; format: Record<string, string> };
+    return use(file);
   } finally {
     folder.remove();
   }
 }
+
+const probe = (bytes: number[]) =>
+  withMp3File(bytes, (file) => {
+    const out = execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', file]).toString();
+    return JSON.parse(out) as { streams: Record<string, unknown>[]; format: Record<string, string> };
+  });
 
 describe('MP3 conversion', () => {
   test('the encoder file loads under the app policy and a tone becomes MP3 at 24 kHz, mono, 128 kbit/s', async () => {
@@ -78,57 +84,150 @@ describe('MP3 conversion', () => {
     await page.close();
   });
 
+  test('in workers the MP3 joins without seams: the frames, length and sound of one run on the page', { timeout: 300_000 }, async () => {
+    const seconds = 47.3;
+    const inWorkers = await openAudioPage();
+    const started: string[] = [];
+    inWorkers.on('worker', (worker) => started.push(worker.url()));
+    const joined = await convertVoice(inWorkers, seconds);
+    const pieces = await inWorkers.evaluate((seconds) => window.morvaneAudio.planMp3Pieces(seconds * 24_000, 24_000, window.morvaneAudio.mp3WorkerCount())!, seconds);
+    expect(pieces.length).toBeGreaterThanOrEqual(2);
+    expect(started.length).toBe(Math.min(pieces.length, await inWorkers.evaluate(() => window.morvaneAudio.mp3WorkerCount())));
+    expect(await inWorkers.evaluate(() => (window as any).violations)).toEqual([]);
+    await inWorkers.close();
+
+    // Without its worker file the page encodes alone, as it does where workers cannot start.
+    const alone = await openAudioPage();
+    const warnings: string[] = [];
+    alone.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
+    await alone.route('**/mp3PieceWorker*', (route) => route.abort());
+    const single = await convertVoice(alone, seconds);
+    expect(warnings.join('\n')).toContain('Conversão MP3 em paralelo indisponível');
+    await alone.close();
+
+    const [a, b] = [inspect(joined.bytes), inspect(single.bytes)];
+    expect(a.frames).toBe(b.frames);
+    expect(a.duration).toBe(b.duration);
+    expect(a.duration).toBeCloseTo(seconds, 0);
+    // Around every join, a few frames each side, the sound is the one the page alone makes.
+    for (const { start, skip } of pieces.slice(1)) {
+      const join = start + skip * 576;
+      let worst = 0;
+      for (let i = join - 4 * 576; i < join + 4 * 576; i += 1) worst = Math.max(worst, Math.abs(a.samples[i] - b.samples[i]));
+      expect(worst, `largest difference near sample ${join}`).toBeLessThan(200);
+    }
+  });
+
+  test('a cancelled conversion stops every worker; its progress rose until then', { timeout: 300_000 }, async () => {
+    const page = await openAudioPage();
+    const closed: Promise<void>[] = [];
+    page.on('worker', (worker) => closed.push(new Promise((resolve) => worker.once('close', () => resolve()))));
+    await page.evaluate(() => {
+      const run = { progress: [] as number[], error: '' };
+      (window as any).run = run;
+      const stop = new AbortController();
+      (window as any).stop = stop;
+      window.morvaneAudio
+        .convertWavToMp3(window.morvaneAudio.voiceLikeWav(600), { signal: stop.signal, onProgress: (share) => run.progress.push(share) })
+        .then(
+          () => (run.error = 'finished'),
+          (error: Error) => (run.error = error.name),
+        );
+    });
+    await page.waitForFunction(() => (window as any).run.progress.length >= 3);
+    await page.evaluate(() => (window as any).stop.abort());
+    await page.waitForFunction(() => (window as any).run.error !== '');
+    const run = await page.evaluate(() => (window as any).run);
+    expect(run.error).toBe('AbortError');
+    expect(run.progress.every((share: number, i: number) => share > 0 && share < 1 && (i === 0 || share >= run.progress[i - 1]))).toBe(true);
+    expect(closed.length).toBeGreaterThanOrEqual(2);
+    await Promise.all(closed);
+    await page.close();
+  });
+
   test('an hour of 24 kHz audio converts while the page keeps painting and answering', { timeout: 900_000 }, async () => {
     const page = await openAudioPage();
-    await page.evaluate(() => {
-      const { convertWavToMp3, writeWavFromPcm } = window.morvaneAudio;
-      const rate = 24_000;
-      // A voice-like signal: a few harmonics under a syllable-rate swell.
-      const samples = new Int16Array(rate * 3600);
-      for (let i = 0; i < samples.length; i += 1) {
-        const t = i / rate;
-        const swell = 0.55 + 0.45 * Math.sin(2 * Math.PI * 3.1 * t);
-        samples[i] = Math.round(swell * (6000 * Math.sin(2 * Math.PI * 140 * t) + 2500 * Math.sin(2 * Math.PI * 420 * t) + 900 * Math.sin(2 * Math.PI * 1300 * t)));
-      }
-      const wav = writeWavFromPcm(new Uint8Array(samples.buffer), rate, 1);
-      const run = { frames: 0, slices: 0, progress: 0, done: false, size: 0, type: '' };
-      (window as any).run = run;
-      const count = () => {
-        run.frames += 1;
-        if (!run.done) requestAnimationFrame(count);
-      };
-      requestAnimationFrame(count);
-      void convertWavToMp3(wav, {
-        onProgress: (share) => {
-          run.slices += 1;
-          run.progress = share;
-        },
-      }).then((mp3) => Object.assign(run, { done: true, size: mp3.size, type: mp3.type }));
-    });
-    // Each answer that arrives while the conversion runs is the page answering.
-    const seenWhileRunning = new Set<number>();
-    for (;;) {
-      const run = await page.evaluate(() => ({ ...(window as any).run }));
-      if (run.done) {
-        expect(run.type).toBe('audio/mpeg');
-        // 128 kbit/s for an hour is 57.6 MB
-        expect(run.size / 57_600_000).toBeCloseTo(1, 1);
-        expect(run.progress).toBe(1);
-        expect(run.slices).toBeGreaterThan(1000);
-        expect(run.frames).toBeGreaterThan(run.slices / 10);
-        break;
-      }
-      if (run.progress > 0) seenWhileRunning.add(run.progress);
-      await page.evaluate(() => new Promise<void>((resolve) => {
-        let left = 30;
-        const next = () => (--left === 0 ? resolve() : requestAnimationFrame(next));
-        requestAnimationFrame(next);
-      }));
-    }
-    expect(seenWhileRunning.size).toBeGreaterThan(20);
+    const run = await convertWhilePainting(page, 3600);
+    // 128 kbit/s for an hour is 57.6 MB
+    expect(run.size / 57_600_000).toBeCloseTo(1, 1);
+    expect(run.frames).toBeGreaterThan(run.reports / 10);
+    expect(run.seenWhileRunning).toBeGreaterThan(20);
+    await page.close();
+  });
+
+  test('on the page alone the conversion works in slices between which the page paints', { timeout: 900_000 }, async () => {
+    const page = await openAudioPage();
+    await page.route('**/mp3PieceWorker*', (route) => route.abort());
+    const run = await convertWhilePainting(page, 150);
+    expect(run.size / 2_400_000).toBeCloseTo(1, 1);
+    expect(run.reports).toBeGreaterThan(200);
+    expect(run.frames).toBeGreaterThan(run.reports / 10);
+    expect(run.seenWhileRunning).toBeGreaterThan(5);
     await page.close();
   });
 });
+
+// The voice-like signal converted in the page, and the MP3's bytes.
+const convertVoice = (page: Page, seconds: number) =>
+  page.evaluate(async (seconds) => {
+    const mp3 = await window.morvaneAudio.convertWavToMp3(window.morvaneAudio.voiceLikeWav(seconds));
+    return { type: mp3.type, bytes: Array.from(new Uint8Array(await mp3.arrayBuffer())) };
+  }, seconds);
+
+// An MP3's frame count and length as ffprobe reads them, and its sound as ffmpeg decodes it.
+const inspect = (bytes: number[]) =>
+  withMp3File(bytes, (file) => {
+    const out = execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-show_streams', '-show_format', '-of', 'json', file]).toString();
+    const probed = JSON.parse(out) as { streams: { nb_read_frames: string; codec_name: string }[]; format: { duration: string } };
+    expect(probed.streams[0].codec_name).toBe('mp3');
+    const pcm = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-f', 's16le', '-ac', '1', '-'], { maxBuffer: 1 << 28 });
+    return {
+      frames: Number(probed.streams[0].nb_read_frames),
+      duration: Number(probed.format.duration),
+      samples: new Int16Array(pcm.buffer, pcm.byteOffset, pcm.length >> 1),
+    };
+  });
+
+// Converts the voice-like signal while counting animation frames, and asks
+// the page for its progress until it is done; each answer that arrives while
+// the conversion runs is the page answering.
+async function convertWhilePainting(page: Page, seconds: number) {
+  await page.evaluate((seconds) => {
+    const run = { frames: 0, reports: 0, progress: 0, done: false, size: 0, type: '' };
+    (window as any).run = run;
+    const count = () => {
+      run.frames += 1;
+      if (!run.done) requestAnimationFrame(count);
+    };
+    requestAnimationFrame(count);
+    void window.morvaneAudio
+      .convertWavToMp3(window.morvaneAudio.voiceLikeWav(seconds), {
+        onProgress: (share) => {
+          run.reports += 1;
+          run.progress = share;
+        },
+      })
+      .then((mp3) => Object.assign(run, { done: true, size: mp3.size, type: mp3.type }));
+  }, seconds);
+  const seenWhileRunning = new Set<number>();
+  for (;;) {
+    const run = await page.evaluate(() => ({ ...(window as any).run }));
+    if (run.done) {
+      expect(run.type).toBe('audio/mpeg');
+      expect(run.progress).toBe(1);
+      return { ...run, seenWhileRunning: seenWhileRunning.size } as { frames: number; reports: number; size: number; seenWhileRunning: number };
+    }
+    if (run.progress > 0) seenWhileRunning.add(run.progress);
+    await page.evaluate(
+      () =>
+        new Promise<void>((resolve) => {
+          let left = 30;
+          const next = () => (--left === 0 ? resolve() : requestAnimationFrame(next));
+          requestAnimationFrame(next);
+        }),
+    );
+  }
+}
 
 describe('AudioSpectrum', () => {
   test.each(['light', 'dark'] as const)('its bars and states in the %s theme', async (theme) => {

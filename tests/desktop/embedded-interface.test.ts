@@ -100,7 +100,7 @@ describe('the embedded interface in the real window', () => {
     expect(calls).not.toMatch(/ui\/(dist|public)/);
   });
 
-  test('its policy refuses inline scripts, eval and unlisted hosts, and lets loopback through', async () => {
+  test('its policy refuses inline scripts, eval and unlisted hosts, and lets loopback and its own workers through', async () => {
     const home = tempDir();
     cleanups.push(home.remove);
     const pings: string[] = [];
@@ -141,6 +141,8 @@ describe('the embedded interface in the real window', () => {
     expect(report.localhost).toBe('allowed');
     // "[::1]" is no valid source in WebKitGTK.
     expect(report.ipv6Loopback).toBe('refused');
+    // a worker file of the app's origin starts and loads another of its scripts
+    expect(report.worker).toBe(42);
     expect(pings).toEqual([`127.0.0.1:${port} morvane://localhost`, `localhost:${port} morvane://localhost`]);
     expect(report.violations).toEqual([
       { directive: 'script-src-elem', blocked: 'inline' },

@@ -8,6 +8,8 @@ import { createRoot } from 'react-dom/client';
 import { AudioSpectrum } from '../../ui/cloud/AudioSpectrum';
 import { Button } from '../../ui/cloud/Button';
 import { convertWavToMp3 } from '../../ui/cloud/mp3Conversion';
+import { planMp3Pieces } from '../../ui/cloud/mp3Segments';
+import { mp3WorkerCount } from '../../ui/cloud/mp3Workers';
 import { mergeWavBlobs } from '../../ui/cloud/wavMerge';
 import { writeWavFromPcm } from '../../ui/lib/wavFile';
 import './pages.css';
@@ -18,7 +20,20 @@ declare global {
   }
 }
 
-const audio = { convertWavToMp3, mergeWavBlobs, writeWavFromPcm };
+// A voice-like signal at 24 kHz mono: a few harmonics under a syllable-rate
+// swell, as a WAV.
+function voiceLikeWav(seconds: number): Blob {
+  const rate = 24_000;
+  const samples = new Int16Array(Math.round(rate * seconds));
+  for (let i = 0; i < samples.length; i += 1) {
+    const t = i / rate;
+    const swell = 0.55 + 0.45 * Math.sin(2 * Math.PI * 3.1 * t);
+    samples[i] = Math.round(swell * (6000 * Math.sin(2 * Math.PI * 140 * t) + 2500 * Math.sin(2 * Math.PI * 420 * t) + 900 * Math.sin(2 * Math.PI * 1300 * t)));
+  }
+  return writeWavFromPcm(new Uint8Array(samples.buffer), rate, 1);
+}
+
+const audio = { convertWavToMp3, mergeWavBlobs, writeWavFromPcm, planMp3Pieces, mp3WorkerCount, voiceLikeWav };
 window.morvaneAudio = audio;
 
 document.documentElement.classList.toggle('dark', new URLSearchParams(location.search).get('theme') === 'dark');

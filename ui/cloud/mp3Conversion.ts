@@ -1,10 +1,10 @@
 import { yieldToPage } from '../lib/yieldToPage';
-import { loadMp3Encoder, type Mp3Encoder } from './mp3EncoderLoader';
+import { loadMp3Encoder } from './mp3EncoderLoader';
+import { BlockFeeder, KBPS, Mp3Output } from './mp3Encoding';
+import { encodeMp3InWorkers } from './mp3Workers';
 import { pipelineCancellationError, throwIfPipelineCancelled } from './pipelineCancellation';
 import { parseWavHeader, type WavHeader } from './wavChunks';
 
-const KBPS = 128;
-const FRAMES_PER_CALL = 1152;
 // Work between two yields: short enough that the page paints on time.
 const SLICE_MS = 10;
 
@@ -21,59 +21,21 @@ function unsupported(header: WavHeader | null): string | null {
   return null;
 }
 
-// Encoder output, copied out of the encoder's own buffer into large pieces.
-class Mp3Output {
-  readonly pieces: Uint8Array<ArrayBuffer>[] = [];
-  private current = new Uint8Array(1 << 20);
-  private used = 0;
-
-  add(bytes: Int8Array | Uint8Array) {
-    if (bytes.length === 0) return;
-    if (this.used + bytes.length > this.current.length) this.seal(bytes.length);
-    this.current.set(bytes, this.used);
-    this.used += bytes.length;
-  }
-
-  blob(): Blob | null {
-    if (this.used > 0) this.pieces.push(this.current.subarray(0, this.used));
-    this.used = 0;
-    return this.pieces.length > 0 ? new Blob(this.pieces, { type: 'audio/mpeg' }) : null;
-  }
-
-  private seal(next: number) {
-    if (this.used > 0) this.pieces.push(this.current.subarray(0, this.used));
-    this.current = new Uint8Array(Math.max(1 << 20, next));
-    this.used = 0;
-  }
-}
-
-// Feeds blocks of frames to the encoder in slices that yield to the page, so
-// that an hour of audio never holds the window.
-async function encode(encoder: Mp3Encoder, samples: Int16Array, channels: number, output: Mp3Output, options: Mp3ConversionOptions) {
-  const frames = Math.floor(samples.length / channels);
-  const left = new Int16Array(FRAMES_PER_CALL);
-  const right = new Int16Array(FRAMES_PER_CALL);
+// Where workers cannot run: blocks of frames fed to the encoder in slices
+// that yield to the page, so that an hour of audio never holds the window.
+async function encode(feeder: BlockFeeder, options: Mp3ConversionOptions) {
+  const { frames } = feeder;
   for (let frame = 0; frame < frames; ) {
     const sliceEnd = performance.now() + SLICE_MS;
-    do {
-      const count = Math.min(FRAMES_PER_CALL, frames - frame);
-      if (channels === 1) {
-        output.add(encoder.encodeBuffer(samples.subarray(frame, frame + count)));
-      } else {
-        for (let i = 0; i < count; i += 1) {
-          left[i] = samples[2 * (frame + i)];
-          right[i] = samples[2 * (frame + i) + 1];
-        }
-        output.add(encoder.encodeBuffer(left.subarray(0, count), right.subarray(0, count)));
-      }
-      frame += count;
-    } while (frame < frames && performance.now() < sliceEnd);
+    do frame = feeder.feed(frame);
+    while (frame < frames && performance.now() < sliceEnd);
     options.onProgress?.(frame / frames);
     if (frame < frames) {
       await yieldToPage();
       throwIfPipelineCancelled(options.signal);
     }
   }
+  feeder.finish();
 }
 
 // An MP3 of the WAV at 128 kbit/s, or the WAV itself whenever it cannot be
@@ -93,13 +55,14 @@ export async function convertWavToMp3(wav: Blob, options: Mp3ConversionOptions =
     if (reason || !header) return keepWav(reason);
     // The samples are little-endian, as is every machine the page runs on.
     const samples = new Int16Array(bytes.buffer, header.dataOffset, Math.floor(header.dataSize / 2));
+    const pieces = await encodeMp3InWorkers(samples, header.numChannels, header.sampleRate, options);
+    if (pieces) return new Blob(pieces, { type: 'audio/mpeg' });
     const { Mp3Encoder } = await loadMp3Encoder();
     throwIfPipelineCancelled(signal);
     const encoder = new Mp3Encoder(header.numChannels, header.sampleRate, KBPS);
     const output = new Mp3Output();
-    await encode(encoder, samples, header.numChannels, output, options);
-    output.add(encoder.flush());
-    return output.blob() ?? keepWav('o codificador não produziu nada');
+    await encode(new BlockFeeder(encoder, samples, header.numChannels, output), options);
+    return output.size > 0 ? new Blob(output.takePieces(), { type: 'audio/mpeg' }) : keepWav('o codificador não produziu nada');
   } catch (error) {
     if (signal?.aborted) throw pipelineCancellationError();
     return keepWav(error);

@@ -19,6 +19,9 @@ declare global {
 
 let load: Promise<Mp3EncoderLibrary> | null = null;
 
+// For a worker, which resolves a relative address against its own.
+export const encoderScriptHref = () => new URL(encoderScriptUrl, document.baseURI).href;
+
 function addEncoderScript(): Promise<Mp3EncoderLibrary> {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');

@@ -46,6 +46,21 @@ function inlineStyleColour() {
   return getComputedStyle(document.getElementById('styled')).color;
 }
 
+function workerAnswer() {
+  return new Promise((resolve) => {
+    const worker = new Worker('./worker.js');
+    worker.onmessage = (event) => {
+      worker.terminate();
+      resolve(event.data);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      resolve(`error: ${event.message}`);
+    };
+    worker.postMessage(21);
+  });
+}
+
 const result = {
   origin: location.origin,
   inlineScriptRan: inlineScriptRuns(),
@@ -58,6 +73,7 @@ const result = {
   loopback: await outcome(fetch(`http://127.0.0.1:${port}/ping`)),
   localhost: await outcome(fetch(`http://localhost:${port}/ping`)),
   ipv6Loopback: await outcome(fetch(`http://[::1]:${port}/ping`)),
+  worker: await workerAnswer(),
 };
 // Violation events are dispatched after the refusal itself.
 await new Promise((resolve) => setTimeout(resolve, 300));

@@ -1,0 +1,1 @@
+self.workerLibrary = { twice: (value) => value * 2 };

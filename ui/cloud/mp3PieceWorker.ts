@@ -1,0 +1,55 @@
+// A worker that encodes pieces of a long MP3: it loads the encoder's classic
+// script once, then answers each piece with its share of the stream.
+
+import type { Mp3EncoderLibrary } from './mp3EncoderLoader';
+import { encodeMp3Piece, type Mp3Piece } from './mp3Segments';
+
+export type ToPieceWorker =
+  | { kind: 'load'; encoderUrl: string }
+  | ({ kind: 'piece'; index: number; samples: Int16Array; channels: number; sampleRate: number } & Pick<Mp3Piece, 'skip' | 'keep'>);
+
+export type FromPieceWorker =
+  | { kind: 'ready' }
+  | { kind: 'fed'; index: number; frames: number }
+  | { kind: 'done'; index: number; bytes: Uint8Array<ArrayBuffer> }
+  | { kind: 'failed'; message: string };
+
+interface PieceWorkerScope {
+  onmessage: ((event: MessageEvent<ToPieceWorker>) => void) | null;
+  postMessage(message: FromPieceWorker, transfer?: Transferable[]): void;
+  importScripts(...urls: string[]): void;
+  lamejs?: Partial<Mp3EncoderLibrary>;
+}
+
+// About a second and a half of 24 kHz audio between two reports.
+const FRAMES_PER_REPORT = 32 * 1152;
+
+const scope = self as unknown as PieceWorkerScope;
+let library: Mp3EncoderLibrary | null = null;
+
+function load(encoderUrl: string) {
+  scope.importScripts(encoderUrl);
+  if (typeof scope.lamejs?.Mp3Encoder !== 'function') throw new Error('O conversor MP3 local não carregou.');
+  library = scope.lamejs as Mp3EncoderLibrary;
+}
+
+scope.onmessage = ({ data }) => {
+  try {
+    if (data.kind === 'load') {
+      load(data.encoderUrl);
+      scope.postMessage({ kind: 'ready' });
+      return;
+    }
+    if (!library) throw new Error('O conversor MP3 local não carregou.');
+    let reported = 0;
+    const bytes = encodeMp3Piece(library, data.samples, data.channels, data.sampleRate, data, (frames) => {
+      if (frames - reported < FRAMES_PER_REPORT) return;
+      reported = frames;
+      scope.postMessage({ kind: 'fed', index: data.index, frames });
+    });
+    const own = new Uint8Array(bytes);
+    scope.postMessage({ kind: 'done', index: data.index, bytes: own }, [own.buffer]);
+  } catch (error) {
+    scope.postMessage({ kind: 'failed', message: error instanceof Error ? error.message : String(error) });
+  }
+};

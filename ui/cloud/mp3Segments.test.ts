@@ -1,0 +1,107 @@
+// @vitest-environment node
+import * as lamejs from '@breezystack/lamejs';
+import { describe, expect, test } from 'vitest';
+
+import { BlockFeeder, KBPS, Mp3Output } from './mp3Encoding';
+import { readMp3Frames } from './mp3Frames';
+import { encodeMp3Piece, LEAD_IN_FRAMES, planMp3Pieces, samplesPerMp3Frame } from './mp3Segments';
+
+// A voice-like signal: a few harmonics under a syllable-rate swell, with
+// pauses, interleaved when stereo.
+function voice(seconds: number, rate: number, channels = 1): Int16Array {
+  const samples = new Int16Array(Math.round(seconds * rate) * channels);
+  for (let i = 0; i < samples.length; i += 1) {
+    const t = Math.floor(i / channels) / rate;
+    const swell = Math.max(0, Math.sin(2 * Math.PI * 1.7 * t)) * (0.55 + 0.45 * Math.sin(2 * Math.PI * 3.1 * t));
+    const pitch = i % channels === 0 ? 140 : 190;
+    samples[i] = Math.round(swell * (6000 * Math.sin(2 * Math.PI * pitch * t) + 2500 * Math.sin(2 * Math.PI * 3 * pitch * t) + 900 * Math.sin(2 * Math.PI * 1300 * t)));
+  }
+  return samples;
+}
+
+async function oneRun(samples: Int16Array, channels: number, rate: number): Promise<Uint8Array> {
+  const output = new Mp3Output();
+  const feeder = new BlockFeeder(new lamejs.Mp3Encoder(channels, rate, KBPS), samples, channels, output);
+  for (let frame = 0; frame < feeder.frames; ) frame = feeder.feed(frame);
+  feeder.finish();
+  return new Uint8Array(await new Blob(output.takePieces()).arrayBuffer());
+}
+
+async function inPieces(samples: Int16Array, channels: number, rate: number, workers: number): Promise<Uint8Array> {
+  const plan = planMp3Pieces(samples.length / channels, rate, workers)!;
+  const parts = plan.map((piece) => encodeMp3Piece(lamejs, samples.slice(piece.start * channels, piece.end * channels), channels, rate, piece));
+  return new Uint8Array(await new Blob(parts).arrayBuffer());
+}
+
+describe('planMp3Pieces', () => {
+  test.each([
+    ['one worker', 600, 24_000, 1],
+    ['under two shares of 10 s', 19, 24_000, 8],
+    ['a rate the encoder would change', 600, 96_000, 8],
+    ['no input', 0, 24_000, 8],
+  ])('nothing for %s', (_, seconds, rate, workers) => {
+    expect(planMp3Pieces(seconds * rate, rate, workers)).toBeNull();
+  });
+
+  test.each([
+    [3600, 24_000, 8, 32],
+    [3600, 24_000, 2, 8],
+    [31, 24_000, 8, 3],
+    [600, 44_100, 4, 16],
+    [25, 8000, 3, 2],
+  ])('%i s at %i Hz for %i workers: %i pieces whose shares tile the input', (seconds, rate, workers, count) => {
+    const frames = seconds * rate + 333;
+    const perFrame = samplesPerMp3Frame(rate);
+    const plan = planMp3Pieces(frames, rate, workers)!;
+    expect(plan).toHaveLength(count);
+    let next = 0;
+    plan.forEach((piece, k) => {
+      expect(piece.start % perFrame).toBe(0);
+      expect(piece.skip).toBe(k === 0 ? 0 : LEAD_IN_FRAMES);
+      // its share starts where the last one ended, after a lead-in of real input
+      expect(piece.start / perFrame + piece.skip).toBe(next);
+      expect(piece.end).toBeLessThanOrEqual(frames);
+      next += piece.keep ?? 0;
+      if (piece.keep !== null) expect(piece.end).toBeGreaterThanOrEqual((next + 1) * perFrame);
+    });
+    expect(plan.at(-1)!.keep).toBeNull();
+    expect(plan.at(-1)!.end).toBe(frames);
+  });
+});
+
+describe('pieces joined', () => {
+  test('24 kHz mono speech: the very bytes of one encoder run', { timeout: 60_000 }, async () => {
+    const samples = voice(32.3, 24_000);
+    const whole = await oneRun(samples, 1, 24_000);
+    const joined = await inPieces(samples, 1, 24_000, 2);
+    expect(planMp3Pieces(samples.length, 24_000, 2)).toHaveLength(3);
+    expect(joined.length).toBe(whole.length);
+    expect(joined).toEqual(whole);
+  });
+
+  test('44.1 kHz stereo: whole frames of its rate, as many as one run makes', { timeout: 60_000 }, async () => {
+    const samples = voice(21.2, 44_100, 2);
+    const whole = readMp3Frames(await oneRun(samples, 2, 44_100))!;
+    const joined = readMp3Frames(await inPieces(samples, 2, 44_100, 2))!;
+    expect(joined).toMatchObject({ sampleRate: 44_100, samplesPerFrame: 1152 });
+    expect(joined.offsets.length).toBe(whole.offsets.length);
+  });
+
+  test('a piece whose encoder gives fewer frames than its share fails instead of leaving a gap', () => {
+    const rate = 24_000;
+    const samples = voice(2, rate);
+    expect(() => encodeMp3Piece(lamejs, samples, 1, rate, { skip: 0, keep: 10_000 })).toThrow('não se alinham');
+  });
+});
+
+describe('readMp3Frames', () => {
+  test('refuses what is not whole frames', async () => {
+    const bytes = await oneRun(voice(1, 24_000), 1, 24_000);
+    const frames = readMp3Frames(bytes)!;
+    expect(frames.offsets.at(-1)).toBe(bytes.length);
+    expect(frames.offsets[1]).toBe(384);
+    expect(readMp3Frames(bytes.subarray(0, bytes.length - 1))).toBeNull();
+    expect(readMp3Frames(bytes.subarray(1))).toBeNull();
+    expect(readMp3Frames(new Uint8Array(0))).toBeNull();
+  });
+});

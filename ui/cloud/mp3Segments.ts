@@ -1,0 +1,89 @@
+// An MP3 made in pieces that join into the stream one encoder would write.
+// The encoder keeps no bit reservoir, so each frame stands alone; a piece
+// starts a little before its share, so that the encoder's memory of the
+// signal (its filter bank and its hearing model) is the same at the share's
+// first frame, and those lead-in frames and the piece's flush are dropped.
+
+import type { Mp3EncoderLibrary } from './mp3EncoderLoader';
+import { BlockFeeder, KBPS, Mp3Output } from './mp3Encoding';
+import { readMp3Frames } from './mp3Frames';
+
+// From 32 lead-in frames on, speech pieces came out byte for byte as one run.
+export const LEAD_IN_FRAMES = 64;
+// Input past the share's end, for the encoder's look-ahead.
+const TAIL_FRAMES = 2;
+// Below this a piece costs more to start than it saves.
+const MIN_SHARE_SECONDS = 10;
+// Pieces per worker, so that a slow worker is not left with a large share.
+const PIECES_PER_WORKER = 4;
+const ENCODER_RATES = new Set([8000, 11_025, 12_000, 16_000, 22_050, 24_000, 32_000, 44_100, 48_000]);
+
+export interface Mp3Piece {
+  // Frames of the input (one sample per channel), from `start` to `end`.
+  start: number;
+  end: number;
+  // MP3 frames of the piece's output to drop, then to keep (all the rest
+  // when null: the stream's end, with its flush).
+  skip: number;
+  keep: number | null;
+}
+
+export const samplesPerMp3Frame = (sampleRate: number) => (sampleRate >= 32_000 ? 1152 : 576);
+
+// Nothing when the input is too short to gain from pieces, or when the
+// encoder would change its rate (its frames would not line up).
+export function planMp3Pieces(frames: number, sampleRate: number, workers: number): Mp3Piece[] | null {
+  if (!ENCODER_RATES.has(sampleRate) || workers < 2) return null;
+  const perFrame = samplesPerMp3Frame(sampleRate);
+  const total = Math.ceil(frames / perFrame);
+  const count = Math.min(workers * PIECES_PER_WORKER, Math.floor(total / Math.ceil((MIN_SHARE_SECONDS * sampleRate) / perFrame)));
+  if (count < 2) return null;
+  const share = Math.floor(total / count);
+  return Array.from({ length: count }, (_, k) => {
+    const first = k * share;
+    const lead = Math.min(first, LEAD_IN_FRAMES);
+    const last = k === count - 1;
+    return {
+      start: (first - lead) * perFrame,
+      end: last ? frames : Math.min(frames, (first + share + TAIL_FRAMES) * perFrame),
+      skip: lead,
+      keep: last ? null : share,
+    };
+  });
+}
+
+// The piece's share of the stream; a failure when its frames are not the
+// ones the plan counts on. `onFed` hears how many input frames went in.
+export function encodeMp3Piece(
+  library: Mp3EncoderLibrary,
+  samples: Int16Array,
+  channels: number,
+  sampleRate: number,
+  piece: Pick<Mp3Piece, 'skip' | 'keep'>,
+  onFed?: (frames: number) => void,
+): Uint8Array<ArrayBuffer> {
+  const output = new Mp3Output();
+  const feeder = new BlockFeeder(new library.Mp3Encoder(channels, sampleRate, KBPS), samples, channels, output);
+  for (let frame = 0; frame < feeder.frames; ) {
+    frame = feeder.feed(frame);
+    onFed?.(frame);
+  }
+  feeder.finish();
+  const bytes = joinPieces(output.takePieces(), output.size);
+  const stream = readMp3Frames(bytes);
+  const count = (stream?.offsets.length ?? 1) - 1;
+  const end = piece.keep === null ? count : piece.skip + piece.keep;
+  if (!stream || stream.sampleRate !== sampleRate || end > count) throw new Error('os quadros MP3 do trecho não se alinham');
+  return bytes.subarray(stream.offsets[piece.skip], stream.offsets[end]);
+}
+
+function joinPieces(pieces: Uint8Array<ArrayBuffer>[], size: number): Uint8Array<ArrayBuffer> {
+  if (pieces.length === 1) return pieces[0];
+  const joined = new Uint8Array(size);
+  let at = 0;
+  for (const piece of pieces) {
+    joined.set(piece, at);
+    at += piece.length;
+  }
+  return joined;
+}

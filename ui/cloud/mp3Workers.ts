@@ -1,0 +1,93 @@
+// A long MP3 made by several workers at once, each encoding pieces of the
+// input in turn; the page's thread only hands out pieces and joins them.
+
+import { encoderScriptHref } from './mp3EncoderLoader';
+import type { FromPieceWorker, ToPieceWorker } from './mp3PieceWorker';
+import { planMp3Pieces } from './mp3Segments';
+import { pipelineCancellationError } from './pipelineCancellation';
+
+const MAX_WORKERS = 8;
+
+export interface Mp3WorkerOptions {
+  signal?: AbortSignal;
+  onProgress?: (done: number) => void;
+}
+
+export const mp3WorkerCount = () => Math.min(MAX_WORKERS, globalThis.navigator?.hardwareConcurrency || 1);
+
+// The stream's parts in order; nothing when workers cannot do it (too short
+// an input, no workers, one that does not start or fails), so that the
+// caller encodes on the page's thread. Rejects only when cancelled, with
+// every worker stopped.
+export function encodeMp3InWorkers(samples: Int16Array, channels: number, sampleRate: number, { signal, onProgress }: Mp3WorkerOptions): Promise<Uint8Array<ArrayBuffer>[] | null> {
+  const plan = typeof Worker === 'function' ? planMp3Pieces(Math.floor(samples.length / channels), sampleRate, mp3WorkerCount()) : null;
+  if (!plan) return Promise.resolve(null);
+  if (signal?.aborted) return Promise.reject(pipelineCancellationError());
+  return new Promise((resolve, reject) => {
+    const workers: Worker[] = [];
+    const parts: Uint8Array<ArrayBuffer>[] = [];
+    const fed = plan.map(() => 0);
+    const total = plan.reduce((sum, piece) => sum + piece.end - piece.start, 0);
+    let given = 0;
+    let finished = 0;
+    let settled = false;
+
+    const stop = () => {
+      settled = true;
+      signal?.removeEventListener('abort', cancel);
+      for (const worker of workers) worker.terminate();
+    };
+    function cancel() {
+      if (settled) return;
+      stop();
+      reject(pipelineCancellationError());
+    }
+    const fallBack = (reason: unknown) => {
+      if (settled) return;
+      stop();
+      console.warn('Conversão MP3 em paralelo indisponível; segue na página:', reason);
+      resolve(null);
+    };
+    const report = () => onProgress?.(fed.reduce((sum, frames) => sum + frames, 0) / total);
+    const post = (worker: Worker, message: ToPieceWorker, transfer: Transferable[] = []) => worker.postMessage(message, transfer);
+    const give = (worker: Worker) => {
+      if (given === plan.length) return;
+      const index = given++;
+      const { start, end, skip, keep } = plan[index];
+      const part = samples.slice(start * channels, end * channels);
+      post(worker, { kind: 'piece', index, samples: part, channels, sampleRate, skip, keep }, [part.buffer]);
+    };
+    const answer = (worker: Worker, message: FromPieceWorker) => {
+      if (settled) return;
+      if (message.kind === 'failed') return fallBack(message.message);
+      if (message.kind === 'ready') return give(worker);
+      const { start, end } = plan[message.index];
+      fed[message.index] = message.kind === 'fed' ? message.frames : end - start;
+      report();
+      if (message.kind !== 'done') return;
+      parts[message.index] = message.bytes;
+      finished += 1;
+      if (finished < plan.length) return give(worker);
+      stop();
+      resolve(parts);
+    };
+
+    signal?.addEventListener('abort', cancel, { once: true });
+    try {
+      const encoderUrl = encoderScriptHref();
+      for (let i = 0; i < Math.min(mp3WorkerCount(), plan.length); i += 1) {
+        const worker = new Worker(new URL('./mp3PieceWorker.ts', import.meta.url));
+        workers.push(worker);
+        worker.onmessage = (event: MessageEvent<FromPieceWorker>) => answer(worker, event.data);
+        worker.onerror = (event) => {
+          event.preventDefault();
+          fallBack(event.message || 'o worker não abriu');
+        };
+        worker.onmessageerror = () => fallBack('mensagem ilegível do worker');
+        post(worker, { kind: 'load', encoderUrl });
+      }
+    } catch (error) {
+      fallBack(error);
+    }
+  });
+}
