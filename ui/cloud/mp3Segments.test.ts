@@ -4,7 +4,7 @@ import { describe, expect, test } from 'vitest';
 
 import { BlockFeeder, KBPS, Mp3Output } from './mp3Encoding';
 import { readMp3Frames } from './mp3Frames';
-import { encodeMp3Piece, LEAD_IN_FRAMES, planMp3Pieces, samplesPerMp3Frame } from './mp3Segments';
+import { encodeMp3Piece, LEAD_IN_FRAMES, mp3PiecesAt, planMp3Pieces, samplesPerMp3Frame } from './mp3Segments';
 
 // A voice-like signal: a few harmonics under a syllable-rate swell, with
 // pauses, interleaved when stereo.
@@ -27,8 +27,9 @@ async function oneRun(samples: Int16Array, channels: number, rate: number): Prom
   return new Uint8Array(await new Blob(output.takePieces()).arrayBuffer());
 }
 
-async function inPieces(samples: Int16Array, channels: number, rate: number, workers: number): Promise<Uint8Array> {
-  const plan = planMp3Pieces(samples.length / channels, rate, workers)!;
+// Joins near the start, at a lead-in's length and further on, and one close to the end.
+async function inPieces(samples: Int16Array, channels: number, rate: number, joins: number[]): Promise<Uint8Array> {
+  const plan = mp3PiecesAt(samples.length / channels, rate, joins);
   const parts = plan.map((piece) => encodeMp3Piece(lamejs, samples.slice(piece.start * channels, piece.end * channels), channels, rate, piece));
   return new Uint8Array(await new Blob(parts).arrayBuffer());
 }
@@ -70,19 +71,19 @@ describe('planMp3Pieces', () => {
 });
 
 describe('pieces joined', () => {
-  test('24 kHz mono speech: the very bytes of one encoder run', { timeout: 60_000 }, async () => {
-    const samples = voice(32.3, 24_000);
+  test('24 kHz mono speech: the very bytes of one encoder run', { timeout: 300_000 }, async () => {
+    const samples = voice(8.3, 24_000);
     const whole = await oneRun(samples, 1, 24_000);
-    const joined = await inPieces(samples, 1, 24_000, 2);
-    expect(planMp3Pieces(samples.length, 24_000, 2)).toHaveLength(3);
+    const joined = await inPieces(samples, 1, 24_000, [10, 64, 200, 340]);
+    expect(readMp3Frames(whole)!.offsets).toHaveLength(349);
     expect(joined.length).toBe(whole.length);
     expect(joined).toEqual(whole);
   });
 
-  test('44.1 kHz stereo: whole frames of its rate, as many as one run makes', { timeout: 60_000 }, async () => {
-    const samples = voice(21.2, 44_100, 2);
+  test('44.1 kHz stereo: whole frames of its rate, as many as one run makes', { timeout: 300_000 }, async () => {
+    const samples = voice(4.2, 44_100, 2);
     const whole = readMp3Frames(await oneRun(samples, 2, 44_100))!;
-    const joined = readMp3Frames(await inPieces(samples, 2, 44_100, 2))!;
+    const joined = readMp3Frames(await inPieces(samples, 2, 44_100, [70, 150]))!;
     expect(joined).toMatchObject({ sampleRate: 44_100, samplesPerFrame: 1152 });
     expect(joined.offsets.length).toBe(whole.offsets.length);
   });

@@ -39,15 +39,21 @@ export function planMp3Pieces(frames: number, sampleRate: number, workers: numbe
   const count = Math.min(workers * PIECES_PER_WORKER, Math.floor(total / Math.ceil((MIN_SHARE_SECONDS * sampleRate) / perFrame)));
   if (count < 2) return null;
   const share = Math.floor(total / count);
-  return Array.from({ length: count }, (_, k) => {
-    const first = k * share;
+  return mp3PiecesAt(frames, sampleRate, Array.from({ length: count - 1 }, (_, k) => (k + 1) * share));
+}
+
+// The pieces whose shares start at MP3 frame 0 and at each of `joins`, in order.
+export function mp3PiecesAt(frames: number, sampleRate: number, joins: readonly number[]): Mp3Piece[] {
+  const perFrame = samplesPerMp3Frame(sampleRate);
+  const firsts = [0, ...joins];
+  return firsts.map((first, k) => {
     const lead = Math.min(first, LEAD_IN_FRAMES);
-    const last = k === count - 1;
+    const next = firsts[k + 1];
     return {
       start: (first - lead) * perFrame,
-      end: last ? frames : Math.min(frames, (first + share + TAIL_FRAMES) * perFrame),
+      end: next === undefined ? frames : Math.min(frames, (next + TAIL_FRAMES) * perFrame),
       skip: lead,
-      keep: last ? null : share,
+      keep: next === undefined ? null : next - first,
     };
   });
 }
