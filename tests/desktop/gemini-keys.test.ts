@@ -30,7 +30,8 @@ afterAll(async () => {
 
 const KEYS = ['AIzaSyDesktopOne-0123456789abcdefghijkl', 'AIzaSyDesktopTwo-mnopqrstuvwxyz987654321'];
 
-// Runs in the page: small helpers for the two scenarios below.
+// Runs in the page ahead of each scenario below, outside its async body, so
+// that the body's failure can still be reported.
 const pageHelpers = `
   const post = (report) => fetch('/report', { method: 'POST', body: JSON.stringify(report) });
   const until = async (find, what) => {
@@ -66,8 +67,8 @@ const pageHelpers = `
   });
 `;
 
-const saveScenario = `(async () => {
-  ${pageHelpers}
+const saveScenario = `${pageHelpers}
+(async () => {
   const before = await settledDot();
   const dialog = await openDialog();
   const area = await until(() => dialog.querySelector('#gemini-api-keys'), 'the key field');
@@ -77,14 +78,15 @@ const saveScenario = `(async () => {
   await until(() => dialog.querySelectorAll('li').length === 2, 'two listed keys');
   const listed = [...dialog.querySelectorAll('li')].map((item) => item.textContent);
   const field = { autocomplete: area.getAttribute('autocomplete'), spellcheck: area.getAttribute('spellcheck'), value: area.value };
-  button(dialog, 'Salvar').click();
+  // "Salvar" waits for the stored list, which the host reads on a worker
+  (await until(() => !button(dialog, 'Salvar').disabled && button(dialog, 'Salvar'), 'the stored list loaded')).click();
   await until(() => !document.querySelector('[role="dialog"]'), 'the dialog closed');
   await until(() => keyDot() === 'API configurada', 'a configured key');
   post({ before, listed, field, after: keyDot(), tile: await geminiTile(), database: await databaseKeys(), html: document.documentElement.outerHTML });
 })().catch((error) => post({ crashed: String(error) }));`;
 
-const restartScenario = `(async () => {
-  ${pageHelpers}
+const restartScenario = `${pageHelpers}
+(async () => {
   const status = await settledDot();
   const dialog = await openDialog();
   await until(() => dialog.querySelectorAll('li').length > 0, 'the stored keys');
@@ -138,9 +140,7 @@ async function runApp(home: string, scenario: string) {
   return report;
 }
 
-// Hangs on this build: the scenario never reports and the test runs into its time-out. Off until
-// the scenario is brought in line with the current pages.
-test.skip('two keys saved in the dialog are listed again after a restart, and only the protected store holds them, sealed', async () => {
+test('two keys saved in the dialog are listed again after a restart, and only the protected store holds them, sealed', async () => {
   const home = tempDir();
   cleanups.push(home.remove);
 
