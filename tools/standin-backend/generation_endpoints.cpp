@@ -35,6 +35,10 @@ void generate(const Standin& standin, const httplib::Request& request, httplib::
       return;
     }
   }
+  if (const std::optional<std::string> refusal = reference_audio_refusal(*fields, false)) {
+    answer_json(response, {400, {{"detail", *refusal}}});
+    return;
+  }
   const std::string text = fields->text("text");
   if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
     answer_json(response, {400, {{"detail", "O texto para geração está vazio."}}});

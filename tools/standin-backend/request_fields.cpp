@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "speech.h"
+
 namespace standin {
 
 const RequestField* RequestFields::find(const std::string& name) const {
@@ -50,6 +52,17 @@ std::optional<RequestFields> form_fields(const httplib::Request& request, const 
       });
   if (!read) return std::nullopt;
   return fields;
+}
+
+std::optional<std::string> reference_audio_refusal(const RequestFields& fields, bool required) {
+  const RequestField* audio = fields.find("ref_audio");
+  if (audio == nullptr || audio->value.empty()) {
+    return required ? std::optional<std::string>("Campo obrigatório ausente: ref_audio.") : std::nullopt;
+  }
+  if (!audio->filename || !wav_samples(audio->value)) {
+    return "O áudio de referência precisa ser um WAV PCM 16-bit mono a 24 kHz.";
+  }
+  return std::nullopt;
 }
 
 void record_body(const Standin& standin, const httplib::Request& request, const RequestFields& fields,

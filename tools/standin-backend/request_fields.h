@@ -31,6 +31,10 @@ std::optional<RequestFields> json_fields(const std::string& body);
 // The parts of a multipart form, read through the route's content reader.
 std::optional<RequestFields> form_fields(const httplib::Request& request, const httplib::ContentReader& reader);
 
+// Why a request's `ref_audio` is refused: missing (when required), or not a
+// 24 kHz mono 16-bit PCM WAV; nothing when it is one or absent and optional.
+std::optional<std::string> reference_audio_refusal(const RequestFields& fields, bool required);
+
 // A "body" record: the method, the path and the fields in order ("json"
 // holds a JSON body's own text).
 void record_body(const Standin& standin, const httplib::Request& request, const RequestFields& fields,

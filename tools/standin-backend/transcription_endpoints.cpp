@@ -3,9 +3,14 @@
 // "downloading" for `steps` status reads, "validating", "installing" and its
 // end: "completed" and installed, "error", or "unvalidated" ("completed"
 // without the model installed). Each status read is one step.
+// POST /transcribe/reference-audio answers the scripted transcripts, once the
+// model is installed, for a `ref_audio` that is a 24 kHz mono 16-bit WAV.
+#include <deque>
 #include <mutex>
 #include <set>
 
+#include "request_fields.h"
+#include "speech.h"
 #include "standin.h"
 
 namespace standin {
@@ -14,13 +19,39 @@ namespace {
 
 constexpr std::uint64_t kTotalBytes = 483183820;
 constexpr int kFiles = 5;
+constexpr const char* kDefaultTranscript = "Esta é a minha voz, gravada para a clonagem.";
+
+// One answer of the reference transcription: a text, or a failure with a
+// `detail` or a raw body.
+struct Transcript {
+  std::optional<std::string> text;
+  int status = 200;
+  std::string detail;
+  std::optional<std::string> raw_body;
+};
+
+Transcript transcript_from(const Json& given) {
+  if (!given.is_object()) exit_with_scenario_error("each of transcription.transcripts must be an object");
+  for (const auto& [key, value] : given.items()) {
+    if (!std::set<std::string>{"text", "status", "detail", "raw_body"}.contains(key)) {
+      exit_with_scenario_error("unknown key `" + key + "` in transcription.transcripts");
+    }
+  }
+  Transcript transcript;
+  if (given.contains("text")) transcript.text = given.at("text").is_string() ? given.at("text").get<std::string>() : "";
+  transcript.status = given.value("status", 200);
+  transcript.detail = given.value("detail", std::string());
+  if (given.contains("raw_body")) transcript.raw_body = given.at("raw_body").get<std::string>();
+  return transcript;
+}
 
 class TranscriptionModel {
  public:
   explicit TranscriptionModel(const Json& given) {
     if (!given.is_object()) exit_with_scenario_error("transcription must be an object");
     for (const auto& [key, value] : given.items()) {
-      if (!std::set<std::string>{"installed", "steps", "end", "error", "message", "status_http", "download_http"}
+      if (!std::set<std::string>{"installed", "steps", "end", "error", "message", "status_http", "download_http",
+                                "transcripts"}
                .contains(key)) {
         exit_with_scenario_error("unknown key `" + key + "` in transcription");
       }
@@ -33,6 +64,21 @@ class TranscriptionModel {
     message_ = given.value("message", std::string("Downloading openai/whisper-small into cache_dir"));
     status_http_ = given.value("status_http", 200);
     download_http_ = given.value("download_http", 200);
+    for (const Json& entry : given.value("transcripts", Json::array())) transcripts_.push_back(transcript_from(entry));
+  }
+
+  bool installed() {
+    std::lock_guard lock(mutex_);
+    return installed_;
+  }
+
+  // The next scripted answer; once they are used up, the default text.
+  Transcript next_transcript() {
+    std::lock_guard lock(mutex_);
+    if (transcripts_.empty()) return {kDefaultTranscript};
+    Transcript next = transcripts_.front();
+    transcripts_.pop_front();
+    return next;
   }
 
   std::pair<int, Json> read() {
@@ -102,7 +148,41 @@ class TranscriptionModel {
   std::string message_;
   int status_http_ = 200;
   int download_http_ = 200;
+  std::deque<Transcript> transcripts_;
 };
+
+void transcribe(TranscriptionModel& model, const Standin& standin, const httplib::Request& request,
+                httplib::Response& response, const httplib::ContentReader& reader) {
+  const std::optional<RequestFields> fields = form_fields(request, reader);
+  if (!fields) {
+    answer_json(response, {400, {{"detail", "Corpo da requisição inválido."}}});
+    return;
+  }
+  record_body(standin, request, *fields, std::nullopt);
+  if (const std::optional<std::string> refusal = reference_audio_refusal(*fields, true)) {
+    answer_json(response, {400, {{"detail", *refusal}}});
+    return;
+  }
+  if (!model.installed()) {
+    answer_json(response, {409, {{"detail", "Modelo de transcricao nao instalado."}}});
+    return;
+  }
+  const Transcript answer = model.next_transcript();
+  if (answer.status != 200) {
+    response.status = answer.status;
+    if (answer.raw_body) {
+      response.set_content(*answer.raw_body, "text/html; charset=utf-8");
+    } else {
+      answer_json(response, {answer.status, answer.detail.empty() ? Json::object() : Json{{"detail", answer.detail}}});
+    }
+    return;
+  }
+  if (answer.raw_body) {
+    response.set_content(*answer.raw_body, "text/plain; charset=utf-8");
+    return;
+  }
+  answer_json(response, {200, answer.text ? Json{{"text", *answer.text}} : Json::object()});
+}
 
 void add_routes(httplib::Server& server, const Standin& standin) {
   static TranscriptionModel model(standin.scenario.extra.value("transcription", Json::object()));
@@ -111,6 +191,10 @@ void add_routes(httplib::Server& server, const Standin& standin) {
   });
   server.Post("/transcription/model/download", [](const httplib::Request&, httplib::Response& response) {
     answer_json(response, model.download());
+  });
+  server.Post("/transcribe/reference-audio", [&standin](const httplib::Request& request, httplib::Response& response,
+                                                        const httplib::ContentReader& reader) {
+    transcribe(model, standin, request, response, reader);
   });
 }
 

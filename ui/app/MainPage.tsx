@@ -157,6 +157,8 @@ export function MainPage() {
       transcriptionDownloadNeedsAction: transcription.transcriptionDownloadNeedsAction,
       transcriptionDownloadButtonLabel: transcription.transcriptionDownloadButtonLabel,
       transcriptionNotices: transcription.transcriptionNotices,
+      setTranscriptionNotice: transcription.setTranscriptionNotice,
+      prepareTranscriptionModel: transcription.ensureTranscriptionModel,
       onModelProfileChange: (profile) => {
         markProfileChosenByHand();
         void switchToModelProfile(profile);

@@ -6,6 +6,10 @@ export const APP_PREFERENCES_KEY = 'morvane_app_preferences_v1';
 export const MODEL_PROFILE_KEY = 'morvane_model_profile';
 export const SETTINGS_LEVEL_KEY = 'morvane_generation_settings_level';
 
+// Written once, as "accepted", when the user confirms the right to clone a
+// voice; clearing the local data keeps it.
+export const VOICE_USE_CONSENT_KEY = 'morvane_voice_use_consent_v1';
+
 export const BACKEND_PORT_KEY = 'morvane_backend_port';
 export const BACKEND_BASE_URL_KEY = 'morvane_backend_base_url';
 export const BACKEND_CODE_VERSION_KEY = 'morvane_backend_code_version';

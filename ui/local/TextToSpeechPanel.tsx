@@ -19,7 +19,7 @@ export interface TextEditorProps {
 
 // The text box with its count, the expression picker and the paste button;
 // the clone tab shows the same.
-export function TextEditor(props: TextEditorProps) {
+export function TextEditor({ placeholder = 'Digite ou cole o texto aqui…', ...props }: TextEditorProps & { placeholder?: string }) {
   return (
     <div className="flex flex-col gap-3">
       <textarea
@@ -28,7 +28,7 @@ export function TextEditor(props: TextEditorProps) {
         value={props.textInput}
         onChange={(event) => props.onTextInputChange(event.target.value)}
         rows={7}
-        placeholder="Digite ou cole o texto aqui…"
+        placeholder={placeholder}
         className="min-h-32 w-full resize-y rounded-xl border border-border bg-background px-4 py-3 text-sm leading-relaxed text-text placeholder:text-text-muted focus:border-primary focus:outline-none"
       />
       <div className="flex flex-wrap items-center justify-between gap-3">

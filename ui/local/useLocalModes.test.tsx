@@ -42,6 +42,8 @@ const models: LocalModelShell = {
   transcriptionDownloadNeedsAction: false,
   transcriptionDownloadButtonLabel: '',
   transcriptionNotices: { clone: { info: null, error: null }, design: { info: null, error: null } },
+  setTranscriptionNotice: () => {},
+  prepareTranscriptionModel: async () => null,
   onModelProfileChange: () => {},
   onToggleTechnicalDetails: () => {},
   onGpuChange: () => {},

@@ -8,7 +8,7 @@ import { useCallback, useEffect, useEffectEvent, useMemo } from 'react';
 import type { AppMode, LocalMode } from '../lib/appModes';
 import type { LocalPreferences } from '../lib/appPreferences';
 import type { BackendClient } from '../lib/backendClient';
-import type { GpuInfo, ModelProfileStatus, UserPreset } from '../lib/backendRecords';
+import type { GpuInfo, ModelProfileStatus, TranscriptionModelStatus, UserPreset } from '../lib/backendRecords';
 import type { GenerationController } from '../lib/generationController';
 import type { GenerationSettings } from '../lib/generationSettings';
 import type { ModelReadiness } from '../lib/modelReadiness';
@@ -20,19 +20,19 @@ import type { GenerationPanelProps } from './GenerationPanel';
 import { buildGenerationSettings, matchGenerationPreset, presetValues } from './generationPresets';
 import type { GenerationSettingsPanelProps } from './GenerationSettingsPanel';
 import type { SaveClonePanelProps } from './SaveClonePanel';
+import type { TranscriptionNotice, TranscriptionTarget } from './referenceTranscription';
 import type { ScriptImportPanelProps } from './ScriptImportPanel';
 import type { SettingsLevel } from './settingsLevel';
 import type { TextToSpeechPanelProps } from './TextToSpeechPanel';
+import { useCloneReference } from './useCloneReference';
 import { useLanguages } from './useLanguages';
 import { useLocalGeneration } from './useLocalGeneration';
+import { useReferenceTranscriptions } from './useReferenceTranscriptions';
 import { useTextBox } from './useTextBox';
 import { useVoices, type SelectedVoice } from './useVoices';
 import type { VoiceDesignPanelProps } from './VoiceDesignPanel';
 
-export interface TranscriptionNotice {
-  info: string | null;
-  error: string | null;
-}
+export type { TranscriptionNotice } from './referenceTranscription';
 
 // What the local modes read of the shell's model side, and its actions.
 export interface LocalModelShell {
@@ -54,7 +54,10 @@ export interface LocalModelShell {
   isStartingTranscriptionDownload: boolean;
   transcriptionDownloadNeedsAction: boolean;
   transcriptionDownloadButtonLabel: string;
-  transcriptionNotices: Record<'clone' | 'design', TranscriptionNotice>;
+  transcriptionNotices: Record<TranscriptionTarget, TranscriptionNotice>;
+  setTranscriptionNotice: (target: TranscriptionTarget, notice: TranscriptionNotice) => void;
+  // the shell's preparation of the transcription model, reporting each status
+  prepareTranscriptionModel: (onStatus: (status: TranscriptionModelStatus) => void) => Promise<unknown>;
   // the user picked a profile: marks it chosen by hand and switches to it
   onModelProfileChange: (id: ModelProfileId) => void;
   onToggleTechnicalDetails: () => void;
@@ -135,19 +138,28 @@ export function useLocalModes({
     if (backendOnline === true) loadLists();
   }, [backendOnline, voices.selected.name, voices.voices.length, languages.languages.length]);
 
+  const { setTranscriptionNotice } = models;
+  const clearCloneNotice = useCallback(() => setTranscriptionNotice('clone', { info: null, error: null }), [setTranscriptionNotice]);
+  const clone = useCloneReference(clearCloneNotice);
+  const transcriptions = useReferenceTranscriptions({
+    client,
+    prepareModel: models.prepareTranscriptionModel,
+    setNotice: setTranscriptionNotice,
+    // the clone-saving tab keeps no transcript yet
+    transcripts: { clone: clone.setRefAudioText, design: ignore },
+  });
+
   const settings = useMemo(() => buildGenerationSettings(preferences, models.ggmlBackend), [preferences, models.ggmlBackend]);
   const generation = useLocalGeneration({ client, controller, checkModelReadiness, openModelSetup, setPageMessage });
   const { flow, slot, timers } = generation;
   const generationMode = mode === 'clone' ? 'clone' : 'tts';
-  // The clone tab's reference audio is not kept by this build yet.
-  const reference = { refAudioFile: null, refAudioText: '', voiceUseConsent: false };
   const generationInputs = (): GenerationInputs => ({
     mode: generationMode,
     text: preferences.textDraft,
     voice: voices.selected.name === '' ? null : voices.selected,
-    referenceAudio: reference.refAudioFile,
-    referenceText: reference.refAudioText,
-    voiceUseConsent: reference.voiceUseConsent,
+    referenceAudio: clone.refAudioFile,
+    referenceText: clone.refAudioText,
+    voiceUseConsent: clone.voiceUseConsent,
     settings,
   });
 
@@ -157,8 +169,8 @@ export function useLocalModes({
     voices.selectVoice(preset.name, 'user');
   };
 
-  const transcription = (panel: 'clone' | 'design') => ({
-    isTranscribing: false,
+  const transcription = (panel: TranscriptionTarget) => ({
+    isTranscribing: transcriptions.transcribing[panel],
     transcriptionError: models.transcriptionNotices[panel].error,
     transcriptionInfo: models.transcriptionNotices[panel].info,
     transcriptionDownloadNeedsAction: models.transcriptionDownloadNeedsAction,
@@ -166,8 +178,7 @@ export function useLocalModes({
     isTranscriptionDownloadRunning: models.isTranscriptionDownloadRunning,
     isStartingTranscriptionDownload: models.isStartingTranscriptionDownload,
     transcriptionDownloadButtonLabel: models.transcriptionDownloadButtonLabel,
-    onTranscribe: ignore,
-    onCancelTranscription: ignore,
+    onCancelTranscription: () => transcriptions.cancel(panel),
     onDownloadTranscriptionModel: models.onDownloadTranscriptionModel,
   });
   const textBox = {
@@ -198,14 +209,18 @@ export function useLocalModes({
     clone: {
       ...textBox,
       ...transcription('clone'),
-      ...reference,
+      refAudioFile: clone.refAudioFile,
+      refAudioText: clone.refAudioText,
+      voiceUseConsent: clone.voiceUseConsent,
       transcriptionHelpText: referenceAudioHint,
-      onRefAudioChange: ignore,
-      onAcceptConsent: ignore,
-      onRefAudioTextChange: ignore,
+      onTranscribe: () => void transcriptions.transcribe(clone.refAudioFile, 'clone'),
+      onRefAudioChange: clone.setCloneReference,
+      onAcceptConsent: clone.acceptVoiceUseConsent,
+      onRefAudioTextChange: clone.setRefAudioText,
     },
     saveClone: {
       ...transcription('design'),
+      onTranscribe: ignore,
       referenceAudio: null,
       referenceText: '',
       name: '',
@@ -325,6 +340,9 @@ export function useLocalModes({
     settings,
     selectedVoice: voices.selected,
     closeExpressionPicker: text.closeExpressionPicker,
-    releaseLocalData: flow.releaseLocalData,
+    releaseLocalData: () => {
+      clone.forgetReference();
+      return flow.releaseLocalData();
+    },
   };
 }
