@@ -89,7 +89,8 @@ describe('the clone tab', () => {
     await page.getByRole('alert').filter({ hasText: 'Confirme que você tem autorização para usar esta voz.' }).waitFor();
     expect(bodies('/generate/clone')).toHaveLength(0);
 
-    await panel(page).getByRole('checkbox', { name: CONSENT }).check();
+    // Ticking it stores the consent and the box goes away (so no check() that waits to see it ticked).
+    await panel(page).getByRole('checkbox', { name: CONSENT }).click();
     await expect.poll(() => panel(page).getByRole('checkbox', { name: CONSENT }).count()).toBe(0);
     expect(await page.evaluate(() => localStorage.getItem('morvane_voice_use_consent_v1'))).toBe('accepted');
 
