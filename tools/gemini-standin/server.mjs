@@ -61,8 +61,12 @@ const speechCache = new Map();
 const openResponses = new Set();
 
 function emptyScript() {
-  return { faults: [], invalid_keys: [], director_text: null };
+  return { faults: [], invalid_keys: [], director_text: null, catalogue: null, project_voices: [] };
 }
+
+const catalogue = () => script.catalogue ?? CATALOGUE;
+// every voice bound to a project: those of the script, then those created
+const projectVoices = () => [...script.project_voices, ...createdVoices];
 
 // ---- speech ---------------------------------------------------------------
 
@@ -197,9 +201,9 @@ function isProjectVoice(id) {
 // null when the voice may speak for this key, else the API's error.
 function voiceProblem(voice, key) {
   if (typeof voice !== 'string' || voice === '') return apiError(400, 'A voice is required.');
-  if (PREBUILT_VOICES.has(voice) || CATALOGUE.some((entry) => entry.id === voice)) return null;
+  if (PREBUILT_VOICES.has(voice) || catalogue().some((entry) => entry.id === voice)) return null;
   if (isProjectVoice(voice)) {
-    const created = createdVoices.find((entry) => entry.voice.id === voice);
+    const created = projectVoices().find((entry) => entry.voice.id === voice);
     if (!created) return apiError(404, `Voice ${voice} was not found.`);
     return created.key === key ? null : apiError(403, 'The caller does not have permission to use this voice.');
   }
@@ -249,15 +253,17 @@ async function generateContentAnswer(model, body, fault, key) {
   return [200, wrap({ inlineData: { mimeType: `audio/L16;codec=pcm;rate=${SAMPLE_RATE}`, data } })];
 }
 
+const folded = (text) => text.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
+
 function voicesAnswer(query, key) {
   const size = Math.max(1, Math.min(50, Number(query.get('page_size')) || 50));
   const language = query.get('language_code') ?? '';
-  const search = (query.get('search') ?? '').toLowerCase();
-  const own = createdVoices.filter((entry) => entry.key === key).map((entry) => entry.voice);
-  const matching = [...own, ...CATALOGUE].filter(
+  const search = folded(query.get('search') ?? '');
+  const own = projectVoices().filter((entry) => entry.key === key).map((entry) => entry.voice);
+  const matching = [...own, ...catalogue()].filter(
     (voice) =>
       (language === '' || voice.language_code === language) &&
-      (search === '' || `${voice.display_name} ${voice.description}`.toLowerCase().includes(search)),
+      (search === '' || folded([voice.display_name, voice.description, voice.accent, voice.id].filter((part) => typeof part === 'string').join(' ')).includes(search)),
   );
   const start = Number(query.get('page_token') || 0) || 0;
   const page = matching.slice(start, start + size).map(({ sample_audio: _unused, ...voice }) => voice);
@@ -307,8 +313,16 @@ function takeFault(route, model, bodyText) {
 
 function validScript(value) {
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return 'the script must be an object';
-  const unknown = Object.keys(value).filter((key) => !['faults', 'invalid_keys', 'director_text'].includes(key));
+  const unknown = Object.keys(value).filter((key) => !['faults', 'invalid_keys', 'director_text', 'catalogue', 'project_voices'].includes(key));
   if (unknown.length) return `unknown script keys: ${unknown.join(', ')}`;
+  if (value.catalogue !== undefined && (!Array.isArray(value.catalogue) || value.catalogue.some((voice) => typeof voice?.id !== 'string'))) {
+    return 'catalogue must be a list of voices with a text id';
+  }
+  for (const entry of value.project_voices ?? []) {
+    if (typeof entry?.key !== 'string' || typeof entry.voice?.id !== 'string' || !isProjectVoice(entry.voice.id)) {
+      return 'project_voices must be a list of {key, voice} with a "voice_" or "voicekey_" id';
+    }
+  }
   for (const fault of value.faults ?? []) {
     if (!ROUTES.has(fault.route)) return `unknown route: ${fault.route}`;
     if (!FAULTS.has(fault.fault)) return `unknown fault: ${fault.fault}`;

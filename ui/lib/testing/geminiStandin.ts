@@ -32,10 +32,23 @@ export interface GeminiFault {
   raw?: string;
 }
 
+export interface StandinVoice {
+  id: string;
+  display_name?: string;
+  description?: string;
+  language_code?: string;
+  gender?: string;
+  accent?: string;
+}
+
 export interface GeminiScript {
   faults?: GeminiFault[];
   invalid_keys?: string[];
   director_text?: string;
+  // replaces the fixed catalogue
+  catalogue?: StandinVoice[];
+  // voices of a project ("voice_…" or "voicekey_…" ids), listed for and spoken with their key only
+  project_voices?: { key: string; voice: StandinVoice }[];
 }
 
 export interface GeminiLogEntry {
@@ -60,7 +73,7 @@ export interface GeminiLogEntry {
 export interface GeminiStandin {
   url: string;
   port: number;
-  // replaces the whole script: faults, refused keys, the director's text
+  // replaces the whole script: faults, refused keys, the director's text, the voices
   script: (script: GeminiScript) => Promise<void>;
   log: () => Promise<GeminiLogEntry[]>;
   clearLog: () => Promise<void>;

@@ -1,0 +1,155 @@
+// Google's voice catalogue for the 3.8 speech models: one page of the list,
+// and a voice created from a description in the project of the key that asks.
+// Both go through the global request queue and are never retried.
+
+import { asObject, type JsonObject } from '../lib/jsonValues';
+import { geminiApiUrl, geminiHeaders } from './geminiApi';
+import { enqueueGeminiRequest } from './geminiQueue';
+import { GEMINI_NETWORK_MESSAGE, withoutKey } from './geminiSpeech';
+
+export interface CatalogueVoice {
+  id: string;
+  display_name?: string;
+  description?: string;
+  language_code?: string;
+  gender?: string;
+  accent?: string;
+  // only in the answer to a creation
+  sample_audio?: { data: string };
+}
+
+export interface GeminiVoicePage {
+  voices: CatalogueVoice[];
+  next_page_token?: string;
+}
+
+// What the panel needs to ask for the page after the last one loaded.
+export interface NextVoicePage {
+  pageToken: string;
+  search: string;
+  language: string;
+  projectIndex: number;
+}
+
+export type CatalogueVoiceGender = 'female' | 'male' | 'neutral';
+
+export interface CreateVoiceRequest {
+  model: string;
+  displayName: string;
+  description: string;
+  gender: CatalogueVoiceGender;
+}
+
+export const INVALID_VOICE_ID_MESSAGE = 'A API não retornou um ID de voz válido.';
+const PAGE_SIZE = '50';
+
+// Every id the page keeps, stores or puts in a file name matches this: an
+// ASCII letter, then 1 to 199 ASCII letters, digits, "_" or "-".
+export const VOICE_ID_PATTERN = /^[A-Za-z][A-Za-z0-9_-]{1,199}$/;
+
+export function isValidVoiceId(id: unknown): id is string {
+  return typeof id === 'string' && VOICE_ID_PATTERN.test(id);
+}
+
+// Voices created in or copied into a project speak only with that project's key.
+export function isProjectVoice(id: string): boolean {
+  return id.startsWith('voice_') || id.startsWith('voicekey_');
+}
+
+export function mergeVoicesById(first: readonly CatalogueVoice[], second: readonly CatalogueVoice[]): CatalogueVoice[] {
+  const known = new Set(first.map((voice) => voice.id));
+  return [...first, ...second.filter((voice) => !known.has(voice.id))];
+}
+
+export function voicesListUrl(search: string, pageToken: string, languageCode: string): string {
+  const query = new URLSearchParams({ page_size: PAGE_SIZE });
+  if (languageCode !== '') query.set('language_code', languageCode);
+  if (search.trim() !== '') query.set('search', search.trim());
+  if (pageToken !== '') query.set('page_token', pageToken);
+  return `${geminiApiUrl('voices')}?${query}`;
+}
+
+const TEXT_FIELDS = ['display_name', 'description', 'language_code', 'gender', 'accent'] as const;
+
+// Fields of another type than the page reads are left out; an id that is not
+// a voice id leaves the whole entry out.
+function readCatalogueVoice(value: unknown): CatalogueVoice | null {
+  const entry = asObject(value);
+  if (!entry || !isValidVoiceId(entry.id)) return null;
+  const voice: CatalogueVoice = { id: entry.id };
+  for (const field of TEXT_FIELDS) if (typeof entry[field] === 'string') voice[field] = entry[field];
+  const sample = asObject(entry.sample_audio);
+  if (sample && typeof sample.data === 'string') voice.sample_audio = { data: sample.data };
+  return voice;
+}
+
+// A non-success answer fails with the API's message (a body that is not JSON
+// then counts as one without a message); a success whose body is not JSON
+// fails with the reader's error.
+async function askVoicesApi(url: string, apiKey: string, init: RequestInit = {}): Promise<JsonObject> {
+  const { status, ok, text } = await enqueueGeminiRequest(async () => {
+    let response: Response;
+    try {
+      response = await fetch(url, { ...init, headers: geminiHeaders(apiKey, init.body !== undefined) });
+    } catch (error) {
+      if (!(error instanceof TypeError)) throw error;
+      throw new Error(GEMINI_NETWORK_MESSAGE);
+    }
+    return { status: response.status, ok: response.ok, text: await response.text() };
+  });
+  if (!ok) {
+    let message = '';
+    try {
+      const error = asObject(asObject(JSON.parse(text))?.error);
+      if (typeof error?.message === 'string') message = error.message.trim();
+    } catch {
+      // no message to show
+    }
+    throw new Error(message !== '' ? withoutKey(message, apiKey) : `Gemini Voices retornou HTTP ${status}.`);
+  }
+  return asObject(JSON.parse(text)) ?? {};
+}
+
+export async function listGeminiVoices(apiKey: string, search = '', pageToken = '', languageCode = 'pt-BR'): Promise<GeminiVoicePage> {
+  const reply = await askVoicesApi(voicesListUrl(search, pageToken, languageCode), apiKey);
+  const voices: CatalogueVoice[] = [];
+  const seen = new Set<string>();
+  for (const value of Array.isArray(reply.voices) ? reply.voices : []) {
+    const voice = readCatalogueVoice(value);
+    if (!voice || seen.has(voice.id)) continue;
+    seen.add(voice.id);
+    delete voice.sample_audio;
+    voices.push(voice);
+  }
+  const token = reply.next_page_token;
+  return typeof token === 'string' && token !== '' ? { voices, next_page_token: token } : { voices };
+}
+
+export async function createGeminiVoice(apiKey: string, request: CreateVoiceRequest): Promise<CatalogueVoice> {
+  // key order as the API documents it
+  const body = {
+    store: true,
+    voice: {
+      model: request.model,
+      type: 'prompted',
+      display_name: request.displayName.trim(),
+      gender: request.gender,
+      language_code: 'pt-BR',
+      prompted: { input: request.description.trim() },
+    },
+  };
+  const voice = readCatalogueVoice(await askVoicesApi(geminiApiUrl('voices'), apiKey, { method: 'POST', body: JSON.stringify(body) }));
+  if (!voice || !voice.id.startsWith('voice_')) throw new Error(INVALID_VOICE_ID_MESSAGE);
+  return voice;
+}
+
+// Base64 letters with at most two "=" of padding, in whole groups of four.
+const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
+
+// The created voice's sample as a playable address; data that is not valid
+// Base64 gives none, so nothing but Base64 reaches the address.
+export function createdVoiceSampleUrl(voice: CatalogueVoice): string | null {
+  const data = voice.sample_audio?.data;
+  if (data === undefined || data === '' || data.length % 4 !== 0 || !BASE64.test(data)) return null;
+  return `data:audio/wav;base64,${data}`;
+}
