@@ -32,13 +32,10 @@ export interface GeminiFault {
   raw?: string;
 }
 
+// As the Voices API lists it; any other field is sent as given.
 export interface StandinVoice {
   id: string;
-  display_name?: string;
-  description?: string;
-  language_code?: string;
-  gender?: string;
-  accent?: string;
+  [field: string]: unknown;
 }
 
 export interface GeminiScript {
