@@ -84,31 +84,40 @@ function isNegated(text: string, at: number): boolean {
 
 // True when at least one occurrence of a word stands in a clause that does
 // not deny it.
-export function hasUnnegatedMatch(text: string, words: string | readonly string[]): boolean {
-  for (const match of text.matchAll(wordPattern(typeof words === 'string' ? [words] : words))) {
-    if (!isNegated(text, match.index)) return true;
-  }
+function unnegatedMatch(text: string, pattern: RegExp): boolean {
+  for (const match of text.matchAll(pattern)) if (!isNegated(text, match.index)) return true;
   return false;
 }
 
+export function hasUnnegatedMatch(text: string, words: string | readonly string[]): boolean {
+  return unnegatedMatch(text, wordPattern(typeof words === 'string' ? [words] : words));
+}
+
+// compiled once: a list of fifty voices reads every rule for each
+const traitPatterns = voiceTraitRules.map((entry) => ({ label: entry.label, pattern: wordPattern(entry.words) }));
+const accentPatterns = accentRules.map((entry) => ({ label: entry.label, pattern: wordPattern(entry.words, 'iu') }));
+const markerPattern = wordPattern(portugueseMarkers, 'iu');
+const femalePattern = wordPattern(['female']);
+const malePattern = wordPattern(['male']);
+
 export function accentLabel(accent: string): string {
-  return accentRules.find((entry) => wordPattern(entry.words, 'iu').test(accent))?.label ?? '';
+  return accentPatterns.find((entry) => entry.pattern.test(accent))?.label ?? '';
 }
 
 function genderOf(voice: CatalogueVoice, source: string): string {
   const stated = voice.gender?.trim().toLowerCase() ?? '';
   if (stated !== '') return stated;
-  if (hasUnnegatedMatch(source, 'female')) return 'female';
-  return hasUnnegatedMatch(source, 'male') ? 'male' : '';
+  if (unnegatedMatch(source, femalePattern)) return 'female';
+  return unnegatedMatch(source, malePattern) ? 'male' : '';
 }
 
 export function describeCatalogueVoice(voice: CatalogueVoice): string {
   const description = voice.description?.trim() ?? '';
-  if (wordPattern(portugueseMarkers, 'iu').test(description)) return description;
+  if (markerPattern.test(description)) return description;
   const source = description !== '' ? description : (voice.display_name ?? '');
   const genderLabel = genderLabels[genderOf(voice, source)] ?? 'Voz';
-  const traits = voiceTraitRules
-    .filter((entry) => hasUnnegatedMatch(source, entry.words))
+  const traits = traitPatterns
+    .filter((entry) => unnegatedMatch(source, entry.pattern))
     .slice(0, MAX_TRAITS)
     .map((entry) => entry.label);
   const accent = accentLabel(voice.accent ?? '');
