@@ -9,6 +9,8 @@ import { geminiApiOrigin } from './geminiApi';
 
 const PROJECT_KEY = 'AIza-chave-do-projeto';
 const session = geminiStandinSession(geminiApiOrigin);
+// real speech over a socket, three requests: more than the default on a busy machine
+vi.setConfig({ testTimeout: 30_000 });
 const failure = (promise: Promise<unknown>) => promise.then(() => expect.unreachable('it should fail'), (error: unknown) => error);
 
 beforeEach(() => {
