@@ -5,6 +5,7 @@
 import { directionPresets } from '../cloud/directionPresets';
 import { defaultHumanizationOptions, type CreativityLevel, type HumanizationOptions } from '../cloud/emotionTtsForm';
 import { isGemini38TtsModel } from '../cloud/geminiSpeech';
+import { VOICE_ID_PATTERN, isValidVoiceId } from '../cloud/geminiVoiceCatalogue';
 import { asObject, parseJson } from '../lib/jsonValues';
 import { readStoredText, writeStoredText } from '../lib/localStore';
 import { EMOTION2_SETTINGS_KEY } from '../lib/storageKeys';
@@ -26,10 +27,8 @@ export const CUSTOM_VOICE_ID_LIMIT = 200;
 export const CUSTOM_DIRECTION_LIMIT = 600;
 const STORED_DIRECTION_LIMIT = 2000;
 
-// Also what keeps a voice id harmless in a URL path or a file name.
-export const VOICE_ID_PATTERN = /^[A-Za-z][A-Za-z0-9_-]{1,199}$/;
-
-export const isValidVoiceId = (id: string) => VOICE_ID_PATTERN.test(id);
+// The catalogue checks its ids by the same pattern.
+export { VOICE_ID_PATTERN, isValidVoiceId };
 
 export function defaultEmotion2Settings(): Emotion2Settings {
   return {
