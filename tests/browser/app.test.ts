@@ -224,9 +224,11 @@ describe('retry', () => {
 describe('mode tabs', () => {
   test('the keyboard enters on the current tab, and the arrows, Home and End switch modes with wrapping', async () => {
     const page = await openApp({ bridge: { startReply: reply } });
-    const selected = () => page.locator('[role="tab"][aria-selected="true"]').getAttribute('aria-label');
+    // The clone tab has tabs of its own.
+    const modes = page.getByRole('tablist', { name: 'Recursos do Morvane' });
+    const selected = () => modes.locator('[role="tab"][aria-selected="true"]').getAttribute('aria-label');
     const focused = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label'));
-    expect(await page.locator('[role="tab"][tabindex="0"]').count()).toBe(1);
+    expect(await modes.locator('[role="tab"][tabindex="0"]').count()).toBe(1);
     await page.getByRole('button', { name: 'Usar tema escuro' }).focus();
     await page.keyboard.press('Tab');
     expect(await focused()).toBe('Texto para voz (local)');
