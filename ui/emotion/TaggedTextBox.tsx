@@ -1,7 +1,7 @@
 import { useRef, type Ref, type UIEvent } from 'react';
 
 import { cn } from '../components/cn';
-import { splitTaggedText } from './taggedText';
+import { splitTaggedText, type TaggedTextPart } from './taggedText';
 
 export interface TaggedTextBoxProps {
   id: string;
@@ -13,6 +13,9 @@ export interface TaggedTextBoxProps {
   disabled?: boolean;
   className?: string;
   textareaRef?: Ref<HTMLTextAreaElement>;
+  label?: string;
+  // which runs are tags: the first page's brackets unless told
+  split?: (text: string) => TaggedTextPart[];
 }
 
 // Both layers take these, so the drawn text lies exactly under the input's.
@@ -23,9 +26,9 @@ const metrics = '[scrollbar-gutter:stable] rounded-xl border px-4 py-3 text-sm l
 const chip =
   'rounded-[0.3rem] [-webkit-text-stroke:0.4px_currentColor] text-[#9A4C35] bg-[#FCE9E2] shadow-[0_0_0_2px_#FCE9E2] dark:text-[#FFB199] dark:bg-[#6B3424]/45 dark:shadow-[0_0_0_2px_rgb(107_52_36/0.45)]';
 
-// A plain, editable text box whose bracketed runs show as orange chips: an
+// A plain, editable text box whose tag runs show as orange chips: an
 // input with transparent text over a layer that draws the text.
-export function TaggedTextBox({ id, value, onChange, rows, placeholder, describedBy, disabled, className, textareaRef }: TaggedTextBoxProps) {
+export function TaggedTextBox({ id, value, onChange, rows, placeholder, describedBy, disabled, className, textareaRef, label, split = splitTaggedText }: TaggedTextBoxProps) {
   const layer = useRef<HTMLDivElement>(null);
   const follow = (event: UIEvent<HTMLTextAreaElement>) => {
     if (!layer.current) return;
@@ -42,7 +45,7 @@ export function TaggedTextBox({ id, value, onChange, rows, placeholder, describe
         {value === '' && placeholder ? (
           <span className="text-[var(--text-soft)] opacity-70">{placeholder}</span>
         ) : (
-          splitTaggedText(value).map((part, index) =>
+          split(value).map((part, index) =>
             part.isTag ? (
               <span key={index} className={chip}>
                 {part.text}
@@ -62,6 +65,7 @@ export function TaggedTextBox({ id, value, onChange, rows, placeholder, describe
         value={value}
         spellCheck={false}
         disabled={disabled}
+        aria-label={label}
         aria-describedby={describedBy}
         onChange={(event) => onChange(event.target.value)}
         onScroll={follow}

@@ -68,12 +68,12 @@ export function startLinkDownload(href: string, name: string): void {
   }
 }
 
-export function downloadBlob(blob: Blob, name: string): void {
+export function downloadBlob(blob: Blob, name: string, releaseAfterMs = OBJECT_URL_RELEASE_MS): void {
   const objectUrl = URL.createObjectURL(blob);
   try {
     startLinkDownload(objectUrl, name);
   } finally {
-    setTimeout(() => URL.revokeObjectURL(objectUrl), OBJECT_URL_RELEASE_MS);
+    setTimeout(() => URL.revokeObjectURL(objectUrl), releaseAfterMs);
   }
 }
 

@@ -1,0 +1,231 @@
+// The second emotion page in Chromium: the app's files as the host serves
+// them, keys in the browser database, the real Gemini origin routed to the
+// Gemini stand-in (its voice catalogue and project voices included), and a
+// fake clock for the pipeline's spacing waits.
+import path from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach, describe, expect, test } from 'vitest';
+
+import { appInChromium } from '../support/app-in-chromium';
+import { openCloudPage, readDownload, runUntil, runUntilVisible, storedAppData, storedWav, type CloudPageOptions } from '../support/cloud-page';
+import { startGeminiStandin, type GeminiLogEntry, type GeminiStandin } from '../support/gemini-standin';
+import { buildDir } from '../support/paths';
+
+const session = appInChromium();
+const shots = path.join(buildDir, 'screenshots');
+let standin: GeminiStandin;
+
+beforeAll(async () => {
+  standin = await startGeminiStandin();
+});
+afterAll(async () => {
+  await standin?.close();
+});
+beforeEach(() => standin.reset());
+
+const KEY = 'AIzaSyEmotionTwo-0123456789abcdefghijkl';
+const KEY2 = 'AIzaSyEmotionTwo-second-project-0123456';
+const HISTORY = 'emotiontts2.audio-history.v1';
+const CALM = 'calm, authoritative narrator; measured pace and clear, neutral articulation';
+
+async function openPage(options: Partial<CloudPageOptions> = {}) {
+  const page = await openCloudPage(session, standin, { keys: [KEY], ...options });
+  await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
+  await pageShown(page);
+  return page;
+}
+
+// Shown, and its history read: the generate button waits for it.
+async function pageShown(page: Page) {
+  await page.clock.runFor(1_000);
+  await page.getByRole('heading', { name: 'Emotion TTS 2.0' }).waitFor();
+  await runUntil(page, () => generateButton(page).isEnabled(), 'the history read');
+}
+
+const transcript = (page: Page) => page.locator('#emotiontts2-transcript');
+const generateButton = (page: Page) => page.getByRole('button', { name: /Gerar áudio com emoção|Preparar e revisar transcrição/ });
+const generationState = (page: Page) => page.getByLabel('Estado da geração');
+const history = (page: Page) => page.getByRole('region', { name: 'Áudios gerados' });
+const records = (page: Page) => history(page).locator('ul').first().locator(':scope > li');
+const library = (page: Page) => page.getByRole('region', { name: 'Biblioteca de vozes 3.8 · trocar ou criar voz' });
+const speechRequests = async (): Promise<GeminiLogEntry[]> => (await standin.log()).filter((entry) => entry.route === 'interactions' && entry.body?.response_format);
+const spoken = (entry: GeminiLogEntry) => (entry.body as any).input[0].content[0];
+
+describe('speaking a transcript', () => {
+  test('a tagged transcript is spoken by the Flash model with a direction style beside it; its audio plays, downloads as WAV and MP3, and its segment is made again', async () => {
+    const page = await openPage();
+    await transcript(page).fill('Eu voltei finalmente!');
+    await transcript(page).evaluate((box: HTMLTextAreaElement) => box.setSelectionRange(9, 9));
+    await page.getByText('Tags vocais oficiais do Gemini 3.8').click();
+    await page.getByRole('button', { name: '<sigh> suspiro' }).click();
+    expect(await transcript(page).inputValue()).toBe('Eu voltei <sigh> finalmente!');
+    expect(await transcript(page).evaluate((box: HTMLTextAreaElement) => [document.activeElement === box, box.selectionStart])).toEqual([true, 16]);
+    // the draft is stored as it is typed
+    expect(await page.evaluate(() => localStorage.getItem('emotiontts2.draft.v1'))).toBe('Eu voltei <sigh> finalmente!');
+
+    await page.getByLabel('Modelo').selectOption('gemini-3.8-flash-tts');
+    await page.getByText('Direção Emocional Avançada').click();
+    await page.getByLabel('Template de direção').selectOption('calm-narrator');
+    await page.getByText(CALM).waitFor();
+    await expect(page.getByLabel('Resumo da geração').textContent()).resolves.toBe(
+      'Na próxima geração: Juliana - Firme (Kore) · gemini-3.8-flash-tts · com direção vocal · preservará as palavras da transcrição.',
+    );
+
+    await generateButton(page).click();
+    await runUntilVisible(page, generationState(page).getByText('Áudio pronto: 1/1'));
+    const [request] = await speechRequests();
+    expect(request.model).toBe('gemini-3.8-flash-tts');
+    expect(request.key).toBe(KEY);
+    // the transcript goes unchanged, tag included; the style travels beside it
+    expect(spoken(request)).toEqual({ type: 'text', text: 'Eu voltei <sigh> finalmente!', annotations: [{ type: 'speech_metadata', style: CALM }] });
+
+    const record = records(page).first();
+    await expect(record.textContent()).resolves.toContain('gemini-3.8-flash-tts · Kore · 1 etapa(s) · direção aplicada · sem humanização');
+    const player = record.getByLabel('Ouvir áudio de Kore');
+    expect(await player.evaluate(async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 0.5]))).toEqual([false, true]);
+    await player.evaluate((audio: HTMLAudioElement) => audio.pause());
+    await history(page).screenshot({ path: path.join(shots, 'emotion2-history-light.png') });
+
+    const [wav] = await Promise.all([page.waitForEvent('download'), record.getByRole('button', { name: 'WAV' }).click()]);
+    expect(wav.suggestedFilename()).toMatch(/^emotion-tts-2-Kore-[\w-]+\.wav$/);
+    const wavBytes = await readDownload(wav);
+    expect(new TextDecoder().decode(wavBytes.slice(0, 4))).toBe('RIFF');
+    const [mp3] = await Promise.all([page.waitForEvent('download'), record.getByRole('button', { name: 'MP3' }).click()]);
+    expect(mp3.suggestedFilename()).toBe(wav.suggestedFilename().replace(/\.wav$/, '.mp3'));
+    const mp3Bytes = await readDownload(mp3);
+    // an MPEG audio frame, not the WAV
+    expect([mp3Bytes[0], mp3Bytes[1] & 0xe0]).toEqual([0xff, 0xe0]);
+
+    await standin.clearLog();
+    await record.getByRole('button', { name: 'Recriar' }).click();
+    await runUntilVisible(page, generationState(page).getByText('Etapa 1 recriada: 1/1'));
+    expect((await speechRequests()).map((entry) => spoken(entry).text)).toEqual(['Eu voltei <sigh> finalmente!']);
+    await expect(records(page).count()).resolves.toBe(1);
+    await page.screenshot({ path: path.join(shots, 'emotion2-page-light.png'), fullPage: true });
+    await page.context().close();
+  }, 120_000);
+
+  test('errors leave the earlier audio: a refused request shows the API message, and a full store shows its notice with the record kept on screen', async () => {
+    const page = await openPage({ failingWrites: [HISTORY] });
+    await transcript(page).fill('Primeira frase.');
+    await generateButton(page).click();
+    await runUntilVisible(page, generationState(page).getByText('Áudio pronto: 1/1'));
+    await history(page).getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
+    await expect(records(page).count()).resolves.toBe(1);
+
+    await standin.script({ faults: [{ route: 'interactions', fault: 'http_error', http: 400, message: 'Voice not allowed for this model.', times: 0 }] });
+    await transcript(page).fill('Segunda frase.');
+    await generateButton(page).click();
+    const alert = page.getByRole('region', { name: 'Criar áudio com emoção' }).getByRole('alert');
+    await runUntilVisible(page, alert);
+    expect(await alert.textContent()).toContain('Voice not allowed for this model.');
+    await expect(records(page).count()).resolves.toBe(1);
+    await expect(records(page).first().textContent()).resolves.toContain('Primeira frase.');
+    await expect(generationState(page).count()).resolves.toBe(0);
+    await page.context().close();
+
+    // no key: the catalogue is not asked
+    const keyless = await openPage({ keys: [] });
+    await keyless.getByRole('button', { name: 'Trocar voz' }).click();
+    await library(keyless).getByText('Configure uma chave Gemini para consultar o catálogo de vozes.').waitFor();
+    expect((await standin.log()).filter((entry) => entry.route === 'voices')).toEqual([]);
+    await keyless.context().close();
+  }, 120_000);
+});
+
+describe('the voice library', () => {
+  test('a voice of the second key’s project is found, used and spoken with that key only; its favourite and its audio are there after a reload', async () => {
+    await standin.script({
+      project_voices: [{ key: KEY2, voice: { id: 'voicekey_minha', display_name: 'Minha voz clonada', description: 'Voz feminina suave', language_code: 'pt-BR' } }],
+    });
+    const page = await openPage({ keys: [KEY, KEY2] });
+    await page.getByRole('button', { name: 'Trocar voz' }).click();
+    const panel = library(page);
+    const found = panel.getByRole('list', { name: 'Vozes encontradas' });
+    await runUntilVisible(page, found.getByText('Clara', { exact: true }));
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Buscar voz');
+    await panel.getByLabel('Projeto para catálogo e vozes próprias').selectOption({ label: 'Chave 2' });
+    await runUntilVisible(page, found.getByText('Minha voz clonada', { exact: true }));
+    const row = found.locator(':scope > li').first();
+    await expect(row.textContent()).resolves.toContain('Minha voz clonada');
+    await row.getByRole('button', { name: 'Favoritar Minha voz clonada' }).click();
+    await panel.getByRole('button', { name: 'Minha voz clonada · chave 2' }).waitFor();
+    await row.getByRole('button', { name: 'Usar voz' }).click();
+    await expect(page.getByLabel('Voz', { exact: true }).inputValue()).resolves.toBe('voicekey_minha');
+    await page.getByText('Selecionada: Minha voz clonada.').waitFor();
+    await page.screenshot({ path: path.join(shots, 'emotion2-library-light.png'), fullPage: true });
+
+    await transcript(page).fill('Falo com a voz do segundo projeto.');
+    await generateButton(page).click();
+    await runUntilVisible(page, generationState(page).getByText('Áudio pronto: 1/1'));
+    expect((await speechRequests()).map((entry) => [entry.key, (entry.body as any).generation_config.speech_config[0].voice, entry.http])).toEqual([
+      [KEY2, 'voicekey_minha', 200],
+    ]);
+    await expect
+      .poll(async () => (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: any) => [entry.audio.voice, entry.projectIndex]))
+      .toEqual([['voicekey_minha', 1]]);
+
+    await page.reload();
+    await pageShown(page);
+    await expect(records(page).count()).resolves.toBe(1);
+    const favourites = page.getByLabel('Voz', { exact: true }).locator('optgroup[label="Favoritas"] option');
+    await expect(favourites.allTextContents()).resolves.toEqual(['Minha voz clonada · pt-BR']);
+    await page.getByRole('button', { name: 'Trocar voz' }).click();
+    await library(page).getByRole('button', { name: 'Minha voz clonada · chave 2' }).waitFor();
+    // another project's favourite is not offered for this one
+    await library(page).getByLabel('Projeto para catálogo e vozes próprias').selectOption({ label: 'Chave 1' });
+    await expect(favourites.count()).resolves.toBe(0);
+    await page.context().close();
+  }, 120_000);
+});
+
+describe('the audio history', () => {
+  const humanization = { enableHumanization: true, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true };
+  const partial = {
+    audio: {
+      id: 'parcial-1',
+      text: 'Primeira parte. Segunda parte. Terceira parte.',
+      voice: 'Puck',
+      model: 'gemini-3.8-flash-lite-tts',
+      temperature: 1,
+      createdAt: 1_765_000_000_000,
+      directionPrompt: '',
+      humanization,
+      blob: storedWav(1),
+      segments: [{ index: 0, text: 'Primeira parte.', blob: storedWav(1) }],
+      recovery: { segmentPlan: ['Primeira parte.', 'Segunda parte.', 'Terceira parte.'], failedSegmentIndex: 1, errorMessage: 'Cota esgotada.' },
+    },
+  };
+  const unavailable = { audio: { ...partial.audio, id: 'antigo-1', text: 'Registro sem áudio.', audioUnavailable: true, segments: [], recovery: undefined, createdAt: 0 } };
+
+  test('a partial record resumes from its step, an old record without audio can only be deleted (dark theme)', async () => {
+    const page = await openPage({ theme: 'dark', entries: { [HISTORY]: [partial, unavailable] } });
+    const [first, second] = [records(page).nth(0), records(page).nth(1)];
+    await expect(first.textContent()).resolves.toContain('gemini-3.8-flash-lite-tts · Puck · 1 de 3 etapa(s) · direção padrão · humanizado');
+    await first.getByText('Geração interrompida na etapa 2 de 3.').waitFor();
+    await expect(first.getByRole('button', { name: 'WAV parcial' }).isEnabled()).resolves.toBe(true);
+    await expect(second.textContent()).resolves.toContain('Data indisponível');
+    await second.getByText('Este registro antigo não contém o arquivo de áudio. Os dados foram mantidos; gere uma nova versão ou exclua o registro.').waitFor();
+    await expect(second.getByRole('button', { name: 'MP3' }).isDisabled()).resolves.toBe(true);
+    await page.getByRole('button', { name: 'Trocar voz' }).click();
+    await runUntilVisible(page, library(page).getByRole('list', { name: 'Vozes encontradas' }));
+    await page.screenshot({ path: path.join(shots, 'emotion2-page-dark.png'), fullPage: true });
+    await library(page).screenshot({ path: path.join(shots, 'emotion2-library-dark.png') });
+    await history(page).screenshot({ path: path.join(shots, 'emotion2-history-dark.png') });
+
+    await first.getByRole('button', { name: 'Retomar da etapa 2' }).click();
+    await runUntilVisible(page, generationState(page).getByText('Áudio concluído: 1/1'));
+    expect((await speechRequests()).map((entry) => spoken(entry).text)).toEqual(['Segunda parte.', 'Terceira parte.']);
+    await expect(first.textContent()).resolves.toContain('· 3 etapa(s) ·');
+    await expect(first.getByRole('alert').count()).resolves.toBe(0);
+    await expect(first.getByLabel('Ouvir etapa 3').count()).resolves.toBe(1);
+
+    page.once('dialog', (dialog) => void dialog.accept());
+    await second.getByRole('button', { name: 'Excluir áudio de Puck' }).click();
+    await expect(records(page).count()).resolves.toBe(1);
+    await expect
+      .poll(async () => (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: any) => [entry.audio.id, entry.audio.segments.length]))
+      .toEqual([['parcial-1', 3]]);
+    await page.context().close();
+  }, 120_000);
+});
