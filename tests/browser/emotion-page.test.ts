@@ -3,11 +3,12 @@
 // Gemini origin routed to the Gemini stand-in, and a fake clock for the
 // pipeline's spacing and retry waits.
 import path from 'node:path';
-import type { Locator, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
-import { geminiStandinForFile, newStandinPage, type GeminiLogEntry } from '../support/gemini-standin';
+import { openCloudPage, readDownload, runUntil, runUntilVisible, storedAppData, storedWav } from '../support/cloud-page';
+import { geminiStandinForFile, type GeminiLogEntry } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
 
 const session = appInChromium();
@@ -23,7 +24,7 @@ const longScript = Array.from({ length: 64 }, (_, n) => `Frase ${n + 1} conta um
 interface OpenOptions {
   theme?: 'light' | 'dark';
   keys?: string[];
-  // app_data entries before the page opens; `records` stored history records with WAVs made in the page
+  // stored history records before the page opens
   records?: number;
   entries?: Record<string, unknown>;
   // app_data keys whose reads or writes fail
@@ -31,89 +32,25 @@ interface OpenOptions {
   failingWrites?: string[];
 }
 
+const humanization = { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true };
+const storedHistory = (records: number) =>
+  Array.from({ length: records }, (_, n) => ({
+    id: `antigo-${n + 1}`,
+    text: `Registro ${n + 1}`,
+    voice: 'Charon',
+    model: 'gemini-3.1-flash-tts-preview',
+    temperature: 1,
+    createdAt: 1_700_000_000_000 - n * 60_000,
+    directionPrompt: '',
+    humanization,
+    blob: storedWav(1),
+    audioUnavailable: false,
+    segments: [{ index: 0, text: `Registro ${n + 1}`, blob: storedWav(1) }],
+  }));
+
 async function openPage({ theme = 'light', keys = [KEY], records = 0, entries = {}, failingReads = [], failingWrites = [] }: OpenOptions = {}) {
-  const page = await newStandinPage(session.browser, gemini.standin, { theme, viewport: { width: 1100, height: 900 } });
-  await page.clock.install();
-  await page.addInitScript(
-    ({ failingReads, failingWrites }) => {
-      const { get, put } = IDBObjectStore.prototype;
-      (window as any).__realGet = get;
-      (window as any).__failedWrites = [];
-      IDBObjectStore.prototype.get = function (this: IDBObjectStore, key: IDBValidKey) {
-        if (this.name === 'app_data' && failingReads.includes(String(key))) throw new DOMException('leitura recusada', 'UnknownError');
-        return get.call(this, key);
-      };
-      IDBObjectStore.prototype.put = function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
-        if (this.name === 'app_data' && failingWrites.includes(String(key))) {
-          (window as any).__failedWrites.push(String(key));
-          throw new DOMException('disco cheio', 'QuotaExceededError');
-        }
-        return put.call(this, value, key);
-      };
-    },
-    { failingReads, failingWrites },
-  );
-  // a page of the app's origin that runs no script of the app
-  await page.goto(`${session.server.url}/voice-previews/kore.wav`);
-  await page.evaluate(
-    ({ keys, records, entries }) => {
-      // a second of 24 kHz mono silence with a tone, as the pipeline writes it
-      const wav = (seconds: number) => {
-        const samples = 24_000 * seconds;
-        const bytes = new DataView(new ArrayBuffer(44 + samples * 2));
-        const text = (at: number, value: string) => [...value].forEach((char, i) => bytes.setUint8(at + i, char.charCodeAt(0)));
-        text(0, 'RIFF');
-        bytes.setUint32(4, 36 + samples * 2, true);
-        text(8, 'WAVEfmt ');
-        bytes.setUint32(16, 16, true);
-        bytes.setUint16(20, 1, true);
-        bytes.setUint16(22, 1, true);
-        bytes.setUint32(24, 24_000, true);
-        bytes.setUint32(28, 48_000, true);
-        bytes.setUint16(32, 2, true);
-        bytes.setUint16(34, 16, true);
-        text(36, 'data');
-        bytes.setUint32(40, samples * 2, true);
-        for (let i = 0; i < samples; i++) bytes.setInt16(44 + i * 2, Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 24_000)), true);
-        return new Blob([bytes.buffer], { type: 'audio/wav' });
-      };
-      const humanization = { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true };
-      const history = Array.from({ length: records }, (_, n) => ({
-        id: `antigo-${n + 1}`,
-        text: `Registro ${n + 1}`,
-        voice: 'Charon',
-        model: 'gemini-3.1-flash-tts-preview',
-        temperature: 1,
-        createdAt: 1_700_000_000_000 - n * 60_000,
-        directionPrompt: '',
-        humanization,
-        blob: wav(1),
-        audioUnavailable: false,
-        segments: [{ index: 0, text: `Registro ${n + 1}`, blob: wav(1) }],
-      }));
-      return new Promise<void>((resolve, reject) => {
-        const request = indexedDB.open('morvane_db', 2);
-        request.onupgradeneeded = () => {
-          request.result.createObjectStore('gemini_keys');
-          request.result.createObjectStore('app_data');
-        };
-        request.onerror = () => reject(request.error);
-        request.onsuccess = () => {
-          const transaction = request.result.transaction(['gemini_keys', 'app_data'], 'readwrite');
-          transaction.objectStore('gemini_keys').put(keys, 'keys');
-          const data = transaction.objectStore('app_data');
-          if (records > 0) data.put(history, 'emotiontts.history.v1');
-          for (const [key, value] of Object.entries(entries)) data.put(value, key);
-          transaction.oncomplete = () => {
-            request.result.close();
-            resolve();
-          };
-        };
-      });
-    },
-    { keys, records, entries },
-  );
-  await page.goto(`${session.server.url}/`);
+  const stored = records > 0 ? { 'emotiontts.history.v1': storedHistory(records), ...entries } : entries;
+  const page = await openCloudPage(session, gemini.standin, { theme, keys, entries: stored, failingReads, failingWrites });
   await page.getByRole('tab', { name: 'Emotion TTS 1.0' }).click();
   await pageShown(page);
   return page;
@@ -132,36 +69,12 @@ async function reopen(page: Page) {
 }
 
 // What app_data holds of the page, read past the failures the test injected.
-const storedEntries = (page: Page) =>
-  page.evaluate(
-    () =>
-      new Promise<Record<string, any>>((resolve, reject) => {
-        const request = indexedDB.open('morvane_db', 2);
-        request.onerror = () => reject(request.error);
-        request.onsuccess = () => {
-          const store = request.result.transaction('app_data').objectStore('app_data');
-          const get = (window as any).__realGet as typeof store.get;
-          const found: Record<string, IDBRequest> = {};
-          for (const key of ['emotiontts.form.v1', 'emotiontts.history.v1', 'emotiontts.humanization-review.v1']) found[key] = get.call(store, key);
-          store.transaction.oncomplete = () => {
-            request.result.close();
-            const summary = (value: any) =>
-              Array.isArray(value) ? value.map((entry) => ({ id: entry.id, text: entry.text, sound: entry.blob instanceof Blob && entry.blob.size > 0, url: 'url' in entry })) : value;
-            resolve(Object.fromEntries(Object.entries(found).map(([key, read]) => [key, summary(read.result)])));
-          };
-        };
-      }),
-  );
-
-// Fake time moves on while the page waits for the stand-in in real time.
-async function runUntil(page: Page, done: () => Promise<boolean>, what: string) {
-  for (let round = 0; round < 2_000; round += 1) {
-    if (await done()) return;
-    await page.clock.runFor(500);
-  }
-  throw new Error(`never happened: ${what}`);
-}
-const runUntilVisible = (page: Page, target: Locator) => runUntil(page, () => target.isVisible(), String(target));
+const storedEntries = async (page: Page) => {
+  const found = await storedAppData(page, ['emotiontts.form.v1', 'emotiontts.history.v1', 'emotiontts.humanization-review.v1']);
+  const summary = (value: any) =>
+    Array.isArray(value) ? value.map((entry) => ({ id: entry.id, text: entry.text, sound: (entry.blob?.blobBytes ?? 0) > 0, url: 'url' in entry })) : value;
+  return Object.fromEntries(Object.entries(found).map(([key, value]) => [key, summary(value)]));
+};
 
 const script = (page: Page) => page.locator('#emotiontts-transcript');
 const notice = (page: Page) => page.locator('[data-notice]');
@@ -490,10 +403,3 @@ describe('persistence and the history', () => {
     await page.context().close();
   });
 });
-
-async function readDownload(download: import('playwright-core').Download): Promise<Uint8Array> {
-  const stream = await download.createReadStream();
-  const parts: Buffer[] = [];
-  for await (const part of stream) parts.push(part as Buffer);
-  return new Uint8Array(Buffer.concat(parts));
-}

@@ -4,24 +4,16 @@
 // fake clock for the pipeline's spacing waits.
 import path from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
 import { openCloudPage, readDownload, runUntil, runUntilVisible, storedAppData, storedWav, type CloudPageOptions } from '../support/cloud-page';
-import { startGeminiStandin, type GeminiLogEntry, type GeminiStandin } from '../support/gemini-standin';
+import { geminiStandinForFile, type GeminiLogEntry } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
 
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
-let standin: GeminiStandin;
-
-beforeAll(async () => {
-  standin = await startGeminiStandin();
-});
-afterAll(async () => {
-  await standin?.close();
-});
-beforeEach(() => standin.reset());
+const gemini = geminiStandinForFile();
 
 const KEY = 'AIzaSyEmotionTwo-0123456789abcdefghijkl';
 const KEY2 = 'AIzaSyEmotionTwo-second-project-0123456';
@@ -29,7 +21,7 @@ const HISTORY = 'emotiontts2.audio-history.v1';
 const CALM = 'calm, authoritative narrator; measured pace and clear, neutral articulation';
 
 async function openPage(options: Partial<CloudPageOptions> = {}) {
-  const page = await openCloudPage(session, standin, { keys: [KEY], ...options });
+  const page = await openCloudPage(session, gemini.standin, { keys: [KEY], ...options });
   await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
   await pageShown(page);
   return page;
@@ -48,7 +40,7 @@ const generationState = (page: Page) => page.getByLabel('Estado da geração');
 const history = (page: Page) => page.getByRole('region', { name: 'Áudios gerados' });
 const records = (page: Page) => history(page).locator('ul').first().locator(':scope > li');
 const library = (page: Page) => page.getByRole('region', { name: 'Biblioteca de vozes 3.8 · trocar ou criar voz' });
-const speechRequests = async (): Promise<GeminiLogEntry[]> => (await standin.log()).filter((entry) => entry.route === 'interactions' && entry.body?.response_format);
+const speechRequests = async (): Promise<GeminiLogEntry[]> => (await gemini.standin.log()).filter((entry) => entry.route === 'interactions' && entry.body?.response_format);
 const spoken = (entry: GeminiLogEntry) => (entry.body as any).input[0].content[0];
 
 describe('speaking a transcript', () => {
@@ -96,7 +88,7 @@ describe('speaking a transcript', () => {
     // an MPEG audio frame, not the WAV
     expect([mp3Bytes[0], mp3Bytes[1] & 0xe0]).toEqual([0xff, 0xe0]);
 
-    await standin.clearLog();
+    await gemini.standin.clearLog();
     await record.getByRole('button', { name: 'Recriar' }).click();
     await runUntilVisible(page, generationState(page).getByText('Etapa 1 recriada: 1/1'));
     expect((await speechRequests()).map((entry) => spoken(entry).text)).toEqual(['Eu voltei <sigh> finalmente!']);
@@ -113,7 +105,7 @@ describe('speaking a transcript', () => {
     await history(page).getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
     await expect(records(page).count()).resolves.toBe(1);
 
-    await standin.script({ faults: [{ route: 'interactions', fault: 'http_error', http: 400, message: 'Voice not allowed for this model.', times: 0 }] });
+    await gemini.standin.script({ faults: [{ route: 'interactions', fault: 'http_error', http: 400, message: 'Voice not allowed for this model.', times: 0 }] });
     await transcript(page).fill('Segunda frase.');
     await generateButton(page).click();
     const alert = page.getByRole('region', { name: 'Criar áudio com emoção' }).getByRole('alert');
@@ -128,14 +120,14 @@ describe('speaking a transcript', () => {
     const keyless = await openPage({ keys: [] });
     await keyless.getByRole('button', { name: 'Trocar voz' }).click();
     await library(keyless).getByText('Configure uma chave Gemini para consultar o catálogo de vozes.').waitFor();
-    expect((await standin.log()).filter((entry) => entry.route === 'voices')).toEqual([]);
+    expect((await gemini.standin.log()).filter((entry) => entry.route === 'voices')).toEqual([]);
     await keyless.context().close();
   }, 120_000);
 });
 
 describe('the voice library', () => {
   test('a voice of the second key’s project is found, used and spoken with that key only; its favourite and its audio are there after a reload', async () => {
-    await standin.script({
+    await gemini.standin.script({
       project_voices: [{ key: KEY2, voice: { id: 'voicekey_minha', display_name: 'Minha voz clonada', description: 'Voz feminina suave', language_code: 'pt-BR' } }],
     });
     const page = await openPage({ keys: [KEY, KEY2] });

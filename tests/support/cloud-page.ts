@@ -5,7 +5,7 @@
 import type { Locator, Page } from 'playwright-core';
 
 import type { AppInChromium } from './app-in-chromium';
-import { routeGeminiToStandin, type GeminiStandin } from './gemini-standin';
+import { newStandinPage, type GeminiStandin } from './gemini-standin';
 
 // Stands for a WAV blob of that many seconds (a tone), made in the page:
 // stored records hold blobs, which cannot travel from the test.
@@ -25,11 +25,8 @@ export interface CloudPageOptions {
 
 export async function openCloudPage(session: AppInChromium, standin: GeminiStandin, options: CloudPageOptions): Promise<Page> {
   const { theme = 'light', keys, entries = {}, local = {}, failingReads = [], failingWrites = [] } = options;
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, colorScheme: theme, reducedMotion: 'reduce' });
-  await routeGeminiToStandin(context, standin);
-  const page = await context.newPage();
+  const page = await newStandinPage(session.browser, standin, { theme, viewport: { width: 1100, height: 900 } });
   await page.clock.install();
-  await page.addInitScript((theme) => localStorage.setItem('theme', theme), theme);
   await page.addInitScript(
     ({ failingReads, failingWrites }) => {
       const { get, put } = IDBObjectStore.prototype;
