@@ -8,8 +8,7 @@ import { createBackendClient } from '../lib/backendClient';
 import type { UserPreset } from '../lib/backendRecords';
 import { audioChunkValues, type GenerationSettings } from '../lib/generationSettings';
 import type { ModelReadiness } from '../lib/modelReadiness';
-import type { Answer, ArrivedRequest, LoopbackBackend } from '../lib/testing/loopbackBackend';
-import { gate, startPlannedBackend, type PlannedBackend } from '../lib/testing/plannedBackend';
+import { startLoopbackBackend, type Answer, type ArrivedRequest, type LoopbackBackend } from '../lib/testing/loopbackBackend';
 import { DEFAULT_PHRASE_TEMPLATE } from './designPhrase';
 import { createGenerationTimers } from './generationTimers';
 import { MESSAGES, VoiceDesign, type VoiceDesignChoice } from './voiceDesign';
@@ -34,7 +33,17 @@ const choice = (change: Partial<VoiceDesignChoice> = {}): VoiceDesignChoice => (
   ...change,
 });
 
-let plan: PlannedBackend['plan'];
+type Planned = Answer | ((request: ArrivedRequest) => Answer | Promise<Answer>);
+let planned: Map<string, Planned[]>;
+const plan = (path: string, ...answers: Planned[]) => planned.set(path, [...(planned.get(path) ?? []), ...answers]);
+
+// A promise the test settles when it wants.
+function gate<T>() {
+  let open!: (value: T) => void;
+  const promise = new Promise<T>((resolve) => (open = resolve));
+  return { promise, open };
+}
+
 let backend: LoopbackBackend;
 let readiness: () => Promise<ModelReadiness>;
 let audioWait: (url: string) => Promise<void>;
@@ -49,7 +58,12 @@ const bodyOf = (request: ArrivedRequest) => JSON.parse(request.body.toString()) 
 
 beforeEach(async () => {
   (globalThis as { window?: unknown }).window = globalThis;
-  ({ backend, plan } = await startPlannedBackend());
+  planned = new Map();
+  backend = await startLoopbackBackend((request) => {
+    const next = planned.get(request.path)?.shift();
+    if (!next) return request.path.startsWith('/generate/cancel/') || request.method === 'DELETE' ? { body: { ok: true } } : { status: 599, raw: 'unplanned' };
+    return typeof next === 'function' ? next(request) : next;
+  });
   readiness = async () => ({ ok: true });
   audioWait = async () => {};
   shellCalls = [];
@@ -119,7 +133,7 @@ describe('creating a voice', () => {
   test('an English language asks for an American accent', async () => {
     named();
     plan('/generate/design', generated('temp_1.wav'));
-    await flow.createDesignedVoice(choice({ language: 'english', languageOption: { label: 'Inglês (en)', name: 'english', code: 'en' } }));
+    await flow.createDesignedVoice(choice({ language: 'english', languageOption: { value: 'english', label: 'Inglês (en)', name: 'english', code: 'en' } }));
     expect(bodyOf(requestsTo('/generate/design')[0]).instruct).toBe('female, middle-aged, moderate pitch, american accent');
   });
 
@@ -341,7 +355,7 @@ describe('reopening a saved design', () => {
   test('saving right after reopening sends the preview as the generated file', async () => {
     flow.reopenVoiceDesignPreset(design({ model_profile: 'q8_native' }));
     plan('/presets/voice-design', { body: { ok: true } });
-    await flow.saveDesignedVoice(choice({ language: 'french', languageOption: { label: 'Francês (fr)', name: 'french', code: 'fr' } }));
+    await flow.saveDesignedVoice(choice({ language: 'french', languageOption: { value: 'french', label: 'Francês (fr)', name: 'french', code: 'fr' } }));
     expect(bodyOf(requestsTo('/presets/voice-design')[0])).toMatchObject({
       generated_file: 'user-voice-previews/Locutora-MV.wav',
       ref_text: 'Bonjour, je suis Locutora.',

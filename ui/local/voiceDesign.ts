@@ -24,7 +24,7 @@ import {
 import { deleteTemporaryOutput, type HeldBackendFiles } from './generationOutputs';
 import { GENERATION_ID_HEADER, readGenerationReply } from './generationRequests';
 import type { GenerationTimers } from './generationTimers';
-import { ModeStore } from './modeStore';
+import type { LanguageOption } from './languages';
 import { readGenerationResult, type UrlBuilder } from './narrationSession';
 import {
   buildVoiceDesignDescription,
@@ -77,19 +77,11 @@ export const INITIAL_VOICE_DESIGN: VoiceDesignState = {
   isSaving: false,
 };
 
-// The chosen language's entry of the language list, as far as the design
-// reads it.
-export interface DesignLanguageEntry {
-  label: string;
-  name?: string;
-  code?: string;
-}
-
 // What the page holds, besides this mode's own state, when a voice is made
 // or saved.
 export interface VoiceDesignChoice {
   language: string;
-  languageOption: DesignLanguageEntry | null;
+  languageOption: LanguageOption | null;
   modelProfile: string;
   settings: GenerationSettings;
 }
@@ -171,7 +163,9 @@ interface CreationRun {
   id: string;
 }
 
-export class VoiceDesign extends ModeStore<VoiceDesignState> {
+export class VoiceDesign {
+  private state: VoiceDesignState = INITIAL_VOICE_DESIGN;
+  private readonly listeners = new Set<() => void>();
   private run: CreationRun | null = null;
   private previousAudioUrl: string | null = null;
   private phraseLoad: AbortController | null = null;
@@ -179,9 +173,20 @@ export class VoiceDesign extends ModeStore<VoiceDesignState> {
   private readonly waitForAudio: (audioUrl: string) => Promise<void>;
 
   constructor(private readonly shell: VoiceDesignShell) {
-    super(INITIAL_VOICE_DESIGN);
     this.buildUrl = shell.buildUrl ?? buildBackendHttpUrl;
     this.waitForAudio = shell.waitForAudio ?? ((audioUrl) => waitForAudioReady(audioUrl));
+  }
+
+  getState = (): VoiceDesignState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private update(change: Partial<VoiceDesignState>) {
+    this.state = { ...this.state, ...change };
+    for (const listener of this.listeners) listener();
   }
 
   private isCurrent(run: CreationRun) {
@@ -191,14 +196,14 @@ export class VoiceDesign extends ModeStore<VoiceDesignState> {
   setName = (name: string) => this.update({ name });
 
   setVoiceDesignAttribute = (attribute: VoiceDesignAttribute, value: string) =>
-    this.update({ attributes: { ...this.getState().attributes, [attribute]: value } });
+    this.update({ attributes: { ...this.state.attributes, [attribute]: value } });
 
   createDesignedVoice = async (choice: VoiceDesignChoice): Promise<void> => {
-    if (this.getState().name.trim() === '') {
+    if (this.state.name.trim() === '') {
       this.update({ error: MESSAGES.noName });
       return;
     }
-    if (this.getState().phraseTemplate.trim() === '') {
+    if (this.state.phraseTemplate.trim() === '') {
       this.update({ error: MESSAGES.noPhrase });
       return;
     }
@@ -236,7 +241,7 @@ export class VoiceDesign extends ModeStore<VoiceDesignState> {
       const response = await client.fetchWithLocalFallback('/generate/design', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json', [GENERATION_ID_HEADER]: run.id },
-        body: JSON.stringify(creationBody(this.getState(), choice)),
+        body: JSON.stringify(creationBody(this.state, choice)),
         signal,
       });
       const body = await readGenerationReply(response, MESSAGES.failed);
@@ -266,12 +271,12 @@ export class VoiceDesign extends ModeStore<VoiceDesignState> {
   };
 
   saveDesignedVoice = async (choice: VoiceDesignChoice): Promise<void> => {
-    const { audioUrl } = this.getState();
+    const { audioUrl } = this.state;
     if (!audioUrl) {
       this.update({ saveMessage: MESSAGES.createFirst });
       return;
     }
-    const body = saveBody(this.getState(), choice, audioUrl);
+    const body = saveBody(this.state, choice, audioUrl);
     this.update({ isSaving: true, saveMessage: null });
     try {
       const response = await this.shell.client.fetch('/presets/voice-design', {
@@ -325,7 +330,7 @@ export class VoiceDesign extends ModeStore<VoiceDesignState> {
     } catch (failure) {
       if (load.signal.aborted || isAbortError(failure)) return;
       console.warn('[Morvane] Falha ao carregar template de phrase para voice design:', failure);
-      this.update(keepUsablePhrase(this.getState()));
+      this.update(keepUsablePhrase(this.state));
     } finally {
       if (this.phraseLoad === load) this.phraseLoad = null;
     }
