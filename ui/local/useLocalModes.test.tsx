@@ -61,6 +61,7 @@ const good: Table = {
   '/voices': { body: { voices: ['Bruno', 'Ana Clara'] } },
   '/presets': { body: { presets } },
   '/zuduvozoz/languages': { body: languages },
+  '/zuduvozoz/design-phrase-template': { body: { template: 'Olá! Sou {voice_name}. Seja bem-vindo.', source: 'manual_top20', lang_code: 'pt' } },
 };
 
 async function renderModes(table: Table, stored: Partial<LocalPreferences> = {}) {
@@ -100,7 +101,9 @@ describe('loading the lists', () => {
     vi.spyOn(console, 'info').mockImplementation(() => {});
     const { result, rerender, unmount } = await renderModes(good, { speed: 1, synthesisLang: 'YUE' });
     expect(result.current.local.textToSpeech.voices).toEqual([]);
-    expect(backend!.requests).toEqual([]);
+    // only the voice-design phrase is asked for at the page's start
+    await waitFor(() => expect(result.current.local.voiceDesign.phrasePreview).toBe('Olá! Sou Nome da Voz. Seja bem-vindo.'));
+    expect(backend!.paths()).toEqual(['/zuduvozoz/design-phrase-template']);
     rerender({ online: true });
     await waitFor(() => expect(result.current.local.selectedVoice).toEqual({ name: 'Bruno', source: 'pack' }));
     expect(result.current.preferences.speed).toBe(1.5);

@@ -8,7 +8,7 @@ import { useCallback, useEffect, useEffectEvent, useMemo } from 'react';
 import type { AppMode, LocalMode } from '../lib/appModes';
 import type { LocalPreferences } from '../lib/appPreferences';
 import type { BackendClient } from '../lib/backendClient';
-import type { GpuInfo, ModelProfileStatus, TranscriptionModelStatus, UserPreset } from '../lib/backendRecords';
+import type { GpuInfo, ModelProfileStatus, TranscriptionModelStatus } from '../lib/backendRecords';
 import type { GenerationController } from '../lib/generationController';
 import type { GenerationSettings } from '../lib/generationSettings';
 import type { ModelReadiness } from '../lib/modelReadiness';
@@ -29,6 +29,7 @@ import { useLanguages } from './useLanguages';
 import { useLocalGeneration } from './useLocalGeneration';
 import { useReferenceTranscriptions } from './useReferenceTranscriptions';
 import { useTextBox } from './useTextBox';
+import { useVoiceDesign } from './useVoiceDesign';
 import { useVoices, type SelectedVoice } from './useVoices';
 import type { VoiceDesignPanelProps } from './VoiceDesignPanel';
 
@@ -163,11 +164,32 @@ export function useLocalModes({
     settings,
   });
 
-  // The voice-design mode fills in its own state from the preset.
-  const reopenVoiceDesignPreset = (preset: UserPreset) => {
-    setMode('voiceDesign');
-    voices.selectVoice(preset.name, 'user');
-  };
+  const voiceDesign = useVoiceDesign({
+    client,
+    timers,
+    checkModelReadiness,
+    openModelSetup,
+    language: languages.design.language,
+    languageSearch: languages.design.search,
+    languageOption: languages.design.option,
+    languageOptions: languages.design.options,
+    languageMatches: languages.design.matches,
+    setLanguage: languages.design.setLanguage,
+    setLanguageSearch: languages.design.setSearch,
+    modelProfile: preferences.modelProfile,
+    settings,
+    userPresets: voices.userPresets,
+    selectUserVoice: (name) => voices.selectVoice(name, 'user'),
+    reloadUserPresets: voices.reloadUserPresets,
+    showVoiceDesignMode: () => setMode('voiceDesign'),
+    selectModelProfile: (modelProfile) => updatePreferences({ modelProfile }),
+    selectedProfileIsActive: models.selectedProfileIsActive,
+    activeBackendModelLabel: models.activeBackendModelLabel,
+    currentModelLabel: models.currentModelLabel,
+    isModelSwitching: models.isModelSwitching,
+    isModelLoading: models.isModelLoading,
+    onModelProfileChange: models.onModelProfileChange,
+  });
 
   const transcription = (panel: TranscriptionTarget) => ({
     isTranscribing: transcriptions.transcribing[panel],
@@ -204,7 +226,7 @@ export function useLocalModes({
       onSelectVoice: voices.selectVoice,
       onPreviewVoice: voices.playVoicePreview,
       onDeletePreset: (name) => void voices.deletePreset(name),
-      onReopenVoiceDesign: reopenVoiceDesignPreset,
+      onReopenVoiceDesign: voiceDesign.reopen,
     },
     clone: {
       ...textBox,
@@ -244,42 +266,7 @@ export function useLocalModes({
       onDownloadAudio: ignore,
       onSave: ignore,
     },
-    voiceDesign: {
-      name: '',
-      language: languages.design.language,
-      languageSearch: languages.design.search,
-      attributes: {},
-      visibleLanguageMatches: languages.design.matches,
-      languageOptions: languages.design.options,
-      languageOption: languages.design.option,
-      phrasePreview: '',
-      phraseSource: '',
-      modelProfile: preferences.modelProfile,
-      visibleModelProfiles: MODEL_PROFILES,
-      selectedProfileIsActive: models.selectedProfileIsActive,
-      activeBackendModelLabel: models.activeBackendModelLabel,
-      currentModelLabel: models.currentModelLabel,
-      isSwitchingModel: models.isModelSwitching,
-      modelLoading: models.isModelLoading,
-      isPreparing: false,
-      isGenerating: false,
-      error: null,
-      saveMessage: null,
-      audioUrl: null,
-      isSaving: false,
-      presets: voices.userPresets,
-      getModelProfileLabel,
-      getGenerationLabel: () => '',
-      onNameChange: ignore,
-      onLanguageSearchChange: languages.design.setSearch,
-      onLanguageChange: languages.design.setLanguage,
-      onAttributeChange: ignore,
-      onModelProfileChange: models.onModelProfileChange,
-      onCreate: ignore,
-      onCancel: ignore,
-      onSave: ignore,
-      onReopenPreset: reopenVoiceDesignPreset,
-    },
+    voiceDesign: voiceDesign.props,
     generationSettings: {
       settingsLevel,
       activePreset: matchGenerationPreset(preferences),
@@ -342,7 +329,9 @@ export function useLocalModes({
     closeExpressionPicker: text.closeExpressionPicker,
     releaseLocalData: () => {
       clone.forgetReference();
-      return flow.releaseLocalData();
+      const generated = flow.releaseLocalData();
+      const design = voiceDesign.releaseLocalData();
+      return { ...generated, outputs: [...generated.outputs, ...design.outputs] };
     },
   };
 }
