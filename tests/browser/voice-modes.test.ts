@@ -1,0 +1,132 @@
+// The voice-design tab in Chromium against the stand-in backend, with the
+// page's clock paused: a voice designed from its attributes, heard, saved
+// and reopened, and a stopped creation whose late end leaves the next one
+// running.
+import path from 'node:path';
+import type { Page, Route } from 'playwright-core';
+import { afterEach, describe, expect, test } from 'vitest';
+
+import { appInChromium } from '../support/app-in-chromium';
+import { buildDir } from '../support/paths';
+import { addStandinBridge } from '../support/standin-bridge';
+import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
+
+const session = appInChromium();
+let backend: StandinBackend | undefined;
+const shots = path.join(buildDir, 'screenshots');
+const T0 = new Date('2026-05-01T10:00:00.000Z');
+
+afterEach(async () => {
+  await backend?.close();
+  backend = undefined;
+});
+
+// A fresh profile, the stand-in backend, the host's bridge answering the
+// start with it, and the clock paused; the first poll finds it online.
+async function openApp(theme: 'light' | 'dark' = 'light', scenario: object = {}) {
+  backend = await startStandinBackend(scenario, [session.server.url]);
+  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, colorScheme: theme, reducedMotion: 'reduce', locale: 'pt-BR' });
+  const page = await context.newPage();
+  await page.clock.install({ time: T0 });
+  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
+  await page.addInitScript((value) => localStorage.setItem('theme', value), theme);
+  await addStandinBridge(page, { startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null } });
+  await page.goto(`${session.server.url}/`);
+  await page.clock.runFor(5000);
+  await page.getByRole('tab', { name: 'Criar voz por descrição', exact: true }).click();
+  await designPanel(page).waitFor();
+  return page;
+}
+
+const requests = (method: string, pathname: string) => backend!.requests().filter((request) => request.method === method && request.path === pathname);
+const designPanel = (page: Page) => page.getByRole('region', { name: 'Criar voz por descrição' });
+const createButton = (page: Page) => designPanel(page).getByRole('button', { name: /^(Criar voz por descrição|Criando voz\.\.\.)$/ });
+const phrase = (page: Page) => designPanel(page).getByRole('textbox', { name: 'Frase-base' });
+const attribute = (page: Page, label: string) => designPanel(page).getByRole('combobox', { name: label, exact: true });
+
+describe('the voice-design tab', () => {
+  test('a voice designed from its attributes is heard, saved among the voices, and reopened', async () => {
+    const page = await openApp();
+    await expect(phrase(page).inputValue()).resolves.toBe('Olá! Sou Nome da Voz. Será um prazer narrar seus vídeos e criativos.');
+    await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora $& nome da voz');
+    await expect(phrase(page).inputValue()).resolves.toBe('Olá! Sou Aurora $& nome da voz. Será um prazer narrar seus vídeos e criativos.');
+    await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora');
+
+    // A language from the match buttons fills the search box with its label
+    // and loads its phrase.
+    await designPanel(page).getByRole('searchbox', { name: 'Pesquisar idioma' }).fill('ingl');
+    await designPanel(page).getByRole('group', { name: 'Idiomas encontrados' }).getByRole('button', { name: 'Inglês (en)' }).click();
+    await expect(designPanel(page).getByRole('searchbox', { name: 'Pesquisar idioma' }).inputValue()).resolves.toBe('Inglês (en)');
+    await expect.poll(() => phrase(page).inputValue()).toMatch(/Aurora/);
+    // the page's first load went out before it knew the backend's address
+    await expect.poll(() => requests('GET', '/zuduvozoz/design-phrase-template').map((request) => request.query.lang)).toEqual(['english']);
+    await attribute(page, 'Textura').selectOption('deep');
+    await attribute(page, 'Tom').selectOption('calm');
+
+    await createButton(page).click();
+    await designPanel(page).getByText('Audio-base pronto para salvar em Minhas Vozes.').waitFor();
+    const player = designPanel(page).getByRole('region', { name: 'Previa gerada' }).locator('audio');
+    await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => audio.readyState)).toBeGreaterThanOrEqual(1);
+    expect(await player.evaluate((audio: HTMLAudioElement) => audio.duration)).toBeGreaterThan(0.5);
+    await expect(designPanel(page).getByText(/^Último tempo: \d/).count()).resolves.toBe(1);
+    const [creation] = requests('POST', '/generate/design');
+    expect(creation.headers['x-morvane-generation-id']).toMatch(/\S/);
+    await page.screenshot({ path: path.join(shots, 'voice-design-created-light.png'), fullPage: true });
+
+    await designPanel(page).getByRole('button', { name: 'Salvar template' }).click();
+    await designPanel(page).getByText('Template "Aurora" salvo em Minhas Vozes.').waitFor();
+    await designPanel(page).getByRole('button', { name: 'Reabrir Aurora' }).waitFor();
+
+    // Other values, then the reopen brings the saved design back.
+    await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Outra');
+    await attribute(page, 'Textura').selectOption('airy');
+    await designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).selectOption('portuguese');
+    await designPanel(page).getByRole('button', { name: 'Reabrir Aurora' }).click();
+    await designPanel(page).getByText('Template "Aurora" reaberto.').waitFor();
+    await expect(designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).inputValue()).resolves.toBe('Aurora');
+    await expect(attribute(page, 'Textura').inputValue()).resolves.toBe('deep');
+    await expect(attribute(page, 'Tom').inputValue()).resolves.toBe('calm');
+    await expect(designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).inputValue()).resolves.toBe('english');
+    await expect(player.getAttribute('src')).resolves.toBe(`${backend!.url}/user-voice-previews/Aurora-MV.wav`);
+    await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => audio.readyState)).toBeGreaterThanOrEqual(1);
+
+    // The saved voice is the text-to-speech tab's selected voice.
+    await page.getByRole('tab', { name: 'Texto para voz (local)', exact: true }).click();
+    await page.getByRole('region', { name: 'Texto para voz' }).getByText(/Voz selecionada: .*Aurora/).waitFor();
+    await page.context().close();
+  });
+
+  test('a creation stopped during its model check, then started again: the late check leaves the new one preparing', async () => {
+    const page = await openApp('dark', { model: { profiles: { q8_native: { installed: true }, f16_native: { installed: true } } } });
+    await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Lia');
+    const checks: Route[] = [];
+    await page.route(`${backend!.url}/model/status`, (route) => {
+      checks.push(route);
+    });
+    await createButton(page).click();
+    await expect.poll(() => checks.length).toBe(1);
+    await expect(createButton(page).isDisabled()).resolves.toBe(true);
+    await designPanel(page).getByRole('button', { name: 'Parar' }).click();
+    await expect(createButton(page).isEnabled()).resolves.toBe(true);
+    await createButton(page).click();
+    await expect.poll(() => checks.length).toBe(2);
+
+    // The stopped run's check answers late, with an active profile of its
+    // own, so that its arrival shows.
+    const late = await checks[0].fetch();
+    const body = { ...(await late.json()), active_profile: 'f16_native' };
+    await checks[0].fulfill({ response: late, json: body });
+    await designPanel(page).getByText(/(Selecionado|Modelo ativo): Alta qualidade\./).waitFor();
+    await expect(createButton(page).isDisabled()).resolves.toBe(true);
+    await designPanel(page).getByRole('button', { name: 'Parar' }).waitFor();
+    await page.screenshot({ path: path.join(shots, 'voice-design-preparing-dark.png'), fullPage: true });
+
+    await checks[1].continue();
+    await page.unroute(`${backend!.url}/model/status`);
+    await designPanel(page).getByText('Audio-base pronto para salvar em Minhas Vozes.').waitFor();
+    await expect(createButton(page).isEnabled()).resolves.toBe(true);
+    expect(requests('POST', '/generate/design')).toHaveLength(1);
+    await page.screenshot({ path: path.join(shots, 'voice-design-created-dark.png'), fullPage: true });
+    await page.context().close();
+  });
+});
