@@ -7,7 +7,8 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { createBackendClient } from '../lib/backendClient';
 import { audioChunkValues, type GenerationSettings } from '../lib/generationSettings';
 import type { ModelReadiness } from '../lib/modelReadiness';
-import { startLoopbackBackend, type Answer, type ArrivedRequest, type LoopbackBackend } from '../lib/testing/loopbackBackend';
+import type { Answer, ArrivedRequest, LoopbackBackend } from '../lib/testing/loopbackBackend';
+import { gate, startPlannedBackend, type PlannedBackend } from '../lib/testing/plannedBackend';
 import { CloneSaving, MESSAGES } from './cloneSaving';
 import { createGenerationTimers } from './generationTimers';
 
@@ -34,16 +35,7 @@ const SETTINGS_FIELDS = [
 
 const reference = () => new File([new Uint8Array(44)], 'minha-voz.wav', { type: 'audio/wav' });
 
-type Planned = Answer | ((request: ArrivedRequest) => Answer | Promise<Answer>);
-let planned: Map<string, Planned[]>;
-const plan = (path: string, ...answers: Planned[]) => planned.set(path, [...(planned.get(path) ?? []), ...answers]);
-
-function gate<T>() {
-  let open!: (value: T) => void;
-  const promise = new Promise<T>((resolve) => (open = resolve));
-  return { promise, open };
-}
-
+let plan: PlannedBackend['plan'];
 let backend: LoopbackBackend;
 let readiness: () => Promise<ModelReadiness>;
 let setupOpened: number;
@@ -61,12 +53,7 @@ const tested = (name: string) => ({ body: { file: `/outputs/${name}`, duration_s
 
 beforeEach(async () => {
   (globalThis as { window?: unknown }).window = globalThis;
-  planned = new Map();
-  backend = await startLoopbackBackend((request) => {
-    const next = planned.get(request.path)?.shift();
-    if (!next) return request.path.startsWith('/generate/cancel/') || request.method === 'DELETE' ? { body: { ok: true } } : { status: 599, raw: 'unplanned' };
-    return typeof next === 'function' ? next(request) : next;
-  });
+  ({ backend, plan } = await startPlannedBackend());
   readiness = async () => ({ ok: true });
   setupOpened = 0;
   noticesCleared = 0;

@@ -14,6 +14,7 @@ import { downloadBackendAudio, type AudioFormat } from './audioDownload';
 import { deleteTemporaryOutput, type HeldBackendFiles } from './generationOutputs';
 import { cloneForm, GENERATION_ID_HEADER, readGenerationReply } from './generationRequests';
 import type { GenerationTimers } from './generationTimers';
+import { ModeStore } from './modeStore';
 import { readGenerationResult, type UrlBuilder } from './narrationSession';
 import { waitForAudioReady } from './waitForAudioReady';
 
@@ -89,9 +90,7 @@ interface TestRun {
   id: string;
 }
 
-export class CloneSaving {
-  private state: CloneSavingState = INITIAL_CLONE_SAVING;
-  private readonly listeners = new Set<() => void>();
+export class CloneSaving extends ModeStore<CloneSavingState> {
   private run: TestRun | null = null;
   private testInFlight = false;
   private previousTestAudio: string | null = null;
@@ -99,20 +98,9 @@ export class CloneSaving {
   private readonly waitForAudio: (audioUrl: string) => Promise<void>;
 
   constructor(private readonly shell: CloneSavingShell) {
+    super(INITIAL_CLONE_SAVING);
     this.buildUrl = shell.buildUrl ?? buildBackendHttpUrl;
     this.waitForAudio = shell.waitForAudio ?? ((audioUrl) => waitForAudioReady(audioUrl));
-  }
-
-  getState = (): CloneSavingState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private update(change: Partial<CloneSavingState>) {
-    this.state = { ...this.state, ...change };
-    for (const listener of this.listeners) listener();
   }
 
   private isCurrent(run: TestRun) {
@@ -131,7 +119,7 @@ export class CloneSaving {
 
   testClonedVoice = async (settings: GenerationSettings): Promise<void> => {
     if (this.testInFlight) return;
-    const { referenceAudio, testText } = this.state;
+    const { referenceAudio, testText } = this.getState();
     if (!referenceAudio) {
       this.update({ testError: MESSAGES.testWithoutReference });
       return;
@@ -175,7 +163,7 @@ export class CloneSaving {
       const response = await client.fetch('/generate/clone', {
         method: 'POST',
         headers: { [GENERATION_ID_HEADER]: run.id },
-        body: cloneForm(text, referenceAudio, this.state.referenceText, settings),
+        body: cloneForm(text, referenceAudio, this.getState().referenceText, settings),
         signal,
       });
       const body = await readGenerationReply(response, MESSAGES.testFailed);
@@ -207,8 +195,8 @@ export class CloneSaving {
   };
 
   saveCloneTemplate = async (): Promise<void> => {
-    const { referenceAudio } = this.state;
-    const name = this.state.name.trim();
+    const { referenceAudio } = this.getState();
+    const name = this.getState().name.trim();
     if (name === '') {
       this.update({ saveMessage: MESSAGES.noName });
       return;
@@ -217,7 +205,7 @@ export class CloneSaving {
       this.update({ saveMessage: MESSAGES.saveWithoutReference });
       return;
     }
-    const form = templateForm(this.state, referenceAudio);
+    const form = templateForm(this.getState(), referenceAudio);
     this.update({ isSaving: true, saveMessage: null });
     try {
       const response = await this.shell.client.fetch('/presets', { method: 'POST', body: form });
@@ -243,7 +231,7 @@ export class CloneSaving {
   // The mode draws no page alert, so a failed download shows where the
   // test's own messages do.
   downloadTestAudio = (format: AudioFormat): void => {
-    const { testAudioUrl } = this.state;
+    const { testAudioUrl } = this.getState();
     if (!testAudioUrl) return;
     void downloadBackendAudio({
       sourceUrl: testAudioUrl,

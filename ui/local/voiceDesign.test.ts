@@ -8,7 +8,8 @@ import { createBackendClient } from '../lib/backendClient';
 import type { UserPreset } from '../lib/backendRecords';
 import { audioChunkValues, type GenerationSettings } from '../lib/generationSettings';
 import type { ModelReadiness } from '../lib/modelReadiness';
-import { startLoopbackBackend, type Answer, type ArrivedRequest, type LoopbackBackend } from '../lib/testing/loopbackBackend';
+import type { Answer, ArrivedRequest, LoopbackBackend } from '../lib/testing/loopbackBackend';
+import { gate, startPlannedBackend, type PlannedBackend } from '../lib/testing/plannedBackend';
 import { DEFAULT_PHRASE_TEMPLATE } from './designPhrase';
 import { createGenerationTimers } from './generationTimers';
 import { MESSAGES, VoiceDesign, type VoiceDesignChoice } from './voiceDesign';
@@ -33,17 +34,7 @@ const choice = (change: Partial<VoiceDesignChoice> = {}): VoiceDesignChoice => (
   ...change,
 });
 
-type Planned = Answer | ((request: ArrivedRequest) => Answer | Promise<Answer>);
-let planned: Map<string, Planned[]>;
-const plan = (path: string, ...answers: Planned[]) => planned.set(path, [...(planned.get(path) ?? []), ...answers]);
-
-// A promise the test settles when it wants.
-function gate<T>() {
-  let open!: (value: T) => void;
-  const promise = new Promise<T>((resolve) => (open = resolve));
-  return { promise, open };
-}
-
+let plan: PlannedBackend['plan'];
 let backend: LoopbackBackend;
 let readiness: () => Promise<ModelReadiness>;
 let audioWait: (url: string) => Promise<void>;
@@ -58,12 +49,7 @@ const bodyOf = (request: ArrivedRequest) => JSON.parse(request.body.toString()) 
 
 beforeEach(async () => {
   (globalThis as { window?: unknown }).window = globalThis;
-  planned = new Map();
-  backend = await startLoopbackBackend((request) => {
-    const next = planned.get(request.path)?.shift();
-    if (!next) return request.path.startsWith('/generate/cancel/') || request.method === 'DELETE' ? { body: { ok: true } } : { status: 599, raw: 'unplanned' };
-    return typeof next === 'function' ? next(request) : next;
-  });
+  ({ backend, plan } = await startPlannedBackend());
   readiness = async () => ({ ok: true });
   audioWait = async () => {};
   shellCalls = [];

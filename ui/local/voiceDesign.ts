@@ -25,6 +25,7 @@ import { deleteTemporaryOutput, type HeldBackendFiles } from './generationOutput
 import { GENERATION_ID_HEADER, readGenerationReply } from './generationRequests';
 import type { GenerationTimers } from './generationTimers';
 import type { LanguageOption } from './languages';
+import { ModeStore } from './modeStore';
 import { readGenerationResult, type UrlBuilder } from './narrationSession';
 import {
   buildVoiceDesignDescription,
@@ -163,9 +164,7 @@ interface CreationRun {
   id: string;
 }
 
-export class VoiceDesign {
-  private state: VoiceDesignState = INITIAL_VOICE_DESIGN;
-  private readonly listeners = new Set<() => void>();
+export class VoiceDesign extends ModeStore<VoiceDesignState> {
   private run: CreationRun | null = null;
   private previousAudioUrl: string | null = null;
   private phraseLoad: AbortController | null = null;
@@ -173,20 +172,9 @@ export class VoiceDesign {
   private readonly waitForAudio: (audioUrl: string) => Promise<void>;
 
   constructor(private readonly shell: VoiceDesignShell) {
+    super(INITIAL_VOICE_DESIGN);
     this.buildUrl = shell.buildUrl ?? buildBackendHttpUrl;
     this.waitForAudio = shell.waitForAudio ?? ((audioUrl) => waitForAudioReady(audioUrl));
-  }
-
-  getState = (): VoiceDesignState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private update(change: Partial<VoiceDesignState>) {
-    this.state = { ...this.state, ...change };
-    for (const listener of this.listeners) listener();
   }
 
   private isCurrent(run: CreationRun) {
@@ -196,14 +184,14 @@ export class VoiceDesign {
   setName = (name: string) => this.update({ name });
 
   setVoiceDesignAttribute = (attribute: VoiceDesignAttribute, value: string) =>
-    this.update({ attributes: { ...this.state.attributes, [attribute]: value } });
+    this.update({ attributes: { ...this.getState().attributes, [attribute]: value } });
 
   createDesignedVoice = async (choice: VoiceDesignChoice): Promise<void> => {
-    if (this.state.name.trim() === '') {
+    if (this.getState().name.trim() === '') {
       this.update({ error: MESSAGES.noName });
       return;
     }
-    if (this.state.phraseTemplate.trim() === '') {
+    if (this.getState().phraseTemplate.trim() === '') {
       this.update({ error: MESSAGES.noPhrase });
       return;
     }
@@ -241,7 +229,7 @@ export class VoiceDesign {
       const response = await client.fetchWithLocalFallback('/generate/design', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json', [GENERATION_ID_HEADER]: run.id },
-        body: JSON.stringify(creationBody(this.state, choice)),
+        body: JSON.stringify(creationBody(this.getState(), choice)),
         signal,
       });
       const body = await readGenerationReply(response, MESSAGES.failed);
@@ -271,12 +259,12 @@ export class VoiceDesign {
   };
 
   saveDesignedVoice = async (choice: VoiceDesignChoice): Promise<void> => {
-    const { audioUrl } = this.state;
+    const { audioUrl } = this.getState();
     if (!audioUrl) {
       this.update({ saveMessage: MESSAGES.createFirst });
       return;
     }
-    const body = saveBody(this.state, choice, audioUrl);
+    const body = saveBody(this.getState(), choice, audioUrl);
     this.update({ isSaving: true, saveMessage: null });
     try {
       const response = await this.shell.client.fetch('/presets/voice-design', {
@@ -330,7 +318,7 @@ export class VoiceDesign {
     } catch (failure) {
       if (load.signal.aborted || isAbortError(failure)) return;
       console.warn('[Morvane] Falha ao carregar template de phrase para voice design:', failure);
-      this.update(keepUsablePhrase(this.state));
+      this.update(keepUsablePhrase(this.getState()));
     } finally {
       if (this.phraseLoad === load) this.phraseLoad = null;
     }
