@@ -29,6 +29,7 @@ import { useLanguages } from './useLanguages';
 import { useLocalGeneration } from './useLocalGeneration';
 import { useReferenceTranscriptions } from './useReferenceTranscriptions';
 import { useTextBox } from './useTextBox';
+import { useCloneSaving } from './useCloneSaving';
 import { useVoiceDesign } from './useVoiceDesign';
 import { useVoices, type SelectedVoice } from './useVoices';
 import type { VoiceDesignPanelProps } from './VoiceDesignPanel';
@@ -164,6 +165,17 @@ export function useLocalModes({
     settings,
   });
 
+  const cloneSaving = useCloneSaving({
+    client,
+    timers,
+    checkModelReadiness,
+    openModelSetup,
+    clearTranscriptionNotice: () => setTranscriptionNotice('design', { info: null, error: null }),
+    reloadUserPresets: voices.reloadUserPresets,
+    settings,
+  });
+  const { releaseLocalData: releaseCloneSaving, ...saveClone } = cloneSaving;
+
   const voiceDesign = useVoiceDesign({
     client,
     timers,
@@ -242,29 +254,9 @@ export function useLocalModes({
     },
     saveClone: {
       ...transcription('design'),
-      onTranscribe: ignore,
-      referenceAudio: null,
-      referenceText: '',
-      name: '',
-      description: '',
-      testText: '',
-      saveMessage: null,
-      testError: null,
-      testAudioUrl: null,
-      isPreparingTest: false,
-      isTesting: false,
-      isSaving: false,
+      ...saveClone,
+      onTranscribe: () => void transcriptions.transcribe(saveClone.referenceAudio, 'design'),
       tooltipText: referenceAudioHint,
-      generationLabel: '',
-      onReferenceAudioChange: ignore,
-      onReferenceTextChange: ignore,
-      onNameChange: ignore,
-      onDescriptionChange: ignore,
-      onTestTextChange: ignore,
-      onTest: ignore,
-      onCancelTest: ignore,
-      onDownloadAudio: ignore,
-      onSave: ignore,
     },
     voiceDesign: voiceDesign.props,
     generationSettings: {
@@ -331,7 +323,8 @@ export function useLocalModes({
       clone.forgetReference();
       const generated = flow.releaseLocalData();
       const design = voiceDesign.releaseLocalData();
-      return { ...generated, outputs: [...generated.outputs, ...design.outputs] };
+      const saved = releaseCloneSaving();
+      return { ...generated, outputs: [...generated.outputs, ...saved.outputs, ...design.outputs] };
     },
   };
 }
