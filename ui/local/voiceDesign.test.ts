@@ -119,7 +119,7 @@ describe('creating a voice', () => {
   test('an English language asks for an American accent', async () => {
     named();
     plan('/generate/design', generated('temp_1.wav'));
-    await flow.createDesignedVoice(choice({ language: 'english', languageOption: { value: 'english', label: 'Inglês (en)', name: 'english', code: 'en' } }));
+    await flow.createDesignedVoice(choice({ language: 'english', languageOption: { label: 'Inglês (en)', name: 'english', code: 'en' } }));
     expect(bodyOf(requestsTo('/generate/design')[0]).instruct).toBe('female, middle-aged, moderate pitch, american accent');
   });
 
@@ -341,7 +341,7 @@ describe('reopening a saved design', () => {
   test('saving right after reopening sends the preview as the generated file', async () => {
     flow.reopenVoiceDesignPreset(design({ model_profile: 'q8_native' }));
     plan('/presets/voice-design', { body: { ok: true } });
-    await flow.saveDesignedVoice(choice({ language: 'french', languageOption: { value: 'french', label: 'Francês (fr)', name: 'french', code: 'fr' } }));
+    await flow.saveDesignedVoice(choice({ language: 'french', languageOption: { label: 'Francês (fr)', name: 'french', code: 'fr' } }));
     expect(bodyOf(requestsTo('/presets/voice-design')[0])).toMatchObject({
       generated_file: 'user-voice-previews/Locutora-MV.wav',
       ref_text: 'Bonjour, je suis Locutora.',

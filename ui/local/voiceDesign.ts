@@ -24,7 +24,6 @@ import {
 import { deleteTemporaryOutput, type HeldBackendFiles } from './generationOutputs';
 import { GENERATION_ID_HEADER, readGenerationReply } from './generationRequests';
 import type { GenerationTimers } from './generationTimers';
-import type { LanguageOption } from './languages';
 import { ModeStore } from './modeStore';
 import { readGenerationResult, type UrlBuilder } from './narrationSession';
 import {
@@ -78,11 +77,19 @@ export const INITIAL_VOICE_DESIGN: VoiceDesignState = {
   isSaving: false,
 };
 
+// The chosen language's entry of the language list, as far as the design
+// reads it.
+export interface DesignLanguageEntry {
+  label: string;
+  name?: string;
+  code?: string;
+}
+
 // What the page holds, besides this mode's own state, when a voice is made
 // or saved.
 export interface VoiceDesignChoice {
   language: string;
-  languageOption: LanguageOption | null;
+  languageOption: DesignLanguageEntry | null;
   modelProfile: string;
   settings: GenerationSettings;
 }
