@@ -1,16 +1,20 @@
-// The voice-design tab in Chromium against the stand-in backend, with the
-// page's clock paused: a voice designed from its attributes, heard, saved
-// and reopened, and a stopped creation whose late end leaves the next one
+// The voice-design and clone-saving tabs in Chromium against the stand-in
+// backend, with the page's clock paused: a voice designed from its
+// attributes, heard, saved and reopened; a reference tested and saved as a
+// template that the text-to-speech tab lists with its preview; and in each
+// tab a run stopped and started again, whose late end leaves the new one
 // running.
 import path from 'node:path';
 import type { Page, Route } from 'playwright-core';
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, beforeAll, describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
 import { buildDir } from '../support/paths';
+import { fixture, referenceFixtures } from '../support/reference-fixtures';
 import { addStandinBridge } from '../support/standin-bridge';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
+beforeAll(() => referenceFixtures(), 300_000);
 const session = appInChromium();
 let backend: StandinBackend | undefined;
 const shots = path.join(buildDir, 'screenshots');
@@ -23,7 +27,7 @@ afterEach(async () => {
 
 // A fresh profile, the stand-in backend, the host's bridge answering the
 // start with it, and the clock paused; the first poll finds it online.
-async function openApp(theme: 'light' | 'dark' = 'light', scenario: object = {}) {
+async function openApp(theme: 'light' | 'dark' = 'light', scenario: object = {}, tab = 'Criar voz por descrição') {
   backend = await startStandinBackend(scenario, [session.server.url]);
   const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, colorScheme: theme, reducedMotion: 'reduce', locale: 'pt-BR' });
   const page = await context.newPage();
@@ -33,13 +37,14 @@ async function openApp(theme: 'light' | 'dark' = 'light', scenario: object = {})
   await addStandinBridge(page, { startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null } });
   await page.goto(`${session.server.url}/`);
   await page.clock.runFor(5000);
-  await page.getByRole('tab', { name: 'Criar voz por descrição', exact: true }).click();
-  await designPanel(page).waitFor();
+  await page.getByRole('tab', { name: tab, exact: true }).click();
+  await page.getByRole('region', { name: tab }).waitFor();
   return page;
 }
 
 const requests = (method: string, pathname: string) => backend!.requests().filter((request) => request.method === method && request.path === pathname);
 const designPanel = (page: Page) => page.getByRole('region', { name: 'Criar voz por descrição' });
+const savePanel = (page: Page) => page.getByRole('region', { name: 'Salvar voz clonada' });
 const createButton = (page: Page) => designPanel(page).getByRole('button', { name: /^(Criar voz por descrição|Criando voz\.\.\.)$/ });
 const phrase = (page: Page) => designPanel(page).getByRole('textbox', { name: 'Frase-base' });
 const attribute = (page: Page, label: string) => designPanel(page).getByRole('combobox', { name: label, exact: true });
@@ -127,6 +132,85 @@ describe('the voice-design tab', () => {
     await expect(createButton(page).isEnabled()).resolves.toBe(true);
     expect(requests('POST', '/generate/design')).toHaveLength(1);
     await page.screenshot({ path: path.join(shots, 'voice-design-created-dark.png'), fullPage: true });
+    await page.context().close();
+  });
+});
+
+describe('the clone-saving tab', () => {
+  const pick = (page: Page, name: string) => page.locator('#template-reference-audio').setInputFiles(fixture(name));
+  const testButton = (page: Page) => savePanel(page).getByRole('button', { name: /^(Testar Voz|Gerando prévia…)$/ });
+  const fill = (page: Page, label: string, value: string) => savePanel(page).getByRole('textbox', { name: label, exact: true }).fill(value);
+
+  test('a reference tested, saved as a named voice with its preview, which the text-to-speech tab then lists', async () => {
+    const page = await openApp('light', {}, 'Salvar voz clonada');
+    await expect(testButton(page).isDisabled()).resolves.toBe(true);
+    const save = savePanel(page).getByRole('button', { name: '★ Salvar Template' });
+    await save.click();
+    await savePanel(page).getByRole('status').filter({ hasText: 'Digite um nome para o template.' }).waitFor();
+    await fill(page, 'Nome do Template *', '  Narradora Suave ');
+    await save.click();
+    await savePanel(page).getByRole('status').filter({ hasText: 'Selecione um áudio de referência.' }).waitFor();
+    expect(requests('POST', '/presets')).toHaveLength(0);
+
+    await pick(page, 'speech-3.1.wav');
+    await savePanel(page).getByText('3.1s · Amostra pronta para uso', { exact: true }).waitFor();
+    await fill(page, 'Descrição (opcional)', '   ');
+    await testButton(page).click();
+    await savePanel(page).getByRole('alert').filter({ hasText: 'Digite um texto para testar a voz.' }).waitFor();
+    await fill(page, 'Testar com texto', '  Olá, esta é a voz salva.');
+    await testButton(page).click();
+    const player = savePanel(page).locator('audio[aria-label="Prévia do teste"]');
+    await player.waitFor();
+    await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => audio.readyState)).toBeGreaterThanOrEqual(1);
+    const [testRequest] = backend!.bodies().filter((body) => body.path === '/generate/clone');
+    expect(testRequest.form![0]).toEqual(['text', '  Olá, esta é a voz salva.']);
+    await page.screenshot({ path: path.join(shots, 'clone-saving-tested-light.png'), fullPage: true });
+
+    await save.click();
+    await savePanel(page).getByRole('status').filter({ hasText: '✅ Template "Narradora Suave" salvo!' }).waitFor();
+    const [saved] = backend!.bodies().filter((body) => body.path === '/presets');
+    expect(saved.form!.map(([name]) => name)).toEqual(['name', 'description', 'ref_audio', 'preview_path']);
+    expect(saved.form!.slice(0, 2)).toEqual([
+      ['name', 'Narradora Suave'],
+      ['description', ''],
+    ]);
+    await expect(savePanel(page).getByRole('textbox', { name: 'Nome do Template *', exact: true }).inputValue()).resolves.toBe('');
+
+    await page.getByRole('tab', { name: 'Texto para voz (local)', exact: true }).click();
+    const tts = page.getByRole('region', { name: 'Texto para voz' });
+    await page.getByRole('group', { name: 'Filtro de vozes' }).getByRole('button', { name: '★ Minhas Vozes' }).click();
+    await tts.getByRole('button', { name: 'Narradora Suave', exact: true }).getByRole('button', { name: 'Ouvir prévia' }).waitFor();
+    await page.context().close();
+  });
+
+  test('a test stopped during its model check, then started again: the late check leaves the new one running', async () => {
+    const page = await openApp('dark', {}, 'Salvar voz clonada');
+    await pick(page, 'speech-3.1.wav');
+    await savePanel(page).getByText('3.1s · Amostra pronta para uso', { exact: true }).waitFor();
+    await fill(page, 'Testar com texto', 'Um teste.');
+    const checks: Route[] = [];
+    await page.route(`${backend!.url}/model/status`, (route) => {
+      checks.push(route);
+    });
+    await testButton(page).click();
+    await expect.poll(() => checks.length).toBe(1);
+    await savePanel(page).getByRole('button', { name: 'Parar' }).click();
+    await savePanel(page).getByRole('alert').filter({ hasText: 'Previa cancelada. Ajuste as configuracoes e teste novamente.' }).waitFor();
+    await testButton(page).click();
+    await expect.poll(() => checks.length).toBe(2);
+
+    await checks[0].continue();
+    await expect.poll(() => backend!.requests().filter((request) => request.path === '/model/status').length).toBeGreaterThanOrEqual(1);
+    await expect(testButton(page).isDisabled()).resolves.toBe(true);
+    await savePanel(page).getByRole('button', { name: 'Parar' }).waitFor();
+    expect(requests('POST', '/generate/clone')).toHaveLength(0);
+
+    await checks[1].continue();
+    await page.unroute(`${backend!.url}/model/status`);
+    await savePanel(page).locator('audio[aria-label="Prévia do teste"]').waitFor();
+    await expect(testButton(page).isEnabled()).resolves.toBe(true);
+    expect(requests('POST', '/generate/clone')).toHaveLength(1);
+    await page.screenshot({ path: path.join(shots, 'clone-saving-tested-dark.png'), fullPage: true });
     await page.context().close();
   });
 });

@@ -3,35 +3,16 @@
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
-import type { BackendClient } from '../lib/backendClient';
 import type { GenerationSettings } from '../lib/generationSettings';
-import type { ModelReadiness } from '../lib/modelReadiness';
-import { CLONE_TEST_TIMER, CloneSaving, type CloneSavingState } from './cloneSaving';
-import type { GenerationTimers } from './generationTimers';
+import { CLONE_TEST_TIMER, CloneSaving, type CloneSavingShell } from './cloneSaving';
 import type { HeldBackendFiles } from './generationOutputs';
-import type { AudioFormat } from './audioDownload';
+import type { CloneSavingControls } from './SaveClonePanel';
 
-export interface CloneSavingHookShell {
-  client: BackendClient;
-  timers: GenerationTimers;
-  checkModelReadiness: () => Promise<ModelReadiness>;
-  openModelSetup: () => void;
-  clearTranscriptionNotice: () => void;
-  reloadUserPresets: () => Promise<void>;
+export interface CloneSavingHookShell extends Omit<CloneSavingShell, 'buildUrl' | 'waitForAudio'> {
   settings: GenerationSettings;
 }
 
-export interface CloneSavingMode extends CloneSavingState {
-  generationLabel: string;
-  onReferenceAudioChange: (file: File | null) => void;
-  onReferenceTextChange: (text: string) => void;
-  onNameChange: (name: string) => void;
-  onDescriptionChange: (description: string) => void;
-  onTestTextChange: (text: string) => void;
-  onTest: () => void;
-  onCancelTest: () => void;
-  onDownloadAudio: (format: AudioFormat) => void;
-  onSave: () => void;
+export interface CloneSavingMode extends CloneSavingControls {
   releaseLocalData: () => HeldBackendFiles;
 }
 

@@ -107,8 +107,6 @@ export interface LocalModes {
   releaseLocalData: () => HeldBackendFiles;
 }
 
-const ignore = () => {};
-
 export function useLocalModes({
   client,
   mode,
@@ -147,8 +145,8 @@ export function useLocalModes({
     client,
     prepareModel: models.prepareTranscriptionModel,
     setNotice: setTranscriptionNotice,
-    // the clone-saving tab keeps no transcript yet
-    transcripts: { clone: clone.setRefAudioText, design: ignore },
+    // the clone-saving flow is made below; this runs only after a render
+    transcripts: { clone: clone.setRefAudioText, design: (text) => saveClone.onReferenceTextChange(text) },
   });
 
   const settings = useMemo(() => buildGenerationSettings(preferences, models.ggmlBackend), [preferences, models.ggmlBackend]);
