@@ -139,6 +139,8 @@ describe('the voice-design tab', () => {
 describe('the clone-saving tab', () => {
   const pick = (page: Page, name: string) => page.locator('#template-reference-audio').setInputFiles(fixture(name));
   const testButton = (page: Page) => savePanel(page).getByRole('button', { name: /^(Testar Voz|Gerando prévia…)$/ });
+  // the test's own stop, beside its button
+  const stopTest = (page: Page) => testButton(page).locator('..').getByRole('button', { name: 'Parar' });
   const fill = (page: Page, label: string, value: string) => savePanel(page).getByRole('textbox', { name: label, exact: true }).fill(value);
 
   test('a reference tested, saved as a named voice with its preview, which the text-to-speech tab then lists', async () => {
@@ -194,7 +196,7 @@ describe('the clone-saving tab', () => {
     });
     await testButton(page).click();
     await expect.poll(() => checks.length).toBe(1);
-    await savePanel(page).getByRole('button', { name: 'Parar' }).click();
+    await stopTest(page).click();
     await savePanel(page).getByRole('alert').filter({ hasText: 'Previa cancelada. Ajuste as configuracoes e teste novamente.' }).waitFor();
     await testButton(page).click();
     await expect.poll(() => checks.length).toBe(2);
@@ -202,7 +204,7 @@ describe('the clone-saving tab', () => {
     await checks[0].continue();
     await expect.poll(() => backend!.requests().filter((request) => request.path === '/model/status').length).toBeGreaterThanOrEqual(1);
     await expect(testButton(page).isDisabled()).resolves.toBe(true);
-    await savePanel(page).getByRole('button', { name: 'Parar' }).waitFor();
+    await stopTest(page).waitFor();
     expect(requests('POST', '/generate/clone')).toHaveLength(0);
 
     await checks[1].continue();
