@@ -8,6 +8,7 @@ import type { Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
+import { runUntil } from '../support/page-clock';
 import { buildDir } from '../support/paths';
 import { fixture, referenceFixtures } from '../support/reference-fixtures';
 import { addStandinBridge } from '../support/standin-bridge';
@@ -48,16 +49,6 @@ const generateButton = (page: Page) => page.getByRole('region', { name: 'Iniciar
 const bodies = (pathname: string) => backend!.bodies().filter((body) => body.path === pathname);
 const fieldNames = (pathname: string) => bodies(pathname).map((body) => body.form!.map(([name]) => name));
 
-// Moves the page's clock on until the condition holds.
-async function runUntil(page: Page, condition: () => Promise<boolean>, step = 1200) {
-  await expect
-    .poll(async () => {
-      if (await condition()) return true;
-      await page.clock.runFor(step);
-      return condition();
-    }, { timeout: 20_000, interval: 100 })
-    .toBe(true);
-}
 
 describe('the clone tab', () => {
   test('a reference transcribed, the consent asked for before anything is sent, and the clone generated', async () => {
@@ -78,7 +69,7 @@ describe('the clone tab', () => {
     // The model is prepared first, then the transcript replaces the box.
     await panel(page).getByRole('button', { name: 'Transcrever audio' }).click();
     await panel(page).getByRole('button', { name: 'Transcrevendo...' }).waitFor();
-    await runUntil(page, async () => (await transcriptBox(page).inputValue()) === TRANSCRIPT);
+    await runUntil(page, async () => (await transcriptBox(page).inputValue()) === TRANSCRIPT, 1200);
     await panel(page).getByRole('button', { name: 'Transcrever audio' }).waitFor();
     const [transcription] = bodies('/transcribe/reference-audio');
     expect(transcription.form).toEqual([['ref_audio', { filename: 'speech-3.1.wav', content_type: 'audio/wav', size: 44 + 3.1 * 24_000 * 2 }]]);

@@ -7,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
+import { runUntil } from '../support/page-clock';
 import { buildDir } from '../support/paths';
 import { addStandinBridge } from '../support/standin-bridge';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
@@ -66,17 +67,6 @@ const emitProgress = (page: Page, record: unknown) =>
   page.evaluate((payload) => (window as any).__standin.emit('backend-runtime-download-progress', payload), record);
 const requests = (method: string, path: string) => backend!.requests().filter((request) => request.method === method && request.path === path);
 
-// Moves the page's clock on until the condition holds (polls answer between
-// steps; a large answer takes the page a while).
-async function runUntil(page: Page, condition: () => Promise<boolean>, step = 1000) {
-  await expect
-    .poll(async () => {
-      if (await condition()) return true;
-      await page.clock.runFor(step);
-      return condition();
-    }, { timeout: 20_000, interval: 100 })
-    .toBe(true);
-}
 const online = (page: Page) => runUntil(page, async () => (await chip(page).textContent()) === ' Pronto');
 
 const startFailure = 'Falha ao baixar runtime: HTTP 503\nLogs recentes:\n\t[stderr] sem rede';
