@@ -1,6 +1,6 @@
 // The cloud pages' audio at the length of a long script: the MP3 conversion
 // of an hour of 24 kHz speech in Chromium (in workers, as many as the
-// machine's cores up to eight), as a ratio to realtime, and the
+// machine's cores up to four), as a ratio to realtime, and the
 // merge of an hour of segments with the memory it takes.
 //
 //   cd tests && npx vitest run --config vitest.bench.config.mts

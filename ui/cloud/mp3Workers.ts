@@ -6,7 +6,9 @@ import type { FromPieceWorker, ToPieceWorker } from './mp3PieceWorker';
 import { planMp3Pieces } from './mp3Segments';
 import { pipelineCancellationError } from './pipelineCancellation';
 
-const MAX_WORKERS = 8;
+// The workers of one page share its allocator and collector, and this encoder
+// allocates for every frame: past four they slow each other down.
+const MAX_WORKERS = 4;
 
 export interface Mp3WorkerOptions {
   signal?: AbortSignal;
