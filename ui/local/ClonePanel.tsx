@@ -2,12 +2,12 @@ import { Mic } from 'lucide-react';
 import type { RefObject } from 'react';
 
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
-import { ReferenceAudioField } from './ReferenceAudioField';
+import { ReferenceAudioField, type TranscriptionControls } from './ReferenceAudioField';
 import { TextEditor } from './TextToSpeechPanel';
 
 export const CLONE_TRANSCRIPTION_HELP = 'Opcional: preenche automaticamente a transcricao do audio de referencia.';
 
-export interface ClonePanelProps {
+export interface ClonePanelProps extends TranscriptionControls {
   refAudioFile: File | null;
   refAudioText: string;
   textInput: string;
@@ -15,20 +15,9 @@ export interface ClonePanelProps {
   voiceUseConsent: boolean;
   // the tip about the reference's length
   transcriptionHelpText: string;
-  isTranscribing: boolean;
-  transcriptionError: string | null;
-  transcriptionInfo: string | null;
-  transcriptionDownloadNeedsAction: boolean;
-  backendOnline: boolean | null;
-  isTranscriptionDownloadRunning: boolean;
-  isStartingTranscriptionDownload: boolean;
-  transcriptionDownloadButtonLabel: string;
   expressionPickerOpen: boolean;
   onRefAudioChange: (file: File | null) => void;
   onAcceptConsent: () => void;
-  onTranscribe: () => void;
-  onCancelTranscription: () => void;
-  onDownloadTranscriptionModel: () => void;
   onRefAudioTextChange: (text: string) => void;
   onTextInputChange: (text: string) => void;
   onToggleExpressionPicker: () => void;
@@ -52,33 +41,16 @@ export function ClonePanel(props: ClonePanelProps) {
           </p>
         </header>
         <ReferenceAudioField
+          {...props}
           id="clone-reference-audio"
           value={props.refAudioFile}
           onChange={props.onRefAudioChange}
           accent="primary"
           consentAccepted={props.voiceUseConsent}
-          onAcceptConsent={props.onAcceptConsent}
           transcriptionHelp={CLONE_TRANSCRIPTION_HELP}
           tooltipText={props.transcriptionHelpText}
-          isTranscribing={props.isTranscribing}
-          transcriptionError={props.transcriptionError}
-          transcriptionInfo={props.transcriptionInfo}
-          transcriptionDownloadNeedsAction={props.transcriptionDownloadNeedsAction}
-          backendOnline={props.backendOnline}
-          isTranscriptionDownloadRunning={props.isTranscriptionDownloadRunning}
-          isStartingTranscriptionDownload={props.isStartingTranscriptionDownload}
-          transcriptionDownloadButtonLabel={props.transcriptionDownloadButtonLabel}
-          onTranscribe={props.onTranscribe}
-          onCancel={props.onCancelTranscription}
-          onDownloadModel={props.onDownloadTranscriptionModel}
-        />
-        <textarea
-          aria-label="Transcrição do áudio de referência"
-          value={props.refAudioText}
-          onChange={(event) => props.onRefAudioTextChange(event.target.value)}
-          rows={3}
-          placeholder="Transcricao do audio de referencia (opcional)"
-          className="w-full resize-y rounded-xl border border-border bg-background px-4 py-3 text-sm leading-relaxed text-text placeholder:text-text-muted focus:border-primary focus:outline-none"
+          transcript={props.refAudioText}
+          onTranscriptChange={props.onRefAudioTextChange}
         />
         <TextEditor {...props} placeholder="Texto que será sintetizado com a voz clonada…" />
       </section>

@@ -1,14 +1,14 @@
-// The reference recording with its tip and the controls that transcribe it
-// through the local backend; the clone tab and the clone-saving tab share it.
+// The reference recording with its tip, the controls that transcribe it
+// through the local backend and its transcript; the clone tab and the
+// clone-saving tab share it.
 
 import { FileText, Info, LoaderCircle, Square, Download } from 'lucide-react';
 
 import { cn } from '../components/cn';
 import { ReferenceAudioInput, type ReferenceAudioInputProps } from './ReferenceAudioInput';
 
-export interface ReferenceAudioFieldProps extends ReferenceAudioInputProps {
-  transcriptionHelp: string;
-  tooltipText: string;
+// The reference's transcription, as the local modes hold it.
+export interface TranscriptionControls {
   isTranscribing: boolean;
   transcriptionError: string | null;
   transcriptionInfo: string | null;
@@ -18,8 +18,15 @@ export interface ReferenceAudioFieldProps extends ReferenceAudioInputProps {
   isStartingTranscriptionDownload: boolean;
   transcriptionDownloadButtonLabel: string;
   onTranscribe: () => void;
-  onCancel: () => void;
-  onDownloadModel: () => void;
+  onCancelTranscription: () => void;
+  onDownloadTranscriptionModel: () => void;
+}
+
+export interface ReferenceAudioFieldProps extends ReferenceAudioInputProps, TranscriptionControls {
+  transcriptionHelp: string;
+  tooltipText: string;
+  transcript: string;
+  onTranscriptChange: (text: string) => void;
 }
 
 const smallButton =
@@ -64,13 +71,13 @@ export function ReferenceAudioField(props: ReferenceAudioFieldProps) {
           {props.isTranscribing ? 'Transcrevendo...' : 'Transcrever audio'}
         </button>
         {props.isTranscribing ? (
-          <button type="button" className={smallButton} onClick={props.onCancel}>
+          <button type="button" className={smallButton} onClick={props.onCancelTranscription}>
             <Square className="size-4" aria-hidden="true" />
             Parar
           </button>
         ) : null}
         {props.transcriptionDownloadNeedsAction ? (
-          <button type="button" className={smallButton} disabled={props.backendOnline === false || downloadBusy} onClick={props.onDownloadModel}>
+          <button type="button" className={smallButton} disabled={props.backendOnline === false || downloadBusy} onClick={props.onDownloadTranscriptionModel}>
             {downloadBusy ? <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" /> : <Download className="size-4 text-primary" aria-hidden="true" />}
             {props.transcriptionDownloadButtonLabel}
           </button>
@@ -82,6 +89,14 @@ export function ReferenceAudioField(props: ReferenceAudioFieldProps) {
           {notice}
         </p>
       ) : null}
+      <textarea
+        aria-label="Transcrição do áudio de referência"
+        value={props.transcript}
+        onChange={(event) => props.onTranscriptChange(event.target.value)}
+        rows={3}
+        placeholder="Transcricao do audio de referencia (opcional)"
+        className="w-full resize-y rounded-xl border border-border bg-background px-4 py-3 text-sm leading-relaxed text-text placeholder:text-text-muted focus:border-primary focus:outline-none"
+      />
     </div>
   );
 }

@@ -7,8 +7,7 @@ import { LiquidMetalButton } from '../components/LiquidMetalButton';
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
 import type { AudioFormat } from './audioDownload';
 import type { CloneSavingState } from './cloneSaving';
-import type { ClonePanelProps } from './ClonePanel';
-import { ReferenceAudioField } from './ReferenceAudioField';
+import { ReferenceAudioField, type TranscriptionControls } from './ReferenceAudioField';
 
 export const TEMPLATE_TRANSCRIPTION_HELP = 'Opcional: preenche automaticamente a transcricao salva neste template.';
 
@@ -28,21 +27,6 @@ export interface CloneSavingControls extends CloneSavingState {
 }
 
 // The reference's transcription is the clone tab's, on this tab's target.
-type TranscriptionControls = Pick<
-  ClonePanelProps,
-  | 'isTranscribing'
-  | 'transcriptionError'
-  | 'transcriptionInfo'
-  | 'transcriptionDownloadNeedsAction'
-  | 'backendOnline'
-  | 'isTranscriptionDownloadRunning'
-  | 'isStartingTranscriptionDownload'
-  | 'transcriptionDownloadButtonLabel'
-  | 'onTranscribe'
-  | 'onCancelTranscription'
-  | 'onDownloadTranscriptionModel'
->;
-
 export interface SaveClonePanelProps extends CloneSavingControls, TranscriptionControls {
   // the tip about the reference's length
   tooltipText: string;
@@ -118,31 +102,14 @@ export function SaveClonePanel(props: SaveClonePanelProps) {
         </div>
 
         <ReferenceAudioField
+          {...props}
           id="template-reference-audio"
           value={props.referenceAudio}
           onChange={props.onReferenceAudioChange}
           accent="primary"
           transcriptionHelp={TEMPLATE_TRANSCRIPTION_HELP}
-          tooltipText={props.tooltipText}
-          isTranscribing={props.isTranscribing}
-          transcriptionError={props.transcriptionError}
-          transcriptionInfo={props.transcriptionInfo}
-          transcriptionDownloadNeedsAction={props.transcriptionDownloadNeedsAction}
-          backendOnline={props.backendOnline}
-          isTranscriptionDownloadRunning={props.isTranscriptionDownloadRunning}
-          isStartingTranscriptionDownload={props.isStartingTranscriptionDownload}
-          transcriptionDownloadButtonLabel={props.transcriptionDownloadButtonLabel}
-          onTranscribe={props.onTranscribe}
-          onCancel={props.onCancelTranscription}
-          onDownloadModel={props.onDownloadTranscriptionModel}
-        />
-        <textarea
-          aria-label="Transcrição do áudio de referência"
-          value={props.referenceText}
-          onChange={(event) => props.onReferenceTextChange(event.target.value)}
-          rows={3}
-          placeholder="Transcricao do audio de referencia (opcional)"
-          className={cn(input, 'resize-y leading-relaxed')}
+          transcript={props.referenceText}
+          onTranscriptChange={props.onReferenceTextChange}
         />
 
         <div className="grid gap-4 sm:grid-cols-2">
