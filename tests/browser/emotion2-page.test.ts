@@ -42,6 +42,9 @@ const records = (page: Page) => history(page).locator('ul').first().locator(':sc
 const library = (page: Page) => page.getByRole('region', { name: 'Biblioteca de vozes 3.8 · trocar ou criar voz' });
 const speechRequests = async (): Promise<GeminiLogEntry[]> => (await gemini.standin.log()).filter((entry) => entry.route === 'interactions' && entry.body?.response_format);
 const spoken = (entry: GeminiLogEntry) => (entry.body as any).input[0].content[0];
+const spokenVoice = (entry: GeminiLogEntry) => (entry.body as any).generation_config.speech_config[0].voice;
+const routed = async (route: string) => (await gemini.standin.log()).filter((entry) => entry.route === route);
+const PREVIEW_CACHE = 'emotiontts2.catalog-preview-cache.v1';
 
 describe('speaking a transcript', () => {
   test('a tagged transcript is spoken by the Flash model with a direction style beside it; its audio plays, downloads as WAV and MP3, and its segment is made again', async () => {
@@ -150,7 +153,7 @@ describe('the voice library', () => {
     await transcript(page).fill('Falo com a voz do segundo projeto.');
     await generateButton(page).click();
     await runUntilVisible(page, generationState(page).getByText('Áudio pronto: 1/1'));
-    expect((await speechRequests()).map((entry) => [entry.key, (entry.body as any).generation_config.speech_config[0].voice, entry.http])).toEqual([
+    expect((await speechRequests()).map((entry) => [entry.key, spokenVoice(entry), entry.http])).toEqual([
       [KEY2, 'voicekey_minha', 200],
     ]);
     await expect
@@ -167,6 +170,101 @@ describe('the voice library', () => {
     // another project's favourite is not offered for this one
     await library(page).getByLabel('Projeto para catálogo e vozes próprias').selectOption({ label: 'Chave 1' });
     await expect(favourites.count()).resolves.toBe(0);
+    await page.context().close();
+  }, 120_000);
+  test('the catalogue is listed by language and searched; a sample heard and saved under a name of the user’s own plays again after a reload with no request', async () => {
+    const page = await openPage();
+    await page.getByRole('button', { name: 'Trocar voz' }).click();
+    const panel = library(page);
+    const found = panel.getByRole('list', { name: 'Vozes encontradas' });
+    const names = () => found.locator(':scope > li > div:first-child p:first-child').allTextContents();
+    const listed = async (expected: string[]) => {
+      await runUntil(page, async () => JSON.stringify(await names()) === JSON.stringify(expected), `the voices ${expected}`);
+      const [request] = await routed('voices');
+      await gemini.standin.clearLog();
+      return request.query;
+    };
+    await expect(listed(['Clara', 'Davi', 'Ravi'])).resolves.toEqual({ page_size: '50', language_code: 'pt-BR' });
+    // a language change starts a new listing without the search; a search keeps the language
+    const steps: [language: string, search: string, shown: string[], query: Record<string, string>][] = [
+      ['pt-PT', '', ['Inês'], { page_size: '50', language_code: 'pt-PT' }],
+      ['', '', ['Clara', 'Davi', 'Ravi', 'Inês', 'Nora', 'Lucas'], { page_size: '50' }],
+      ['', 'Grave & serena', [], { page_size: '50', search: 'Grave & serena' }],
+      ['', '  GRAVE ', ['Davi'], { page_size: '50', search: 'GRAVE' }],
+      ['pt-BR', '', ['Clara', 'Davi', 'Ravi'], { page_size: '50', language_code: 'pt-BR' }],
+      ['pt-BR', 'mineiro', ['Ravi'], { page_size: '50', language_code: 'pt-BR', search: 'mineiro' }],
+      ['pt-BR', '', ['Clara', 'Davi', 'Ravi'], { page_size: '50', language_code: 'pt-BR' }],
+    ];
+    for (const [language, search, shown, query] of steps) {
+      if ((await panel.getByLabel('Idioma das vozes').inputValue()) !== language) await panel.getByLabel('Idioma das vozes').selectOption(language);
+      else {
+        await panel.getByLabel('Buscar voz').fill(search);
+        await panel.getByLabel('Buscar voz').press('Enter');
+      }
+      await expect(listed(shown), `${language} "${search}"`).resolves.toEqual(query);
+    }
+    await expect(found.locator(':scope > li').first().textContent()).resolves.toContain('Português (Brasil)');
+
+    const clara = found.locator(':scope > li').first();
+    await clara.getByRole('button', { name: 'Ouvir amostra' }).click();
+    await runUntilVisible(page, clara.getByRole('heading', { name: 'Amostra de Clara' }));
+    expect((await speechRequests()).map((entry) => [spoken(entry).text, spokenVoice(entry), entry.http])).toEqual([['Olá! Esta é uma breve amostra da minha voz.', 'pt-br-clara', 200]]);
+    await clara.getByLabel('Nome na sua biblioteca').fill('Clara do podcast');
+    await clara.getByRole('button', { name: 'Salvar voz e amostra' }).click();
+    await clara.getByRole('heading', { name: 'Amostra salva de Clara do podcast' }).waitFor();
+    await expect
+      .poll(async () => (await storedAppData(page, [PREVIEW_CACHE]))[PREVIEW_CACHE]?.map((entry: any) => [entry.cacheKey, entry.label, entry.blob.blobBytes > 44]))
+      .toEqual([['public:pt-br-clara', 'Clara do podcast', true]]);
+
+    await page.reload();
+    await pageShown(page);
+    await gemini.standin.clearLog();
+    await page.getByRole('button', { name: 'Trocar voz' }).click();
+    await listed(['Clara do podcast', 'Davi', 'Ravi']);
+    await clara.getByRole('button', { name: 'Ouvir salva' }).click();
+    const sample = clara.getByLabel('Ouvir amostra de Clara do podcast');
+    expect(await sample.evaluate(async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 1]))).toEqual([false, true]);
+    expect((await gemini.standin.log()).map((entry) => entry.route)).toEqual([]);
+    await page.context().close();
+  }, 120_000);
+
+  test('a voice created by description in the second project is taken at once, its sample plays, and it speaks with that project’s key', async () => {
+    const page = await openPage({ keys: [KEY, KEY2] });
+    await page.getByRole('button', { name: 'Trocar voz' }).click();
+    const panel = library(page);
+    await panel.getByLabel('Projeto para catálogo e vozes próprias').selectOption({ label: 'Chave 2' });
+    await runUntilVisible(page, panel.getByRole('list', { name: 'Vozes encontradas' }).getByText('Clara', { exact: true }));
+    await panel.getByText('Criar voz por descrição').click();
+    await panel.getByLabel('Nome da voz').fill('Narradora acolhedora');
+    await panel.getByLabel('Apresentação vocal').selectOption({ label: 'Neutra' });
+    await panel.getByLabel('Identidade vocal permanente').fill('Narradora brasileira adulta, timbre quente e dicção clara.');
+    await panel.getByRole('button', { name: 'Criar e usar voz' }).click();
+    const created = panel.getByLabel('Prévia da voz criada');
+    await runUntilVisible(page, created);
+    const [creation] = await routed('createVoice');
+    expect([creation.key, creation.body]).toEqual([
+      KEY2,
+      {
+        store: true,
+        voice: {
+          model: 'gemini-3.8-flash-lite-tts',
+          type: 'prompted',
+          display_name: 'Narradora acolhedora',
+          gender: 'neutral',
+          language_code: 'pt-BR',
+          prompted: { input: 'Narradora brasileira adulta, timbre quente e dicção clara.' },
+        },
+      },
+    ]);
+    const id = await page.getByLabel('Voz', { exact: true }).inputValue();
+    expect(id).toMatch(/^voice_/);
+    await page.getByText('Selecionada: Narradora acolhedora.').waitFor();
+    expect(await created.evaluate(async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 0.5]))).toEqual([false, true]);
+
+    await transcript(page).fill('Falo com a voz que acabei de criar.');
+    await generateButton(page).click();
+    await runUntilVisible(page, generationState(page).getByText('Áudio pronto: 1/1'));
+    expect((await speechRequests()).map((entry) => [entry.key, spokenVoice(entry), entry.http])).toEqual([[KEY2, id, 200]]);
     await page.context().close();
   }, 120_000);
 });
