@@ -6,12 +6,10 @@ import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
 
-import { startDevServer } from '../support/dev-server';
+import { runScenarioInDevHost } from '../support/dev-host-scenario';
 import { startGeminiStandin, type GeminiStandin } from '../support/gemini-standin';
-import { startInKeyringSession } from '../support/keyring';
-import { testBin, toolBin } from '../support/paths';
 import { tempDir } from '../support/process';
-import { buildTestInterface, folderRoutes } from '../support/test-pages';
+import { buildTestInterface } from '../support/test-pages';
 
 const cleanups: (() => unknown)[] = [];
 afterEach(async () => {
@@ -109,36 +107,7 @@ function filesUnder(dir: string): string[] {
 
 // One run of the development host on the test build, with `scenario`
 // injected into its page; answers what the page reported.
-async function runApp(home: string, scenario: string) {
-  const dist = interfaceDir;
-  const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace('</body>', '<script src="/scenario.js"></script></body>');
-  const routes = folderRoutes(dist);
-  for (const file of ['/', '/index.html']) routes[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
-  routes['/scenario.js'] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(scenario);
-  const server = await startDevServer(page, routes);
-  cleanups.push(server.close);
-
-  const record = path.join(home, 'record.jsonl');
-  const app = startInKeyringSession(testBin('morvane-dev'), [], {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: path.join(home, 'data'),
-    MORVANE_BACKEND_BIN: toolBin('morvane-backend'),
-    STANDIN_RECORD: record,
-  });
-  const pid = await app.pid;
-  cleanups.push(async () => {
-    try {
-      process.kill(pid, 'SIGKILL');
-    } catch {}
-    await app.exited;
-  });
-  const report = await server.reports;
-  process.kill(pid, 'SIGTERM');
-  expect(await app.exited).toEqual({ code: 0, signal: null });
-  await server.close();
-  return report;
-}
+const runApp = (home: string, scenario: string) => runScenarioInDevHost(interfaceDir, home, scenario, cleanups);
 
 test('two keys saved in the dialog are listed again after a restart, and only the protected store holds them, sealed', async () => {
   const home = tempDir();

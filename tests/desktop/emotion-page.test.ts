@@ -1,0 +1,133 @@
+// The first emotion page in the real window: a test build of the interface
+// whose Gemini origin is the stand-in, in the development host with a
+// private keyring. A generation made in one run is back, with its form and
+// its audio, in the next.
+import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+
+import { runScenarioInDevHost } from '../support/dev-host-scenario';
+import { startGeminiStandin, type GeminiStandin } from '../support/gemini-standin';
+import { tempDir } from '../support/process';
+import { buildTestInterface } from '../support/test-pages';
+
+const cleanups: (() => unknown)[] = [];
+afterEach(async () => {
+  while (cleanups.length) await cleanups.pop()!();
+});
+
+let standin: GeminiStandin;
+let interfaceDir: string;
+beforeAll(async () => {
+  standin = await startGeminiStandin();
+  interfaceDir = await buildTestInterface(standin.url);
+}, 120_000);
+afterAll(async () => {
+  await standin?.close();
+});
+
+const KEY = 'AIzaSyDesktopEmotion-0123456789abcdefgh';
+const SCRIPT = 'O farol acendeu ao anoitecer [sighs] e o mar ficou calmo.';
+
+const pageHelpers = `
+  const post = (report) => fetch('/report', { method: 'POST', body: JSON.stringify(report) });
+  const until = async (find, what) => {
+    for (let i = 0; i < 900; i++) {
+      const found = await find();
+      if (found) return found;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    throw new Error('not seen: ' + what);
+  };
+  const byText = (selector, text) => [...document.querySelectorAll(selector)].find((node) => node.textContent.includes(text));
+  const withDatabase = (use) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('morvane_db', 2);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore('gemini_keys');
+      request.result.createObjectStore('app_data');
+    };
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => use(request.result, resolve);
+  });
+  const appData = () => withDatabase((database, resolve) => {
+    const store = database.transaction('app_data').objectStore('app_data');
+    const keys = store.getAllKeys();
+    const history = store.get('emotiontts.history.v1');
+    const form = store.get('emotiontts.form.v1');
+    store.transaction.oncomplete = () => {
+      const list = history.result;
+      resolve({
+        keys: keys.result.filter((key) => String(key).startsWith('emotiontts.')).sort(),
+        text: form.result?.text,
+        records: Array.isArray(list) ? list.map((entry) => ({ voice: entry.voice, size: entry.blob?.size ?? 0, url: 'url' in entry })) : null,
+      });
+      database.close();
+    };
+  });
+  const openPage = async () => {
+    (await until(() => byText('[role="tab"]', 'Emotion TTS 1.0'), 'the tab')).click();
+    await until(() => byText('h1', 'Emotion TTS — Texto para voz com emoções'), 'the page');
+    await until(() => !byText('[role="status"]', 'Restaurando seu roteiro'), 'the restore');
+    return document.querySelector('#emotiontts-transcript');
+  };
+`;
+
+const generateScenario = `(async () => {
+  ${pageHelpers}
+  await withDatabase((database, resolve) => {
+    const transaction = database.transaction('gemini_keys', 'readwrite');
+    transaction.objectStore('gemini_keys').put([${JSON.stringify(KEY)}], 'keys');
+    transaction.oncomplete = () => { database.close(); resolve(); };
+  });
+  const script = await openPage();
+  Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(script, ${JSON.stringify(SCRIPT)});
+  script.dispatchEvent(new Event('input', { bubbles: true }));
+  const voice = document.querySelector('#emotiontts-voice');
+  Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(voice, 'Puck');
+  voice.dispatchEvent(new Event('change', { bubbles: true }));
+  byText('button', 'Gerar áudio com emoção').click();
+  await until(() => byText('[data-notice]', 'Áudio gerado!'), 'the audio');
+  const stored = await until(async () => {
+    const data = await appData();
+    return data.records?.length === 1 && data.text === ${JSON.stringify(SCRIPT)} && data;
+  }, 'the saved history');
+  post({ stored });
+})().catch((error) => post({ crashed: String(error) }));`;
+
+const reopenScenario = `(async () => {
+  ${pageHelpers}
+  const script = await openPage();
+  const card = await until(() => document.querySelector('#audio-list > li'), 'the record');
+  const details = card.textContent;
+  card.querySelector('button[aria-label="Ouvir áudio de Puck"]').click();
+  await until(() => card.textContent.includes('Reproduzindo'), 'the playback');
+  const duration = await until(() => {
+    const shown = card.querySelectorAll('.tabular-nums span');
+    const text = shown[shown.length - 1]?.textContent;
+    return text && text !== '--:--' && text;
+  }, 'the duration');
+  post({ text: script.value, voice: document.querySelector('#emotiontts-voice').value, details, duration, stored: await appData() });
+})().catch((error) => post({ crashed: String(error) }));`;
+
+const runApp = (home: string, scenario: string) => runScenarioInDevHost(interfaceDir, home, scenario, cleanups);
+
+test('a generation is back after a restart: the form, the history entry with its audio, which plays', async () => {
+  const home = tempDir();
+  cleanups.push(home.remove);
+
+  const first = await runApp(home.dir, generateScenario);
+  expect(first.crashed).toBeUndefined();
+  expect(first.stored.keys).toEqual(['emotiontts.form.v1', 'emotiontts.history.v1', 'emotiontts.humanization-review.v1']);
+  expect(first.stored.records).toEqual([{ voice: 'Puck', size: expect.any(Number), url: false }]);
+  expect(first.stored.records[0].size).toBeGreaterThan(44);
+
+  const second = await runApp(home.dir, reopenScenario);
+  expect(second.crashed).toBeUndefined();
+  expect(second.text).toBe(SCRIPT);
+  expect(second.voice).toBe('Puck');
+  expect(second.details).toContain('• Voz Puck • gemini-3.1-flash-tts-preview • Temp 1.0 • 1 etapa(s)');
+  expect(second.duration).toMatch(/^0:0[1-9]$/);
+  expect(second.stored.records).toEqual(first.stored.records);
+
+  const speech = (await standin.log()).filter((entry) => entry.body_text.includes('### TRANSCRIPT'));
+  expect(speech).toHaveLength(1);
+  expect(speech[0].key).toBe(KEY);
+}, 240_000);
