@@ -28,15 +28,6 @@ const KEY = 'AIzaSyDesktopEmotion-0123456789abcdefgh';
 const SCRIPT = 'O farol acendeu ao anoitecer [sighs] e o mar ficou calmo.';
 
 const pageHelpers = `
-  const post = (report) => fetch('/report', { method: 'POST', body: JSON.stringify(report) });
-  const until = async (find, what) => {
-    for (let i = 0; i < 900; i++) {
-      const found = await find();
-      if (found) return found;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    throw new Error('not seen: ' + what);
-  };
   const byText = (selector, text) => [...document.querySelectorAll(selector)].find((node) => node.textContent.includes(text));
   const withDatabase = (use) => new Promise((resolve, reject) => {
     const request = indexedDB.open('morvane_db', 2);
@@ -62,15 +53,18 @@ const pageHelpers = `
       database.close();
     };
   });
+  // the app opens again on the page it was left on, which has no mode tabs
   const openPage = async () => {
-    (await until(() => byText('[role="tab"]', 'Emotion TTS 1.0'), 'the tab')).click();
-    await until(() => byText('h1', 'Emotion TTS — Texto para voz com emoções'), 'the page');
+    const page = () => byText('h1', 'Emotion TTS — Texto para voz com emoções');
+    const tab = () => byText('[role="tab"]', 'Emotion TTS 1.0');
+    if ((await until(() => page() || tab(), 'the tab or the page')) === tab()) tab().click();
+    await until(page, 'the page');
     await until(() => !byText('[role="status"]', 'Restaurando seu roteiro'), 'the restore');
     return document.querySelector('#emotiontts-transcript');
   };
 `;
 
-const generateScenario = `(async () => {
+const generateScenario = `
   ${pageHelpers}
   await withDatabase((database, resolve) => {
     const transaction = database.transaction('gemini_keys', 'readwrite');
@@ -90,14 +84,14 @@ const generateScenario = `(async () => {
     return data.records?.length === 1 && data.text === ${JSON.stringify(SCRIPT)} && data;
   }, 'the saved history');
   post({ stored });
-})().catch((error) => post({ crashed: String(error) }));`;
+`;
 
-const reopenScenario = `(async () => {
+const reopenScenario = `
   ${pageHelpers}
   const script = await openPage();
   const card = await until(() => document.querySelector('#audio-list > li'), 'the record');
   const details = card.textContent;
-  card.querySelector('button[aria-label="Ouvir áudio de Puck"]').click();
+  await press(card.querySelector('button[aria-label="Ouvir áudio de Puck"]'));
   await until(() => card.textContent.includes('Reproduzindo'), 'the playback');
   const duration = await until(() => {
     const shown = card.querySelectorAll('.tabular-nums span');
@@ -105,7 +99,7 @@ const reopenScenario = `(async () => {
     return text && text !== '--:--' && text;
   }, 'the duration');
   post({ text: script.value, voice: document.querySelector('#emotiontts-voice').value, details, duration, stored: await appData() });
-})().catch((error) => post({ crashed: String(error) }));`;
+`;
 
 const runApp = (home: string, scenario: string) => runScenarioInDevHost(interfaceDir, home, scenario, cleanups);
 
@@ -124,7 +118,9 @@ test('a generation is back after a restart: the form, the history entry with its
   expect(second.text).toBe(SCRIPT);
   expect(second.voice).toBe('Puck');
   expect(second.details).toContain('• Voz Puck • gemini-3.1-flash-tts-preview • Temp 1.0 • 1 etapa(s)');
-  expect(second.duration).toMatch(/^0:0[1-9]$/);
+  // the stored record is a 24 kHz mono 16-bit WAV: its length in whole seconds
+  const seconds = Math.floor((first.stored.records[0].size - 44) / 48_000);
+  expect(second.duration).toBe(`${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`);
   expect(second.stored.records).toEqual(first.stored.records);
 
   const speech = (await standin.log()).filter((entry) => entry.body_text.includes('### TRANSCRIPT'));

@@ -28,18 +28,8 @@ afterAll(async () => {
 
 const KEYS = ['AIzaSyDesktopOne-0123456789abcdefghijkl', 'AIzaSyDesktopTwo-mnopqrstuvwxyz987654321'];
 
-// Runs in the page ahead of each scenario below, outside its async body, so
-// that the body's failure can still be reported.
+// Runs in the page: small helpers for the two scenarios below.
 const pageHelpers = `
-  const post = (report) => fetch('/report', { method: 'POST', body: JSON.stringify(report) });
-  const until = async (find, what) => {
-    for (let i = 0; i < 600; i++) {
-      const found = find();
-      if (found) return found;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    throw new Error('not seen: ' + what);
-  };
   const button = (root, text) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text || b.getAttribute('aria-label') === text);
   const keyDot = () => document.querySelector('header [role="img"]')?.getAttribute('aria-label');
   const settledDot = () => until(() => keyDot() && keyDot() !== 'Verificando API' && keyDot(), 'the key status');
@@ -65,8 +55,8 @@ const pageHelpers = `
   });
 `;
 
-const saveScenario = `${pageHelpers}
-(async () => {
+const saveScenario = `
+  ${pageHelpers}
   const before = await settledDot();
   const dialog = await openDialog();
   const area = await until(() => dialog.querySelector('#gemini-api-keys'), 'the key field');
@@ -81,10 +71,10 @@ const saveScenario = `${pageHelpers}
   await until(() => !document.querySelector('[role="dialog"]'), 'the dialog closed');
   await until(() => keyDot() === 'API configurada', 'a configured key');
   post({ before, listed, field, after: keyDot(), tile: await geminiTile(), database: await databaseKeys(), html: document.documentElement.outerHTML });
-})().catch((error) => post({ crashed: String(error) }));`;
+`;
 
-const restartScenario = `${pageHelpers}
-(async () => {
+const restartScenario = `
+  ${pageHelpers}
   const status = await settledDot();
   const dialog = await openDialog();
   await until(() => dialog.querySelectorAll('li').length > 0, 'the stored keys');
@@ -94,7 +84,7 @@ const restartScenario = `${pageHelpers}
   // closing checks the key again
   await until(() => keyDot() === 'API configurada', 'a configured key');
   post({ status, listed, tile: await geminiTile(), database: await databaseKeys(), html: document.documentElement.outerHTML });
-})().catch((error) => post({ crashed: String(error) }));`;
+`;
 
 // Every file under a folder, for the search of the keys' text.
 function filesUnder(dir: string): string[] {

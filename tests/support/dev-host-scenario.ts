@@ -1,21 +1,71 @@
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { expect } from 'vitest';
 
 import { startDevServer } from './dev-server';
 import { startInKeyringSession } from './keyring';
+import { waitForWindow } from './native-dialogs';
 import { testBin, toolBin } from './paths';
 import { folderRoutes } from './test-pages';
 
-// One run of the development host on a built interface (`dist`), with
-// `scenario` injected into its page, a private keyring and `home` as the
-// user's home; answers what the page posted to "/report". The host must
-// then end cleanly on SIGTERM. What is left to stop goes into `cleanups`.
-export async function runScenarioInDevHost(dist: string, home: string, scenario: string, cleanups: (() => unknown)[]): Promise<any> {
+// The page's side of a scenario: `body` is the body of an async function
+// that has `post(report)`, `until(find, what)` (polls `find`, which may be
+// async, every 100 ms for 90 s at most) and `press(element)`: a click of the
+// pointer through the X server, for what the page lets only a user start,
+// such as sound. Whatever the body throws is
+// posted as { crashed }, with the errors the page left uncaught or logged, so a
+// failing scenario ends its test at once and says why.
+function scenarioScript(body: string): string {
+  return `const pageErrors = [];
+addEventListener('error', (event) => pageErrors.push(String(event.error ?? event.message)));
+addEventListener('unhandledrejection', (event) => pageErrors.push(String(event.reason)));
+const logError = console.error;
+console.error = (...args) => {
+  pageErrors.push(args.map(String).join(' '));
+  logError(...args);
+};
+const post = (report) => fetch('/report', { method: 'POST', body: JSON.stringify(report) });
+const until = async (find, what) => {
+  for (let i = 0; i < 900; i++) {
+    const found = await find();
+    if (found) return found;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error('not seen: ' + what);
+};
+const press = async (element) => {
+  element.scrollIntoView({ block: 'center' });
+  const box = element.getBoundingClientRect();
+  await fetch('/press', { method: 'POST', body: JSON.stringify({ x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) }) });
+};
+(async () => {
+${body}
+})().catch((error) => post({ crashed: [String(error), ...pageErrors].join('\\n') }));`;
+}
+
+// One run of the development host on a built interface (`dist`), with the
+// scenario `body` (see scenarioScript) injected into its page, a private
+// keyring and `home` as the user's home; answers what the page posted to
+// "/report". The host must then end cleanly on SIGTERM. What is left to
+// stop goes into `cleanups`.
+export async function runScenarioInDevHost(dist: string, home: string, body: string, cleanups: (() => unknown)[]): Promise<any> {
+  const scenario = scenarioScript(body);
   const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace('</body>', '<script src="/scenario.js"></script></body>');
   const routes = folderRoutes(dist);
   for (const file of ['/', '/index.html']) routes[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
   routes['/scenario.js'] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(scenario);
+  // the web view fills the window, so page coordinates are the window's
+  routes['/press'] = (request, response) => {
+    let body = '';
+    request.on('data', (chunk) => (body += chunk));
+    request.on('end', async () => {
+      const { x, y } = JSON.parse(body);
+      const window = await waitForWindow('Morvane');
+      execFileSync('xdotool', ['mousemove', '--window', window, '--sync', String(x), String(y), 'click', '1']);
+      response.writeHead(204).end();
+    });
+  };
   const server = await startDevServer(page, routes);
   cleanups.push(server.close);
 
