@@ -89,12 +89,13 @@ const generateScenario = `
 const reopenScenario = `
   ${pageHelpers}
   const script = await openPage();
-  const card = await until(() => document.querySelector('#audio-list > li'), 'the record');
-  const details = card.textContent;
-  await press(card.querySelector('button[aria-label="Ouvir áudio de Puck"]'));
-  await until(() => card.textContent.includes('Reproduzindo'), 'the playback');
+  // read anew each time: the list may render its card again
+  const card = () => document.querySelector('#audio-list > li');
+  const details = (await until(card, 'the record')).textContent;
+  await press(await until(() => card()?.querySelector('button[aria-label="Ouvir áudio de Puck"]'), 'the play button'));
+  await until(() => card().textContent.includes('Reproduzindo'), 'the playback: ' + card().textContent);
   const duration = await until(() => {
-    const shown = card.querySelectorAll('.tabular-nums span');
+    const shown = card().querySelectorAll('.tabular-nums span');
     const text = shown[shown.length - 1]?.textContent;
     return text && text !== '--:--' && text;
   }, 'the duration');

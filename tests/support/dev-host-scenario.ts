@@ -34,10 +34,16 @@ const until = async (find, what) => {
   }
   throw new Error('not seen: ' + what);
 };
+// pressed once the element's centre is the element's, not where a scroll or
+// a layout change is passing through
 const press = async (element) => {
-  element.scrollIntoView({ block: 'center' });
-  const box = element.getBoundingClientRect();
-  await fetch('/press', { method: 'POST', body: JSON.stringify({ x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) }) });
+  element.scrollIntoView({ block: 'center', behavior: 'instant' });
+  const centre = await until(() => {
+    const box = element.getBoundingClientRect();
+    const [x, y] = [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+    return element.contains(document.elementFromPoint(x, y)) && { x, y };
+  }, 'the element in view');
+  await fetch('/press', { method: 'POST', body: JSON.stringify(centre) });
 };
 (async () => {
 ${body}
