@@ -38,21 +38,28 @@ const pageHelpers = `
     request.onerror = () => reject(request.error);
     request.onsuccess = () => use(request.result, resolve);
   });
-  const appData = () => withDatabase((database, resolve) => {
-    const store = database.transaction('app_data').objectStore('app_data');
-    const keys = store.getAllKeys();
-    const history = store.get('emotiontts.history.v1');
-    const form = store.get('emotiontts.form.v1');
-    store.transaction.oncomplete = () => {
-      const list = history.result;
-      resolve({
-        keys: keys.result.filter((key) => String(key).startsWith('emotiontts.')).sort(),
-        text: form.result?.text,
-        records: Array.isArray(list) ? list.map((entry) => ({ voice: entry.voice, size: entry.blob?.size ?? 0, url: 'url' in entry })) : null,
-      });
-      database.close();
+  // the stored audio is read, not only measured: a blob the database can no
+  // longer open still has its size
+  const audioBytes = (blob) => (blob ? blob.arrayBuffer().then((bytes) => bytes.byteLength, (error) => String(error)) : 0);
+  const appData = async () => {
+    const stored = await withDatabase((database, resolve) => {
+      const store = database.transaction('app_data').objectStore('app_data');
+      const keys = store.getAllKeys();
+      const history = store.get('emotiontts.history.v1');
+      const form = store.get('emotiontts.form.v1');
+      store.transaction.oncomplete = () => {
+        database.close();
+        resolve({ keys: keys.result, list: history.result, text: form.result?.text });
+      };
+    });
+    return {
+      keys: stored.keys.filter((key) => String(key).startsWith('emotiontts.')).sort(),
+      text: stored.text,
+      records: Array.isArray(stored.list)
+        ? await Promise.all(stored.list.map(async (entry) => ({ voice: entry.voice, size: await audioBytes(entry.blob), url: 'url' in entry })))
+        : null,
     };
-  });
+  };
   // the app opens again on the page it was left on, which has no mode tabs
   const openPage = async () => {
     const page = () => byText('h1', 'Emotion TTS — Texto para voz com emoções');
@@ -95,8 +102,8 @@ const reopenScenario = `
   await press(await until(() => card()?.querySelector('button[aria-label="Ouvir áudio de Puck"]'), 'the play button'));
   await until(() => card().textContent.includes('Reproduzindo'), 'the playback: ' + card().textContent);
   const duration = await until(() => {
-    const shown = card().querySelectorAll('.tabular-nums span');
-    const text = shown[shown.length - 1]?.textContent;
+    // the time line's end
+    const text = card().querySelector('input[aria-label="Posição do áudio"]')?.nextElementSibling?.textContent;
     return text && text !== '--:--' && text;
   }, 'the duration');
   post({ text: script.value, voice: document.querySelector('#emotiontts-voice').value, details, duration, stored: await appData() });

@@ -57,6 +57,8 @@ ${body}
 // stop goes into `cleanups`.
 export async function runScenarioInDevHost(dist: string, home: string, body: string, cleanups: (() => unknown)[]): Promise<any> {
   const scenario = scenarioScript(body);
+  // a scenario that does not parse never posts: say so now, not at the time-out
+  new Function(scenario);
   const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace('</body>', '<script src="/scenario.js"></script></body>');
   const routes = folderRoutes(dist);
   for (const file of ['/', '/index.html']) routes[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);

@@ -103,9 +103,21 @@ export function deleteDatabaseGeminiKeys(): Promise<void> {
   return queued(GEMINI_KEYS_STORE, GEMINI_KEYS_ENTRY, (store) => store.delete(GEMINI_KEYS_ENTRY));
 }
 
+// The webview hands a stored Blob back as a view of the database's own file,
+// and once its entry is written again (as every restore does) that view and,
+// until the app restarts, every new read of the entry fail with NotFoundError.
+// So the blobs of a value read back are copied into memory first.
+async function withBlobsInMemory(value: unknown): Promise<unknown> {
+  if (value instanceof Blob) return new Blob([await value.arrayBuffer()], { type: value.type });
+  if (Array.isArray(value)) return Promise.all(value.map(withBlobsInMemory));
+  if (typeof value !== 'object' || value === null || Object.getPrototypeOf(value) !== Object.prototype) return value;
+  const fields = await Promise.all(Object.entries(value).map(async ([field, each]) => [field, await withBlobsInMemory(each)] as const));
+  return Object.fromEntries(fields);
+}
+
 export async function readAppData<T = unknown>(key: string): Promise<T | null> {
   const value = await readEntry(APP_DATA_STORE, key);
-  return value === undefined ? null : (value as T);
+  return value === undefined ? null : ((await withBlobsInMemory(value)) as T);
 }
 
 export async function readAppDataOrNull<T = unknown>(key: string): Promise<T | null> {
