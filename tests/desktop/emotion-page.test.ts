@@ -2,27 +2,13 @@
 // whose Gemini origin is the stand-in, in the development host with a
 // private keyring. A generation made in one run is back, with its form and
 // its audio, in the next.
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 
-import { runScenarioInDevHost } from '../support/dev-host-scenario';
-import { startGeminiStandin, type GeminiStandin } from '../support/gemini-standin';
+import { devHostScenariosForFile } from '../support/dev-host-scenario';
 import { tempDir } from '../support/process';
-import { buildTestInterface } from '../support/test-pages';
 
-const cleanups: (() => unknown)[] = [];
-afterEach(async () => {
-  while (cleanups.length) await cleanups.pop()!();
-});
-
-let standin: GeminiStandin;
-let interfaceDir: string;
-beforeAll(async () => {
-  standin = await startGeminiStandin();
-  interfaceDir = await buildTestInterface(standin.url);
-}, 120_000);
-afterAll(async () => {
-  await standin?.close();
-});
+const devHost = devHostScenariosForFile();
+const { cleanups, runApp } = devHost;
 
 const KEY = 'AIzaSyDesktopEmotion-0123456789abcdefgh';
 const SCRIPT = 'O farol acendeu ao anoitecer [sighs] e o mar ficou calmo.';
@@ -109,8 +95,6 @@ const reopenScenario = `
   post({ text: script.value, voice: document.querySelector('#emotiontts-voice').value, details, duration, stored: await appData() });
 `;
 
-const runApp = (home: string, scenario: string) => runScenarioInDevHost(interfaceDir, home, scenario, cleanups);
-
 test('a generation is back after a restart: the form, the history entry with its audio, which plays', async () => {
   const home = tempDir();
   cleanups.push(home.remove);
@@ -131,7 +115,7 @@ test('a generation is back after a restart: the form, the history entry with its
   expect(second.duration).toBe(`${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`);
   expect(second.stored.records).toEqual(first.stored.records);
 
-  const speech = (await standin.log()).filter((entry) => entry.body_text.includes('### TRANSCRIPT'));
+  const speech = (await devHost.standin.log()).filter((entry) => entry.body_text.includes('### TRANSCRIPT'));
   expect(speech).toHaveLength(1);
   expect(speech[0].key).toBe(KEY);
 }, 240_000);

@@ -4,27 +4,13 @@
 // survive a restart in the protected store and nowhere else in the clear.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 
-import { runScenarioInDevHost } from '../support/dev-host-scenario';
-import { startGeminiStandin, type GeminiStandin } from '../support/gemini-standin';
+import { devHostScenariosForFile } from '../support/dev-host-scenario';
 import { tempDir } from '../support/process';
-import { buildTestInterface } from '../support/test-pages';
 
-const cleanups: (() => unknown)[] = [];
-afterEach(async () => {
-  while (cleanups.length) await cleanups.pop()!();
-});
-
-let standin: GeminiStandin;
-let interfaceDir: string;
-beforeAll(async () => {
-  standin = await startGeminiStandin();
-  interfaceDir = await buildTestInterface(standin.url);
-}, 120_000);
-afterAll(async () => {
-  await standin?.close();
-});
+const devHost = devHostScenariosForFile();
+const { cleanups, runApp } = devHost;
 
 const KEYS = ['AIzaSyDesktopOne-0123456789abcdefghijkl', 'AIzaSyDesktopTwo-mnopqrstuvwxyz987654321'];
 
@@ -97,8 +83,6 @@ function filesUnder(dir: string): string[] {
 
 // One run of the development host on the test build, with `scenario`
 // injected into its page; answers what the page reported.
-const runApp = (home: string, scenario: string) => runScenarioInDevHost(interfaceDir, home, scenario, cleanups);
-
 test('two keys saved in the dialog are listed again after a restart, and only the protected store holds them, sealed', async () => {
   const home = tempDir();
   cleanups.push(home.remove);
@@ -120,7 +104,7 @@ test('two keys saved in the dialog are listed again after a restart, and only th
   expect(restarted.database).toBeNull();
 
   // the stand-in saw the keys only in their header, from the page's origin
-  const log = await standin.log();
+  const log = await devHost.standin.log();
   expect(log.length).toBeGreaterThanOrEqual(2);
   for (const entry of log) {
     expect(entry).toMatchObject({ method: 'GET', path: '/v1beta/models', query: {}, origin: 'http://127.0.0.1:1420' });

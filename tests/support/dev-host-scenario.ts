@@ -1,13 +1,14 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { expect } from 'vitest';
+import { afterEach, beforeAll, expect } from 'vitest';
 
 import { startDevServer } from './dev-server';
 import { startInKeyringSession } from './keyring';
 import { waitForWindow } from './native-dialogs';
 import { testBin, toolBin } from './paths';
-import { folderRoutes } from './test-pages';
+import { geminiStandinForFile } from './gemini-standin';
+import { buildTestInterface, folderRoutes } from './test-pages';
 
 // The page's side of a scenario: `body` is the body of an async function
 // that has `post(report)`, `until(find, what)` (polls `find`, which may be
@@ -96,4 +97,26 @@ export async function runScenarioInDevHost(dist: string, home: string, body: str
   expect(await app.exited).toEqual({ code: 0, signal: null });
   await server.close();
   return report;
+}
+
+// A file of scenarios against the Gemini stand-in: the stand-in, a test
+// build of the interface pointed at it, and `runApp(home, body)`. What a
+// test leaves in `cleanups` is stopped after it.
+export function devHostScenariosForFile() {
+  const holder = geminiStandinForFile();
+  const cleanups: (() => unknown)[] = [];
+  let interfaceDir = '';
+  beforeAll(async () => {
+    interfaceDir = await buildTestInterface(holder.standin.url);
+  }, 120_000);
+  afterEach(async () => {
+    while (cleanups.length) await cleanups.pop()!();
+  });
+  return {
+    get standin() {
+      return holder.standin;
+    },
+    cleanups,
+    runApp: (home: string, body: string) => runScenarioInDevHost(interfaceDir, home, body, cleanups),
+  };
 }

@@ -67,17 +67,22 @@ export function folderRoutes(dir: string): Record<string, (request: IncomingMess
 }
 
 // The interface built as a test build whose Gemini origin is `geminiOrigin`
-// (the loopback stand-in); the release build can never point there.
+// (the loopback stand-in); the release build can never point there. It is
+// otherwise the shipped build: the test runner's NODE_ENV would make it
+// React's development build.
 export async function buildTestInterface(geminiOrigin: string): Promise<string> {
   const root = path.join(repoRoot, 'ui');
   const outDir = path.join(buildDir, 'test-interface');
-  const previous = process.env.MORVANE_GEMINI_ORIGIN;
-  process.env.MORVANE_GEMINI_ORIGIN = geminiOrigin;
+  const settings = { MORVANE_GEMINI_ORIGIN: geminiOrigin, NODE_ENV: 'production' };
+  const previous = Object.fromEntries(Object.keys(settings).map((name) => [name, process.env[name]]));
+  Object.assign(process.env, settings);
   try {
     await build({ root, configFile: path.join(root, 'vite.config.ts'), mode: 'test', logLevel: 'error', build: { outDir, emptyOutDir: true } });
   } finally {
-    if (previous === undefined) delete process.env.MORVANE_GEMINI_ORIGIN;
-    else process.env.MORVANE_GEMINI_ORIGIN = previous;
+    for (const [name, value] of Object.entries(previous)) {
+      if (value === undefined) delete process.env[name];
+      else process.env[name] = value;
+    }
   }
   return outDir;
 }
