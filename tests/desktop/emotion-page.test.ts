@@ -6,6 +6,7 @@ import { expect, test } from 'vitest';
 
 import { devHostScenariosForFile } from '../support/dev-host-scenario';
 import { tempDir } from '../support/process';
+import { scenarioPageHelpers } from '../support/scenario-page-helpers';
 
 const devHost = devHostScenariosForFile();
 const { cleanups, runApp } = devHost;
@@ -14,19 +15,7 @@ const KEY = 'AIzaSyDesktopEmotion-0123456789abcdefgh';
 const SCRIPT = 'O farol acendeu ao anoitecer [sighs] e o mar ficou calmo.';
 
 const pageHelpers = `
-  const byText = (selector, text) => [...document.querySelectorAll(selector)].find((node) => node.textContent.includes(text));
-  const withDatabase = (use) => new Promise((resolve, reject) => {
-    const request = indexedDB.open('morvane_db', 2);
-    request.onupgradeneeded = () => {
-      request.result.createObjectStore('gemini_keys');
-      request.result.createObjectStore('app_data');
-    };
-    request.onerror = () => reject(request.error);
-    request.onsuccess = () => use(request.result, resolve);
-  });
-  // the stored audio is read, not only measured: a blob the database can no
-  // longer open still has its size
-  const audioBytes = (blob) => (blob ? blob.arrayBuffer().then((bytes) => bytes.byteLength, (error) => String(error)) : 0);
+  ${scenarioPageHelpers}
   const appData = async () => {
     const stored = await withDatabase((database, resolve) => {
       const store = database.transaction('app_data').objectStore('app_data');
@@ -46,12 +35,8 @@ const pageHelpers = `
         : null,
     };
   };
-  // the app opens again on the page it was left on, which has no mode tabs
   const openPage = async () => {
-    const page = () => byText('h1', 'Emotion TTS — Texto para voz com emoções');
-    const tab = () => byText('[role="tab"]', 'Emotion TTS 1.0');
-    if ((await until(() => page() || tab(), 'the tab or the page')) === tab()) tab().click();
-    await until(page, 'the page');
+    await openMode('Emotion TTS 1.0', 'Emotion TTS — Texto para voz com emoções');
     await until(() => !byText('[role="status"]', 'Restaurando seu roteiro'), 'the restore');
     return document.querySelector('#emotiontts-transcript');
   };
@@ -59,11 +44,7 @@ const pageHelpers = `
 
 const generateScenario = `
   ${pageHelpers}
-  await withDatabase((database, resolve) => {
-    const transaction = database.transaction('gemini_keys', 'readwrite');
-    transaction.objectStore('gemini_keys').put([${JSON.stringify(KEY)}], 'keys');
-    transaction.oncomplete = () => { database.close(); resolve(); };
-  });
+  await putGeminiKeys([${JSON.stringify(KEY)}]);
   const script = await openPage();
   Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(script, ${JSON.stringify(SCRIPT)});
   script.dispatchEvent(new Event('input', { bubbles: true }));
