@@ -36,15 +36,28 @@ const until = async (find, what) => {
   throw new Error('not seen: ' + what);
 };
 // pressed once the element's centre is the element's, not where a scroll or
-// a layout change is passing through
+// a layout change is passing through; a press that the layout moved away
+// from the element before it arrived is made again
 const press = async (element) => {
-  element.scrollIntoView({ block: 'center', behavior: 'instant' });
-  const centre = await until(() => {
-    const box = element.getBoundingClientRect();
-    const [x, y] = [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
-    return element.contains(document.elementFromPoint(x, y)) && { x, y };
-  }, 'the element in view');
-  await fetch('/press', { method: 'POST', body: JSON.stringify(centre) });
+  const missed = [];
+  for (let attempt = 0; attempt < 3; attempt++) {
+    element.scrollIntoView({ block: 'center', behavior: 'instant' });
+    const centre = await until(() => {
+      const box = element.getBoundingClientRect();
+      const [x, y] = [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+      return element.contains(document.elementFromPoint(x, y)) && { x, y };
+    }, 'the element in view');
+    let landed = null;
+    const onDown = (event) => {
+      if (event.isTrusted) landed = event.target;
+    };
+    addEventListener('pointerdown', onDown, true);
+    await fetch('/press', { method: 'POST', body: JSON.stringify(centre) });
+    await until(() => landed, 'the press at ' + centre.x + ',' + centre.y).finally(() => removeEventListener('pointerdown', onDown, true));
+    if (element.contains(landed)) return;
+    missed.push(centre.x + ',' + centre.y + ' on ' + landed.outerHTML.slice(0, 80));
+  }
+  throw new Error('every press missed the element: ' + missed.join('; '));
 };
 (async () => {
 ${body}
