@@ -36,8 +36,8 @@ const until = async (find, what) => {
   throw new Error('not seen: ' + what);
 };
 // pressed once the element's centre is the element's, not where a scroll or
-// a layout change is passing through; a press that the layout moved away
-// from the element before it arrived is made again
+// a layout change is passing through; a press that a late layout change kept
+// from the element is made again
 const press = async (element) => {
   const missed = [];
   for (let attempt = 0; attempt < 3; attempt++) {
@@ -47,15 +47,16 @@ const press = async (element) => {
       const [x, y] = [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
       return element.contains(document.elementFromPoint(x, y)) && { x, y };
     }, 'the element in view');
+    // judged as it arrives: what it starts may replace its target (an icon)
     let landed = null;
     const onDown = (event) => {
-      if (event.isTrusted) landed = event.target;
+      if (event.isTrusted) landed = { hit: element.contains(event.target), on: event.target.outerHTML.slice(0, 60) };
     };
     addEventListener('pointerdown', onDown, true);
     await fetch('/press', { method: 'POST', body: JSON.stringify(centre) });
     await until(() => landed, 'the press at ' + centre.x + ',' + centre.y).finally(() => removeEventListener('pointerdown', onDown, true));
-    if (element.contains(landed)) return;
-    missed.push(centre.x + ',' + centre.y + ' on ' + landed.outerHTML.slice(0, 80));
+    if (landed.hit) return;
+    missed.push(centre.x + ',' + centre.y + ' on ' + landed.on);
   }
   throw new Error('every press missed the element: ' + missed.join('; '));
 };
