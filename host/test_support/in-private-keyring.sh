@@ -6,20 +6,16 @@
 set -u
 home=$(mktemp -d "${TMPDIR:-/tmp}/morvane-keyring-XXXXXX")
 mkdir -m 700 "$home/run"
+# The session runs in a process group of its own, whose id it writes down:
+# the keyring daemon outlives the session's bus but stays in that group.
 HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
 XDG_RUNTIME_DIR=$home/run \
+  setsid sh -c 'echo $$ > "$1"; shift; exec "$@"' sh "$home/group" \
   dbus-run-session -- sh -c '
     eval "$(printf "pw\n" | gnome-keyring-daemon --unlock --components=secrets)" > /dev/null
     exec "$@"' sh "$@" 2> "$home/session.log"
 status=$?
-# The keyring daemon outlives the session's bus: it is ended here, found by
-# the runtime folder that only this session's processes have.
-for environ in /proc/[0-9]*/environ; do
-  if tr '\0' '\n' < "$environ" 2> /dev/null | grep -qxF "XDG_RUNTIME_DIR=$home/run"; then
-    pid=${environ#/proc/}
-    kill "${pid%/environ}" 2> /dev/null
-  fi
-done
+kill -- "-$(cat "$home/group")" 2> /dev/null
 # The session's own chatter is noise; the program's errors are not.
 grep -v -e '^dbus-daemon\[' -e 'fd limit' "$home/session.log" >&2
 rm -rf "$home"
