@@ -1,5 +1,10 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
+
+// A wait for the page gives up after real time, which a small, busy
+// machine needs far more of than the default 1 s; a test that passes is no
+// slower for it.
+configure({ asyncUtilTimeout: 10_000 });
 
 afterEach(cleanup);

@@ -37,5 +37,7 @@ export default defineConfig(({ mode }) => ({
     // A file's first test also pays for its imports and the first render,
     // which take seconds on a small, busy machine.
     testTimeout: 20_000,
+    // expect.poll gives up after 1 s of real time by default: too short there.
+    expect: { poll: { timeout: 10_000 } },
   },
 }));

@@ -73,7 +73,7 @@ describe('clearLocalData', () => {
     for (const key of KEPT) expect(localStorage.getItem(key)).toBe(STORED[key]);
     expect(shell.resetPreferences).toHaveBeenCalledOnce();
     expect(shell.setPageMessage).toHaveBeenCalledWith(null);
-    await vi.waitFor(() => expect(backend.requests).toHaveLength(3));
+    await vi.waitFor(() => expect(backend.requests).toHaveLength(3), { timeout: 10_000 });
     expect(backend.requests.map((request) => [request.method, request.path]).sort()).toEqual([
       ['DELETE', '/generate/narration/sess%C3%A3o%201%2Fa'],
       ['DELETE', '/outputs/temp_design.wav'],

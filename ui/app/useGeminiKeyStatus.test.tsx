@@ -35,7 +35,7 @@ afterEach(() => {
 const settle = () => act(async () => {});
 // the bridge module is loaded on first use, so a read reaches the store a
 // little after its check starts
-const readsReach = (reads: PendingRead[], count: number) => vi.waitFor(() => expect(reads).toHaveLength(count));
+const readsReach = (reads: PendingRead[], count: number) => vi.waitFor(() => expect(reads).toHaveLength(count), { timeout: 10_000 });
 
 describe('the Gemini key status', () => {
   test.each<{ order: string; settleFirst: boolean }>([

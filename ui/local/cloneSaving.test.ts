@@ -179,7 +179,7 @@ describe('testing the cloned voice', () => {
     await flow.saveCloneTemplate();
     ready();
     await flow.testClonedVoice(SETTINGS);
-    await vi.waitFor(() => expect(backend.requests.map((r) => `${r.method} ${r.path}`)).toContain('DELETE /outputs/temp_1.wav'));
+    await vi.waitFor(() => expect(backend.requests.map((r) => `${r.method} ${r.path}`)).toContain('DELETE /outputs/temp_1.wav'), { timeout: 10_000 });
     const order = backend.requests.map((r) => `${r.method} ${r.path}`);
     expect(order.indexOf('DELETE /outputs/temp_1.wav')).toBeLessThan(order.lastIndexOf('POST /generate/clone'));
   });
@@ -195,7 +195,7 @@ describe('stopping the test', () => {
     expect(flow.getState()).toMatchObject({ testError: MESSAGES.testCancelled, isPreparingTest: false, isTesting: false });
     check.open({ ok: true });
     await test;
-    await vi.waitFor(() => expect(backend.paths().filter((path) => path.startsWith('/generate/cancel/'))).toHaveLength(1));
+    await vi.waitFor(() => expect(backend.paths().filter((path) => path.startsWith('/generate/cancel/'))).toHaveLength(1), { timeout: 10_000 });
     expect(requestsTo('/generate/clone')).toEqual([]);
   });
 
@@ -211,7 +211,7 @@ describe('stopping the test', () => {
     flow.cancelCloneTest();
     await test;
     const id = requestsTo('/generate/clone')[0].headers['x-morvane-generation-id'];
-    await vi.waitFor(() => expect(backend.paths()).toContain(`/generate/cancel/${id}`));
+    await vi.waitFor(() => expect(backend.paths()).toContain(`/generate/cancel/${id}`), { timeout: 10_000 });
     expect(flow.getState()).toMatchObject({ testError: MESSAGES.testCancelled, testAudioUrl: null, isTesting: false });
     expect(timers.getLabel('design')).toBe('Último tempo: —');
   });
@@ -326,7 +326,7 @@ test('a failed download of the test audio shows in the test’s message', async 
   plan('/download/wav', { status: 404, body: { detail: 'Arquivo nao encontrado.' } });
   await flow.testClonedVoice(SETTINGS);
   flow.downloadTestAudio('wav');
-  await vi.waitFor(() => expect(flow.getState().testError).toBe('Falha no download WAV: HTTP 404'));
+  await vi.waitFor(() => expect(flow.getState().testError).toBe('Falha no download WAV: HTTP 404'), { timeout: 10_000 });
   expect(requestsTo('/download/wav')[0].query).toEqual({ file: 'outputs/temp_4.wav' });
 });
 

@@ -162,7 +162,7 @@ describe('creating a voice', () => {
     plan('/generate/design', generated('temp_1.wav'), generated('temp_2.wav'));
     await flow.createDesignedVoice(choice());
     await flow.createDesignedVoice(choice());
-    await vi.waitFor(() => expect(backend.requests.map((r) => `${r.method} ${r.path}`)).toContain('DELETE /outputs/temp_1.wav'));
+    await vi.waitFor(() => expect(backend.requests.map((r) => `${r.method} ${r.path}`)).toContain('DELETE /outputs/temp_1.wav'), { timeout: 10_000 });
     expect(flow.getState().audioUrl).toBe(`${backend.url}/outputs/temp_2.wav`);
   });
 });
@@ -182,7 +182,7 @@ describe('stopping a creation', () => {
     expect(flow.getState()).toMatchObject({ isPreparing: false, isGenerating: false });
     await creation;
     const id = requestsTo('/generate/design')[0].headers['x-morvane-generation-id'];
-    await vi.waitFor(() => expect(backend.paths()).toContain(`/generate/cancel/${id}`));
+    await vi.waitFor(() => expect(backend.paths()).toContain(`/generate/cancel/${id}`), { timeout: 10_000 });
     expect(flow.getState()).toMatchObject({ error: MESSAGES.cancelled, audioUrl: null });
     expect(timers.getLabel('voiceDesign')).toBe('Último tempo: —');
   });
@@ -356,7 +356,7 @@ describe('the phrase template of the language', () => {
     const french = gate<Answer>();
     plan('/zuduvozoz/design-phrase-template', () => french.promise, { body: { template: 'Hola, soy {voice_name}.', source: 'manual_top20', lang_code: 'es' } });
     const older = flow.loadDesignPhraseTemplate('french');
-    await vi.waitFor(() => expect(backend.requests).toHaveLength(1));
+    await vi.waitFor(() => expect(backend.requests).toHaveLength(1), { timeout: 10_000 });
     await flow.loadDesignPhraseTemplate('spanish');
     french.open({ body: { template: 'Bonjour {voice_name}', source: 'manual_top20', lang_code: 'fr' } });
     await older;
@@ -387,7 +387,7 @@ describe('the phrase template of the language', () => {
     const late = gate<Answer>();
     plan('/zuduvozoz/design-phrase-template', () => late.promise);
     const load = flow.loadDesignPhraseTemplate('portuguese');
-    await vi.waitFor(() => expect(backend.requests).toHaveLength(1));
+    await vi.waitFor(() => expect(backend.requests).toHaveLength(1), { timeout: 10_000 });
     flow.reopenVoiceDesignPreset({
       name: 'Lia',
       description: '',
