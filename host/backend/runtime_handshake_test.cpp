@@ -172,7 +172,9 @@ struct FailureCase {
 class HandshakeFails : public HandshakeTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(HandshakeFails, WithItsMessageAndNoChildLeft) {
-  handshake_timeout_ = 800ms;
+  // Only the slow answer sits out the limit, kept short for it; the others
+  // keep the default, which a loaded machine's megabytes of body need.
+  if (GetParam().name == "SlowAnswer") handshake_timeout_ = 800ms;
   const json health = GetParam().health(*this);
   const std::string message = failure(health, schema_two(GetParam().with_payload ? std::optional(payload("1.1.0", false)) : std::nullopt));
   std::string expected = GetParam().message(*this);

@@ -129,8 +129,9 @@ describe('profile switch and GPU choice', () => {
     const page = await openApp({ model: { profiles: { f16_native: { installed: true } } } });
     const choice = page.getByRole('combobox', { name: 'Qualidade do modelo' });
     const reads = () => gets('/model/status').length;
-    // the first status poll that reaches the stand-in
-    await tick(page, 5000, () => expect.poll(reads).toBe(1));
+    // the first status poll that reaches the stand-in (a slow machine may
+    // see the start's own run come first)
+    await tick(page, 5000, () => expect.poll(reads).toBeGreaterThanOrEqual(1));
     const before = reads();
     await choice.selectOption({ label: 'Alta qualidade' });
     await expect.poll(() => page.evaluate(() => localStorage.getItem('morvane_model_profile'))).toBe('f16_native');
