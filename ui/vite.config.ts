@@ -1,5 +1,6 @@
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { readdirSync, readFileSync } from 'node:fs';
 import { defineConfig } from 'vitest/config';
 
 const REAL_GEMINI_ORIGIN = 'https://generativelanguage.googleapis.com';
@@ -13,6 +14,18 @@ function geminiOrigin(mode: string): string {
   const origin = process.env.MORVANE_GEMINI_ORIGIN || REAL_GEMINI_ORIGIN;
   if (HTTPS_ORIGIN.test(origin) || (mode === 'test' && LOOPBACK_ORIGIN.test(origin))) return origin;
   throw new Error(`MORVANE_GEMINI_ORIGIN must be an https origin${mode === 'test' ? ' or http://127.0.0.1:PORT' : ''}, not '${origin}'`);
+}
+
+const TEST_FOLDERS = ['app', 'lib', 'components', 'local', 'cloud', 'emotion'];
+const TESTS = TEST_FOLDERS.map((folder) => `${folder}/**/*.test.{ts,tsx}`);
+
+// The test files that ask for Node's environment instead of jsdom's.
+function nodeEnvironmentFiles(): string[] {
+  return TEST_FOLDERS.flatMap((folder) =>
+    readdirSync(folder, { recursive: true, encoding: 'utf8' })
+      .map((name) => `${folder}/${name}`)
+      .filter((file) => /\.test\.tsx?$/.test(file) && readFileSync(file, 'utf8').startsWith('// @vitest-environment node')),
+  );
 }
 
 export default defineConfig(({ mode }) => ({
@@ -32,8 +45,16 @@ export default defineConfig(({ mode }) => ({
   },
   test: {
     environment: 'jsdom',
-    include: ['{app,lib,components,local,cloud,emotion}/**/*.test.{ts,tsx}'],
     setupFiles: ['./test-setup.ts'],
+    // The jsdom files of a worker share its environment, which takes
+    // seconds to set up; the set-up file gives each file fresh modules and
+    // storage. The files in Node's environment, which pay for no such
+    // set-up, keep a worker each: what they leave in Node's own state (its
+    // HTTP connections, its timers) reaches no other file.
+    projects: [
+      { extends: true, test: { name: 'jsdom', include: TESTS, exclude: nodeEnvironmentFiles(), isolate: false } },
+      { extends: true, test: { name: 'node', include: nodeEnvironmentFiles() } },
+    ],
     // A file's first test also pays for its imports and the first render,
     // which take seconds on a small, busy machine.
     testTimeout: 20_000,
