@@ -44,6 +44,13 @@ const edits = [
   ['w.table_select=Z(z.table_select),w.subblock_gain=Z(z.subblock_gain),', 'w.table_select.set(z.table_select),w.subblock_gain.set(z.subblock_gain),'],
   ['w.width=Z(z.width),w.window=Z(z.window),', 'w.width.set(z.width),w.window.set(z.window),'],
   ['w.slen=Z(z.slen),w.max_nonzero_coeff', 'w.slen.set(z.slen),w.max_nonzero_coeff'],
+  // The port's copy between arrays, called with every kind of array, read
+  // each number through a generic access that boxed it; typed arrays that
+  // are not the same one are copied as a block.
+  [
+    '$1.arraycopy=function(w,Z,X,z,u0){for(var j=Z+u0;Z<j;)X[z++]=w[Z++]}',
+    '$1.arraycopy=function(w,Z,X,z,u0){if(w!==X&&ArrayBuffer.isView(w)&&ArrayBuffer.isView(X))X.set(w.subarray(Z,Z+u0),z);else for(var j=Z+u0;Z<j;)X[z++]=w[Z++]}',
+  ],
   // Sums and flags of the hearing model's thirds: the index l0/3 is whole
   // for one l0 in three, and the port's writes at the others went to
   // fractional property names that nothing reads; they are left out.
