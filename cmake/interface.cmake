@@ -19,7 +19,9 @@ list(APPEND MORVANE_UI_SOURCES
   ${MORVANE_UI_DIR}/package.json
   ${MORVANE_UI_DIR}/package-lock.json
   ${MORVANE_UI_DIR}/vite.config.ts
-  ${MORVANE_UI_DIR}/tsconfig.json)
+  ${MORVANE_UI_DIR}/tsconfig.json
+  # the MP3 encoder's script as the install step patched it
+  ${MORVANE_UI_DIR}/node_modules/@breezystack/lamejs/dist/lamejs.iife.js)
 
 # The voice previews are generated into public/, from where Vite copies them
 # into the build (and the development server serves them).

@@ -22,6 +22,8 @@ packages=(
   xvfb xauth x11-utils xclip imagemagick xdotool
   dbus dbus-x11 gnome-keyring libsecret-tools
   espeak-ng sox libsox-fmt-mp3
+  # the benchmark's yardstick for the MP3 conversion
+  lame
   # tests: reading the MP3 files the interface writes, and making the voice
   # reference files in every accepted container, a video among them
   ffmpeg
@@ -54,4 +56,6 @@ if [[ ! -f ui/node_modules/.package-lock.json || ui/package-lock.json -nt ui/nod
   echo "Installing the interface's npm packages..."
   (cd ui && npm ci --no-audit --no-fund --loglevel=error)
 fi
+# The MP3 encoder's script, made to reuse its work arrays (see the script).
+node scripts/patch-mp3-encoder.mjs
 ln -sfn ../ui/node_modules tests/node_modules

@@ -18,8 +18,10 @@ const appPolicy = () => {
 
 const session = testPagesInChromium(() => ({ 'Content-Security-Policy': appPolicy() }));
 
-async function openAudioPage(query = ''): Promise<Page> {
+// `cores` stands for the machine's core count, which sets how many workers run.
+async function openAudioPage(query = '', cores?: number): Promise<Page> {
   const page = await session.browser.newPage({ viewport: { width: 900, height: 900 } });
+  if (cores) await page.addInitScript((cores) => Object.defineProperty(navigator, 'hardwareConcurrency', { get: () => cores }), cores);
   await page.addInitScript(() => {
     (window as any).violations = [];
     document.addEventListener('securitypolicyviolation', (event) => (window as any).violations.push(event.violatedDirective));
@@ -116,6 +118,57 @@ describe('MP3 conversion', () => {
       for (let i = join - 4 * 576; i < join + 4 * 576; i += 1) worst = Math.max(worst, Math.abs(a.samples[i] - b.samples[i]));
       expect(worst, `largest difference near sample ${join}`).toBeLessThan(200);
     }
+  });
+
+  // The bytes of the page alone, which every worker count must give.
+  let alone: number[] = [];
+  const JOINED_SECONDS = 93.7;
+  const aloneBytes = async () => {
+    if (alone.length) return alone;
+    const page = await openAudioPage();
+    await page.route('**/mp3PieceWorker*', (route) => route.abort());
+    alone = (await convertVoice(page, JOINED_SECONDS)).bytes;
+    await page.close();
+    return alone;
+  };
+
+  test.each([2, 3, 8])('with %i workers the joined MP3 is byte for byte the one of the page alone', { timeout: 300_000 }, async (cores) => {
+    const page = await openAudioPage('', cores);
+    const started: string[] = [];
+    page.on('worker', (worker) => started.push(worker.url()));
+    const joined = await convertVoice(page, JOINED_SECONDS);
+    expect(started).toHaveLength(cores);
+    await page.close();
+    const expected = await aloneBytes();
+    expect(joined.bytes.length).toBe(expected.length);
+    expect(Buffer.from(joined.bytes).equals(Buffer.from(expected))).toBe(true);
+  });
+
+  // The worker file as served, with its second piece made to fail: by an
+  // error it reports, or by one it leaves uncaught.
+  test.each([
+    { name: 'reports a failure', fault: "self.postMessage({ kind: 'failed', message: 'falha no meio' })" },
+    { name: 'throws', fault: "throw new Error('falha no meio')" },
+  ])('a worker that $name part-way still gives the whole MP3 of the page alone', { timeout: 300_000 }, async ({ fault }) => {
+    const page = await openAudioPage('', 3);
+    const warnings: string[] = [];
+    page.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
+    await page.route('**/mp3PieceWorker*', async (route) => {
+      const served = await route.fetch();
+      const failing = `
+        const answer = self.onmessage;
+        let pieces = 0;
+        self.onmessage = (event) => {
+          if (event.data.kind === 'piece' && ++pieces === 2) ${fault};
+          else answer(event);
+        };`;
+      await route.fulfill({ response: served, body: (await served.text()) + failing });
+    });
+    const whole = await convertVoice(page, JOINED_SECONDS);
+    expect(warnings.join('\n')).toContain('Conversão MP3 em paralelo indisponível');
+    expect(warnings.join('\n')).toContain('falha no meio');
+    await page.close();
+    expect(Buffer.from(whole.bytes).equals(Buffer.from(await aloneBytes()))).toBe(true);
   });
 
   test('a cancelled conversion stops every worker; its progress rose until then', { timeout: 300_000 }, async () => {

@@ -51,6 +51,17 @@ describe('morvane-assets', () => {
     for (const [request, expected] of cases) expect(assets('get', request).equals(expected), request).toBe(true);
   });
 
+  // The install step patches the package's encoder to reuse its work arrays;
+  // the executable must carry that file, not the package's own.
+  test('serves the patched MP3 encoder file as the encoder script', () => {
+    const encoders = distPaths.filter((name) => /^\/assets\/lamejs\.iife-[^/]+\.js$/.test(name));
+    expect(encoders).toHaveLength(1);
+    const lamejs = path.join(repoRoot, 'ui', 'node_modules', '@breezystack', 'lamejs', 'dist');
+    const served = assets('get', encoders[0]);
+    expect(served.equals(readFileSync(path.join(lamejs, 'lamejs.iife.js')))).toBe(true);
+    expect(served.equals(readFileSync(path.join(lamejs, 'lamejs.iife.pristine.js')))).toBe(false);
+  });
+
   test('shows the policy only for pages, with the hash of every script', () => {
     const pageHeaders = assets('headers', '/').toString();
     expect(pageHeaders).toMatch(/^Content-Type: text\/html; charset=utf-8\nContent-Security-Policy: default-src 'self'; script-src 'self' /);

@@ -69,13 +69,19 @@ ${body}
 // scenario `body` (see scenarioScript) injected into its page, a private
 // keyring and `home` as the user's home; answers what the page posted to
 // "/report". The host must then end cleanly on SIGTERM. What is left to
-// stop goes into `cleanups`.
-export async function runScenarioInDevHost(dist: string, home: string, body: string, cleanups: (() => unknown)[]): Promise<any> {
+// stop goes into `cleanups`; `extraRoutes` answers more paths for the page.
+export async function runScenarioInDevHost(
+  dist: string,
+  home: string,
+  body: string,
+  cleanups: (() => unknown)[],
+  extraRoutes: ReturnType<typeof folderRoutes> = {},
+): Promise<any> {
   const scenario = scenarioScript(body);
   // a scenario that does not parse never posts: say so now, not at the time-out
   new Function(scenario);
   const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace('</body>', '<script src="/scenario.js"></script></body>');
-  const routes = folderRoutes(dist);
+  const routes = { ...folderRoutes(dist), ...extraRoutes };
   for (const file of ['/', '/index.html']) routes[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
   routes['/scenario.js'] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(scenario);
   // the web view fills the window, so page coordinates are the window's

@@ -76,6 +76,17 @@ describe('convertWavToMp3', () => {
     expect(mp3Frames(new Uint8Array(await mp3.arrayBuffer())).every((frame) => !frame.mono)).toBe(true);
   });
 
+  test('a data chunk of an odd byte count is converted up to its last whole sample', async () => {
+    const bytes = pcmBytes(tone(1200));
+    const odd = new Uint8Array(bytes.length + 1);
+    odd.set(bytes);
+    odd[bytes.length] = 0x7f;
+    const mp3 = await convertWavToMp3(blobOf(riff([['fmt ', fmtBody()], ['data', odd]])));
+    expect(mp3.type).toBe('audio/mpeg');
+    expect(fed).toEqual([[1152], [48]]);
+    expect(mp3Frames(new Uint8Array(await mp3.arrayBuffer())).length).toBeGreaterThan(0);
+  });
+
   test('works in slices that yield to the page, with its progress', async () => {
     // Each look at the clock takes 6 ms: two blocks of samples fit in a slice.
     let clock = 0;

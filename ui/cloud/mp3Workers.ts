@@ -6,16 +6,15 @@ import type { FromPieceWorker, ToPieceWorker } from './mp3PieceWorker';
 import { planMp3Pieces } from './mp3Segments';
 import { pipelineCancellationError } from './pipelineCancellation';
 
-// The workers of one page share its allocator and collector, and this encoder
-// allocates for every frame: past four they slow each other down.
-const MAX_WORKERS = 4;
 
 export interface Mp3WorkerOptions {
   signal?: AbortSignal;
   onProgress?: (done: number) => void;
 }
 
-export const mp3WorkerCount = () => Math.min(MAX_WORKERS, globalThis.navigator?.hardwareConcurrency || 1);
+// One a core the machine gives: with its work arrays reused, the encoder no
+// longer has the workers of one page wait on each other's collections.
+export const mp3WorkerCount = () => globalThis.navigator?.hardwareConcurrency || 1;
 
 // The stream's parts in order; nothing when workers cannot do it (too short
 // an input, no workers, one that does not start or fails), so that the
