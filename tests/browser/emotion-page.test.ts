@@ -314,13 +314,19 @@ describe('persistence and the history', () => {
     await page.context().close();
 
     page = await openPage({ failingWrites: [HISTORY] });
-    await page.getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
+    // the list read is not written back, so nothing has failed yet
+    expect(await page.getByText(/Não foi possível salvar/).count()).toBe(0);
     await script(page).fill('Sem histórico salvo.');
     await mainButton(page).click();
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
+    await page.getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
     await expect(records(page).count()).resolves.toBe(1);
     await expect.poll(async () => (await storedEntries(page))[FORM]?.text).toBe('Sem histórico salvo.');
-    // tried once, right after the restore, and never again
+    await script(page).fill('Outra frase.');
+    await mainButton(page).click();
+    await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
+    await expect(records(page).count()).resolves.toBe(2);
+    // tried once, with the first new record; a longer list is not tried again
     expect(await page.evaluate(() => (window as any).__failedWrites)).toEqual([HISTORY]);
     expect((await storedEntries(page))[HISTORY]).toBeUndefined();
     expect((await storedEntries(page))[REVIEW]).toBeNull();
