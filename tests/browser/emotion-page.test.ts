@@ -333,6 +333,21 @@ describe('persistence and the history', () => {
     await page.context().close();
   });
 
+  test('on a full disk the alert names what protects the most: the history over the script over the review, and never says the script is saved', async () => {
+    const page = await openPage({ failingWrites: [FORM, HISTORY, REVIEW] });
+    const alert = page.locator('p[role="alert"]');
+    await runUntilVisible(page, alert);
+    await expect(alert.textContent()).resolves.toBe('Não foi possível salvar o rascunho neste dispositivo. Copie o texto antes de fechar o app.');
+    await script(page).fill('Um roteiro que não será salvo.');
+    await mainButton(page).click();
+    await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
+    await page.getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
+    await script(page).fill('Mais uma mudança.');
+    await expect(alert.textContent()).resolves.toBe('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.');
+    await expect(page.getByText(/continua salva/).count()).resolves.toBe(0);
+    await page.context().close();
+  });
+
   test('stored records of the wrong shape are repaired or dropped; a record without sound can only be deleted', async () => {
     const page = await openPage({
       entries: {
