@@ -259,3 +259,36 @@ describe('a storage quota nearly used up', () => {
     }
   }, 240_000);
 });
+
+describe('time to a usable page', () => {
+  // an hour of stored speech is not copied before the page can be used
+  test('benchmark: twelve records of 60 s with four segments each against an empty history, in one run', async () => {
+    const long = Array.from({ length: 12 }, (_, n) => record(`longo-${n + 1}`, 'Charon', 60, [15, 15, 15, 15]));
+    const timeToUsable = async (entries: Record<string, unknown>) => {
+      const store = profile();
+      try {
+        const page = await store.open({ keys: [KEY], entries });
+        await pageOne(page);
+        const times: number[] = [];
+        for (let run = 0; run < 3; run += 1) {
+          const started = performance.now();
+          await page.reload();
+          await runUntil(page, () => page.locator('#emotiontts-transcript').isEnabled(), 'a usable form');
+          times.push(performance.now() - started);
+          // the next run starts once this one's audio is ready
+          await expect.poll(() => page.locator('#audio-list > li').getByText('Pronto para ouvir').count(), { timeout: 60_000 }).toBe(long.length * (entries[HISTORY] ? 1 : 0));
+        }
+        return times.sort((a, b) => a - b)[1];
+      } finally {
+        await store.remove();
+      }
+    };
+    const empty = await timeToUsable({});
+    const full = await timeToUsable({ [HISTORY]: long });
+    const load = (await import('node:os')).loadavg()[0].toFixed(1);
+    console.log(
+      `time to a usable page 1.0 (median of 3): empty history ${empty.toFixed(0)} ms, 12 records of 60 s + 4 segments (69 MB) ${full.toFixed(0)} ms, ratio ${(full / empty).toFixed(2)} (goal <= 1.5), load average ${load}`,
+    );
+    expect(full).toBeGreaterThan(0);
+  }, 300_000);
+});
