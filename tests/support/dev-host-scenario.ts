@@ -70,7 +70,14 @@ ${body}
 // keyring and `home` as the user's home; answers what the page posted to
 // "/report". The host must then end cleanly on SIGTERM. What is left to
 // stop goes into `cleanups`.
-export async function runScenarioInDevHost(dist: string, home: string, body: string, cleanups: (() => unknown)[]): Promise<any> {
+// `ending` "kill" ends the host with SIGKILL instead, as a crash would.
+export async function runScenarioInDevHost(
+  dist: string,
+  home: string,
+  body: string,
+  cleanups: (() => unknown)[],
+  ending: 'terminate' | 'kill' = 'terminate',
+): Promise<any> {
   const scenario = scenarioScript(body);
   // a scenario that does not parse never posts: say so now, not at the time-out
   new Function(scenario);
@@ -107,8 +114,13 @@ export async function runScenarioInDevHost(dist: string, home: string, body: str
     await app.exited;
   });
   const report = await server.reports;
-  process.kill(pid, 'SIGTERM');
-  expect(await app.exited).toEqual({ code: 0, signal: null });
+  if (ending === 'kill') {
+    process.kill(pid, 'SIGKILL');
+    await app.exited;
+  } else {
+    process.kill(pid, 'SIGTERM');
+    expect(await app.exited).toEqual({ code: 0, signal: null });
+  }
   await server.close();
   return report;
 }
@@ -131,6 +143,6 @@ export function devHostScenariosForFile() {
       return holder.standin;
     },
     cleanups,
-    runApp: (home: string, body: string) => runScenarioInDevHost(interfaceDir, home, body, cleanups),
+    runApp: (home: string, body: string, ending?: 'terminate' | 'kill') => runScenarioInDevHost(interfaceDir, home, body, cleanups, ending),
   };
 }

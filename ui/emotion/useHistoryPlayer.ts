@@ -173,6 +173,12 @@ export function useHistoryPlayer(
       audio.currentTime = 0;
       setCurrentTime(0);
       stopSpectrum();
+    } else if (audio.src !== record.url) {
+      // the same record, its stored audio now held in memory: the stored
+      // file's view may no longer read once its entry is written again
+      const position = audio.currentTime;
+      audio.src = record.url;
+      audio.currentTime = position;
     }
     return audio;
   };
