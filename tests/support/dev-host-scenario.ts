@@ -69,13 +69,15 @@ ${body}
 // scenario `body` (see scenarioScript) injected into its page, a private
 // keyring and `home` as the user's home; answers what the page posted to
 // "/report". The host must then end cleanly on SIGTERM. What is left to
-// stop goes into `cleanups`; `extraRoutes` answers more paths for the page.
+// stop goes into `cleanups`; `extraRoutes` answers more paths for the page;
+// `ending` "kill" ends the host with SIGKILL instead, as a crash would.
 export async function runScenarioInDevHost(
   dist: string,
   home: string,
   body: string,
   cleanups: (() => unknown)[],
   extraRoutes: ReturnType<typeof folderRoutes> = {},
+  ending: 'terminate' | 'kill' = 'terminate',
 ): Promise<any> {
   const scenario = scenarioScript(body);
   // a scenario that does not parse never posts: say so now, not at the time-out
@@ -113,8 +115,13 @@ export async function runScenarioInDevHost(
     await app.exited;
   });
   const report = await server.reports;
-  process.kill(pid, 'SIGTERM');
-  expect(await app.exited).toEqual({ code: 0, signal: null });
+  if (ending === 'kill') {
+    process.kill(pid, 'SIGKILL');
+    await app.exited;
+  } else {
+    process.kill(pid, 'SIGTERM');
+    expect(await app.exited).toEqual({ code: 0, signal: null });
+  }
   await server.close();
   return report;
 }
@@ -137,6 +144,6 @@ export function devHostScenariosForFile() {
       return holder.standin;
     },
     cleanups,
-    runApp: (home: string, body: string) => runScenarioInDevHost(interfaceDir, home, body, cleanups),
+    runApp: (home: string, body: string, ending?: 'terminate' | 'kill') => runScenarioInDevHost(interfaceDir, home, body, cleanups, {}, ending),
   };
 }
