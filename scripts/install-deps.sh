@@ -18,6 +18,9 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # the app's link opener
   xdg-utils
+  # the interface's emoji (voice names, headings, "🟢 Ativo"), which Debian
+  # otherwise draws as empty boxes
+  fonts-noto-color-emoji
   # tests: a display, window inspection, clipboard, a private keyring, speech for the stand-in
   xvfb xauth x11-utils xclip imagemagick xdotool
   dbus dbus-x11 gnome-keyring libsecret-tools

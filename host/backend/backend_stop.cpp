@@ -15,6 +15,9 @@ namespace {
 // Time for the forced stop's kill and reaping after the grace period.
 constexpr std::chrono::seconds kForcedStopAllowance{2};
 
+constexpr std::string_view kBackendName = "morvane-backend";
+constexpr std::string_view kBackendTargetName = "morvane-backend-x86_64-unknown-linux-gnu";
+
 void request_cleanup(std::uint16_t port, std::chrono::milliseconds timeout) {
   auto client = LoopbackClient::create(timeout);
   if (!client) return;
@@ -37,9 +40,9 @@ void stop_backend_child(std::unique_ptr<platform::ChildProcess> child, const Sto
   }
 }
 
-void kill_stale_backends() {
-  platform::kill_processes_named({"morvane-backend", "morvane-backend-x86_64-unknown-linux-gnu"});
-}
+void kill_stale_backends() { platform::kill_processes_named({kBackendName, kBackendTargetName}); }
+
+void kill_unowned_backends() { platform::kill_unowned_processes_named({kBackendName, kBackendTargetName}); }
 
 // Counts a stop among those that the final exit waits for.
 class BackendState::StopInFlight {

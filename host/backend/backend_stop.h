@@ -24,4 +24,8 @@ void stop_backend_child(std::unique_ptr<platform::ChildProcess> child, const Sto
 // Kills every process of this user named like the backend, with its tree.
 void kill_stale_backends();
 
+// Kills those whose host has ended (a backend of a live host, this one or
+// another, is left alone), with their trees.
+void kill_unowned_backends();
+
 }  // namespace morvane::backend

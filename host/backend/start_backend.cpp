@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "backend/backend_stop.h"
 #include "backend/download_bearer.h"
 #include "backend/launch_backend.h"
 #include "platform/environment.h"
@@ -151,6 +152,8 @@ Result<app::StartBackendReply> ensure_backend_started(BackendState& state,
       return app::make_start_backend_reply(*running->port, "reused", provisioning.read_active_code_version());
     }
   }
+  // Backends that an ended host left behind would hold their ports and memory for good.
+  kill_unowned_backends();
   auto started = start_new_backend(provisioning, context);
   if (!started) return std::move(started).take_error();
   std::unique_ptr<platform::ChildProcess> unrecorded;

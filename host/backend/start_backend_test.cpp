@@ -381,6 +381,29 @@ TEST_F(StartTest, AStartThatFinishesAfterTheCloseBeganStopsItsChild) {
   EXPECT_EQ(running_pid(), 0);
 }
 
+TEST_F(StartTest, BackendsThatAnEndedHostLeftAreEndedBeforeALaunch) {
+  // The shell that starts the first one ends at once, as a killed host would.
+  auto orphaning = platform::spawn_child(
+      {"/bin/sh", {"-c", "\"$0\" > /dev/null 2>&1 & echo $!", test_support::standin_backend()}, std::nullopt,
+       Environment::snapshot()});
+  ASSERT_TRUE(orphaning) << orphaning.error();
+  auto owned = platform::spawn_child({test_support::standin_backend(), {}, std::nullopt, Environment::snapshot()});
+  ASSERT_TRUE(owned) << owned.error();
+  (*orphaning)->wait();
+  ASSERT_TRUE(test_support::eventually([&] { return standin_.records("listening").size() == 2; }));
+  const auto listening = standin_.records("listening");
+  const pid_t own = (*owned)->pid();
+  const pid_t orphan = listening.at(0)["pid"].get<pid_t>() == own ? listening.at(1)["pid"].get<pid_t>()
+                                                                   : listening.at(0)["pid"].get<pid_t>();
+  use_custom_backend();
+  auto reply = start();
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_TRUE(test_support::eventually([&] { return !process_alive(orphan); }, std::chrono::seconds(2)));
+  EXPECT_FALSE((*owned)->has_exited());
+  (*owned)->signal(SIGKILL);
+  (*owned)->wait();
+}
+
 TEST_F(StartTest, APoisonedStartLockRefusesTheStart) {
   try {
     auto held = state_.lock_start();

@@ -60,7 +60,8 @@ class ChildProcess {
 
 // Starts the child in a process group of its own, with no descriptor of
 // the host but its three standard streams. The pipes are close-on-exec in
-// the host, so no other child inherits them.
+// the host, so no other child inherits them. The child is killed when the
+// host ends, however it ends (a crash, SIGKILL, the OOM killer).
 // A relative program path is made absolute first, since the child's
 // working folder would otherwise change what it names. The error is the
 // system's text.

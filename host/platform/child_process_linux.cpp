@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <linux/close_range.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/lifetime_thread.h"
 
 namespace morvane::platform {
 
@@ -24,48 +27,82 @@ Result<Pipe> make_pipe() {
   return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attributes_);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  // Own process group, no blocked signals, every disposition back to its
-  // default (an ignored SIGPIPE in the host must not reach the child).
-  void own_group_and_default_signals() {
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setflags(&attributes_,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes_, 0);
-    posix_spawnattr_setsigmask(&attributes_, &none);
-    posix_spawnattr_setsigdefault(&attributes_, &all);
-  }
-  void stdin_from_null() { posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0); }
-  // Descriptors the host inherited without close-on-exec (a lock held by
-  // whoever started it, say) must not reach the child either.
-  void close_all_but_standard_streams() { posix_spawn_file_actions_addclosefrom_np(&actions_, 3); }
-  void output_to(int fd, int target) { posix_spawn_file_actions_adddup2(&actions_, fd, target); }
-  void working_folder(const std::filesystem::path& folder) {
-    posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
-  }
-
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
+// What the forked child needs, all made before the fork: between fork and
+// exec a child of a threaded process may only make system calls.
+struct ChildSetup {
+  pid_t host;
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const char* cwd;
+  int stdout_fd;
+  int stderr_fd;
+  int error_fd;
 };
+
+// Reports errno to the host through the error pipe and ends the child.
+[[noreturn]] void fail_in_child(int error_fd) {
+  const int code = errno;
+  (void)!::write(error_fd, &code, sizeof code);
+  ::_exit(127);
+}
+
+// Runs in the forked child. The parent-death signal is armed first, and a
+// host that died before that is noticed by the child's new parent.
+[[noreturn]] void become_child(const ChildSetup& setup) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail_in_child(setup.error_fd);
+  if (::getppid() != setup.host) ::_exit(127);
+  if (::setpgid(0, 0) != 0) fail_in_child(setup.error_fd);
+  // Every disposition back to its default (an ignored SIGPIPE in the host
+  // must not reach the child), nothing blocked.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (signal_number != SIGKILL && signal_number != SIGSTOP) ::sigaction(signal_number, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int null_fd = ::open("/dev/null", O_RDONLY);
+  if (null_fd < 0 || ::dup2(null_fd, STDIN_FILENO) < 0) fail_in_child(setup.error_fd);
+  if (::dup2(setup.stdout_fd, STDOUT_FILENO) < 0 || ::dup2(setup.stderr_fd, STDERR_FILENO) < 0) {
+    fail_in_child(setup.error_fd);
+  }
+  // Descriptors the host inherited without close-on-exec (a lock held by
+  // whoever started it, say) must not reach the program either.
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail_in_child(setup.error_fd);
+  if (setup.cwd && ::chdir(setup.cwd) != 0) fail_in_child(setup.error_fd);
+  ::execve(setup.program, setup.argv, setup.envp);
+  fail_in_child(setup.error_fd);
+}
+
+// Forks on the host's lifetime thread and waits for the exec; the error is
+// the system's text of what failed in the child.
+Result<pid_t> fork_and_exec(ChildSetup setup) {
+  auto errors = make_pipe();
+  if (!errors) return std::move(errors).take_error();
+  setup.error_fd = errors->write_end.get();
+  pid_t pid = -1;
+  int fork_error = 0;
+  const Status ran = run_on_lifetime_thread([&] {
+    pid = ::fork();
+    if (pid == 0) become_child(setup);
+    if (pid < 0) fork_error = errno;
+  });
+  if (!ran) return make_error(ran.error());
+  if (pid < 0) return make_error(std::strerror(fork_error));
+  errors->write_end.reset();
+  int code = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(errors->read_end.get(), &code, sizeof code);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) return pid;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return make_error(std::strerror(got == sizeof code ? code : EIO));
+}
 
 std::vector<std::string> environment_entries(const std::map<std::string, std::string>& environment) {
   std::vector<std::string> entries;
@@ -122,25 +159,17 @@ Result<std::unique_ptr<ChildProcess>> spawn_child(const ChildCommand& command) {
   auto err = make_pipe();
   if (!err) return std::move(err).take_error();
 
-  SpawnSetup setup;
-  setup.own_group_and_default_signals();
-  setup.stdin_from_null();
-  setup.output_to(out->write_end.get(), STDOUT_FILENO);
-  setup.output_to(err->write_end.get(), STDERR_FILENO);
-  setup.close_all_but_standard_streams();
-  if (command.cwd) setup.working_folder(*command.cwd);
-
   std::vector<std::string> argv_texts{command.program.string()};
   argv_texts.insert(argv_texts.end(), command.args.begin(), command.args.end());
   auto env_texts = environment_entries(command.environment);
   auto argv = pointers_to(argv_texts);
   auto envp = pointers_to(env_texts);
+  const std::string cwd = command.cwd ? command.cwd->string() : std::string();
 
-  pid_t pid = 0;
-  const int failed =
-      ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(), envp.data());
-  if (failed != 0) return make_error(std::strerror(failed));
-  return std::make_unique<ChildProcess>(pid, std::move(out->read_end), std::move(err->read_end));
+  auto pid = fork_and_exec({::getpid(), program.c_str(), argv.data(), envp.data(),
+                            command.cwd ? cwd.c_str() : nullptr, out->write_end.get(), err->write_end.get(), -1});
+  if (!pid) return std::move(pid).take_error();
+  return std::make_unique<ChildProcess>(*pid, std::move(out->read_end), std::move(err->read_end));
 }
 
 }  // namespace morvane::platform

@@ -10,4 +10,8 @@ namespace morvane::platform {
 
 void kill_processes_named(std::initializer_list<std::string_view> names);
 
+// The same, but only for processes that no live host owns: those whose
+// parent is neither this process nor one running the same executable.
+void kill_unowned_processes_named(std::initializer_list<std::string_view> names);
+
 }  // namespace morvane::platform

@@ -4,13 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/process_table.h"
 
 namespace morvane::platform {
 
-void kill_processes_named(std::initializer_list<std::string_view> names) {
+namespace {
+
+void kill_named_where(std::initializer_list<std::string_view> names,
+                      const std::function<bool(const ProcessEntry&)>& selected) {
   const pid_t self = ::getpid();
   const uid_t user = ::getuid();
   const auto table = list_processes();
@@ -21,7 +25,7 @@ void kill_processes_named(std::initializer_list<std::string_view> names) {
   };
   std::vector<pid_t> targets;
   for (const auto& process : table) {
-    if (!ours(process.pid)) continue;
+    if (!ours(process.pid) || !selected(process)) continue;
     const auto name = executable_name(process.pid);
     if (!name || std::find(names.begin(), names.end(), *name) == names.end()) continue;
     targets.push_back(process.pid);
@@ -30,6 +34,21 @@ void kill_processes_named(std::initializer_list<std::string_view> names) {
     }
   }
   for (pid_t pid : targets) ::kill(pid, SIGKILL);
+}
+
+}  // namespace
+
+void kill_processes_named(std::initializer_list<std::string_view> names) {
+  kill_named_where(names, [](const ProcessEntry&) { return true; });
+}
+
+void kill_unowned_processes_named(std::initializer_list<std::string_view> names) {
+  const pid_t self = ::getpid();
+  const auto host = executable_name(self);
+  // A host that has died is a zombie or gone: its executable reads as nothing.
+  kill_named_where(names, [&](const ProcessEntry& process) {
+    return process.parent != self && (!host || executable_name(process.parent) != host);
+  });
 }
 
 }  // namespace morvane::platform

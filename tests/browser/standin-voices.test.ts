@@ -10,12 +10,24 @@ import { tempDir } from '../support/process';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
 // The path goes out exactly as written, encoded dots and all.
-function get(backend: StandinBackend, rawPath: string, method = 'GET'): Promise<{ status: number; type: string; body: Buffer }> {
+function get(
+  backend: StandinBackend,
+  rawPath: string,
+  method = 'GET',
+  headers: Record<string, string> = {},
+): Promise<{ status: number; type: string; body: Buffer; allowed: string | undefined }> {
   return new Promise((resolve, reject) => {
-    const call = request({ host: '127.0.0.1', port: backend.port, path: rawPath, method }, (response) => {
+    const call = request({ host: '127.0.0.1', port: backend.port, path: rawPath, method, headers }, (response) => {
       const chunks: Buffer[] = [];
       response.on('data', (chunk) => chunks.push(chunk));
-      response.on('end', () => resolve({ status: response.statusCode ?? 0, type: response.headers['content-type'] ?? '', body: Buffer.concat(chunks) }));
+      response.on('end', () =>
+        resolve({
+          status: response.statusCode ?? 0,
+          type: response.headers['content-type'] ?? '',
+          body: Buffer.concat(chunks),
+          allowed: response.headers['access-control-allow-origin'] as string | undefined,
+        }),
+      );
     });
     call.on('error', reject);
     call.end();
@@ -58,6 +70,19 @@ describe('with the built-in data', () => {
     });
     expect((await json(backend, '/zuduvozoz/design-phrase-template?lang=bashkir')).body).toMatchObject({ source: 'english_fallback', lang_code: 'ba' });
     expect((await json(backend, '/zuduvozoz/design-phrase-template')).status).toBe(422);
+  });
+
+  // The development server's origin too, so that the development build reaches it.
+  test.each([
+    ['morvane://localhost', true],
+    ['http://127.0.0.1:1420', true],
+    ['http://127.0.0.1:5173', false],
+    ['http://localhost:1420', false],
+  ])('a request from %s is admitted: %s', async (origin, admitted) => {
+    const allowed = admitted ? origin : undefined;
+    const preflight = await get(backend, '/health', 'OPTIONS', { Origin: origin, 'Access-Control-Request-Method': 'GET' });
+    expect([preflight.status, preflight.allowed]).toEqual([204, allowed]);
+    expect((await get(backend, '/health', 'GET', { Origin: origin })).allowed).toBe(allowed);
   });
 
   test('previews are WAV files, and the pitch preview is the same voice resampled', async () => {

@@ -25,6 +25,11 @@ function backendProcesses(): number[] {
   return found;
 }
 
+function parentOf(pid: number): number {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+}
+
 function records(file: string): any[] {
   return readFileSync(file, 'utf8').trimEnd().split('\n').map((line) => JSON.parse(line));
 }
@@ -98,6 +103,39 @@ describe('the backend under the real window', () => {
     expect(backendLog).toMatch(/^\[host\] starting backend source=custom_env program=.*morvane-backend args=--host 127\.0\.0\.1 --port 0 cwd=/m);
     expect(backendLog).toContain(`[stdout] {"event":"backend-ready","port":${first.value.port}}`);
   });
+
+  test('a host killed three times in a row takes its backend with it each time, and the next start works', async () => {
+    const { record, env } = standinHome();
+    const page = `<!doctype html><meta charset="utf-8"><script>
+      window.__MORVANE_BRIDGE__.invoke('start_backend').then(
+        (value) => fetch('/report', { method: 'POST', body: JSON.stringify({ ok: true, value }) }),
+        (error) => fetch('/report', { method: 'POST', body: JSON.stringify({ ok: false, error: String(error) }) }));
+    </script>`;
+    const startHost = async () => {
+      const server = await startDevServer(page);
+      cleanups.push(server.close);
+      const app = start(testBin('morvane-dev'), [], { env });
+      cleanups.push(() => app.child.kill('SIGKILL'));
+      const started = await server.reports;
+      await server.close();
+      expect(started).toMatchObject({ ok: true, value: { source: 'custom_env' } });
+      const backend = records(record).filter((entry) => entry.kind === 'start').at(-1).pid;
+      expect(parentOf(backend)).toBe(app.child.pid);
+      return { app, backend };
+    };
+    for (let kill = 1; kill <= 3; kill++) {
+      const { app, backend } = await startHost();
+      expect(backendProcesses()).toEqual([backend]);
+      app.child.kill('SIGKILL');
+      expect(await app.exited).toEqual({ code: null, signal: 'SIGKILL' });
+      await expect.poll(backendProcesses, { timeout: 5_000 }).toEqual([]);
+    }
+    const { app } = await startHost();
+    app.child.kill('SIGTERM');
+    expect(await app.exited).toEqual({ code: 0, signal: null });
+    expect(backendProcesses()).toEqual([]);
+    expect(records(record).filter((entry) => entry.kind === 'start')).toHaveLength(4);
+  }, 240_000);
 
   test('a display that goes away under the running app takes the backend with it', async () => {
     const { record, env } = standinHome();

@@ -1,6 +1,11 @@
-import { readFileSync } from 'node:fs';
-import { describe, expect, test } from 'vitest';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import path from 'node:path';
+import { afterEach, describe, expect, test } from 'vitest';
 
+import { openAppWindow } from '../support/app-window';
+import { buildDir } from '../support/paths';
 import { probeInRealWindow } from '../support/probe-host';
 import { fixture, referenceFixtures } from '../support/reference-fixtures';
 
@@ -60,3 +65,56 @@ describe('the microphone in the real window', () => {
     expect(run.report.files[name]).toMatchObject({ ok: false, error });
   });
 });
+
+const cleanups: (() => unknown)[] = [];
+afterEach(async () => {
+  while (cleanups.length) await cleanups.pop()!();
+});
+
+// The clone tab's "Gravar agora", pressed in a session with no capture
+// device at all: what the press shows, and where.
+const pressRecord = `(async () => {
+  const until = async (check) => { for (;;) { const value = check(); if (value) return value; await new Promise((r) => setTimeout(r, 100)); } };
+  const byText = (selector, text) => [...document.querySelectorAll(selector)].find((element) => element.textContent.trim() === text);
+  (await until(() => document.querySelector('[role="tab"][aria-label="Clonar voz (local)"]'))).click();
+  (await until(() => byText('[role="tab"]', 'Gravar agora'))).click();
+  const button = await until(() => byText('button', 'Começar gravação'));
+  button.scrollIntoView({ block: 'center' });
+  button.click();
+  const panel = button.closest('[role="tabpanel"]');
+  const alert = await until(() => document.querySelector('[role="alert"]'));
+  // the button that the failed start offers again
+  const again = byText('button', 'Começar gravação');
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  await fetch('/step/shot', { method: 'POST' });
+  const box = (element) => { const { top, bottom } = element.getBoundingClientRect(); return { top, bottom }; };
+  fetch('/report', { method: 'POST', body: JSON.stringify({
+    message: alert.textContent,
+    alerts: document.querySelectorAll('[role="alert"]').length,
+    inRecordTab: panel.contains(alert),
+    button: box(again),
+    alert: box(alert),
+    viewport: window.innerHeight,
+  }) });
+})();`;
+
+test('with no capture device, "Começar gravação" says so beside the button, in view', async () => {
+  const shot = path.join(buildDir, 'screenshots', 'microphone-missing-window.png');
+  mkdirSync(path.dirname(shot), { recursive: true });
+  const routes = {
+    '/step/shot': (_request: IncomingMessage, response: ServerResponse) => {
+      execFileSync('import', ['-window', 'root', shot]);
+      response.writeHead(204).end();
+    },
+  };
+  const { app, reports } = await openAppWindow(pressRecord, routes, cleanups);
+  const seen = await reports;
+  expect(seen.message).toBe('Nenhum microfone foi encontrado. Conecte um dispositivo e tente novamente.');
+  expect(seen.alerts).toBe(1);
+  expect(seen.inRecordTab).toBe(true);
+  expect(seen.alert.top).toBeGreaterThanOrEqual(seen.button.bottom);
+  expect(seen.alert.top - seen.button.bottom).toBeLessThan(40);
+  expect(seen.alert.bottom).toBeLessThanOrEqual(seen.viewport);
+  app.child.kill('SIGTERM');
+  expect(await app.exited).toEqual({ code: 0, signal: null });
+}, 180_000);

@@ -1,6 +1,6 @@
 // A stand-in of the reference field for the browser tests: an upload that
-// runs every picked file through the preparation, the recorder, a player and
-// the analysis line. Never part of the interface's build.
+// runs every picked file through the preparation, the recorder (which shows
+// every failure), a player and the analysis line. Never part of the interface's build.
 import { StrictMode, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 
@@ -108,7 +108,7 @@ function ReferenceStandIn() {
         />
       </label>
       <section aria-label="Gravar agora" className="rounded-2xl border border-border bg-surface p-5 shadow-sm">
-        <VoiceRecorderTab recorder={recorder} />
+        <VoiceRecorderTab recorder={recorder} error={shownError} />
       </section>
       {prepared && playback && (
         <div className="flex flex-col gap-2">
@@ -117,11 +117,6 @@ function ReferenceStandIn() {
             {prepared.analysis.durationSeconds.toFixed(1)}s · {prepared.analysis.warnings.length ? prepared.analysis.warnings.join(' · ') : 'Amostra pronta para uso'}
           </p>
         </div>
-      )}
-      {shownError && (
-        <p role="alert" className="rounded-xl border border-border bg-surface-hover px-5 py-3 text-sm">
-          {shownError}
-        </p>
       )}
     </main>
   );

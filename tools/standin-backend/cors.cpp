@@ -6,6 +6,7 @@ namespace standin {
 
 CrossOrigin::CrossOrigin(std::vector<std::string> extra_origins) : origins_(std::move(extra_origins)) {
   origins_.push_back(kAppOrigin);
+  origins_.push_back(kDevelopmentOrigin);
 }
 
 bool CrossOrigin::admitted(const httplib::Request& request) const {

@@ -1,4 +1,5 @@
-// Cross-origin access for the app's origin and the origins a test adds:
+// Cross-origin access for the app's origin, the development server's and
+// the origins a test adds:
 // preflights are answered, and every answer to an admitted origin names it.
 #pragma once
 
@@ -10,10 +11,12 @@
 namespace standin {
 
 inline constexpr const char* kAppOrigin = "morvane://localhost";
+// Where the development build loads the interface from.
+inline constexpr const char* kDevelopmentOrigin = "http://127.0.0.1:1420";
 
 class CrossOrigin {
  public:
-  // The app's origin is always admitted.
+  // The app's and the development server's origins are always admitted.
   explicit CrossOrigin(std::vector<std::string> extra_origins);
 
   // Answers an OPTIONS request; false for every other method.

@@ -195,7 +195,7 @@ export function ReferenceAudioInput({ id, value, onChange, consentAccepted = tru
             <span className="text-xs text-text-muted">WAV, MP3, OGG, WebM, M4A, AAC ou FLAC · 3 a 10 segundos · até 20 MB</span>
           </div>
         ) : (
-          <VoiceRecorderTab recorder={recorder} />
+          <VoiceRecorderTab recorder={recorder} error={shownError} />
         )}
         <input
           ref={inputRef}
@@ -227,7 +227,7 @@ export function ReferenceAudioInput({ id, value, onChange, consentAccepted = tru
       ) : null}
       {value && analysis ? <AnalysisLine analysis={analysis} /> : null}
 
-      {shownError ? (
+      {tab === 'upload' && shownError ? (
         <p role="alert" className="rounded-xl border border-border bg-surface-hover px-4 py-3 text-sm text-text dark:border-border/50 dark:bg-surface-hover/40">
           {shownError}
         </p>

@@ -1,6 +1,7 @@
 // The "Gravar agora" tab of the reference field: the sentence to read, the
-// recorder's live area, and the promise that nothing leaves the computer.
-// The field that owns the recorder shows its error.
+// recorder's live area with its error beside the button, so that a press
+// that fails shows why where the user looks, and the promise that nothing
+// leaves the computer.
 
 import { LoaderCircle, Mic, RotateCcw, Square } from 'lucide-react';
 
@@ -72,15 +73,22 @@ function LiveArea({ recorder }: { recorder: VoiceRecorder }) {
   }
 }
 
-export function VoiceRecorderTab({ recorder }: { recorder: VoiceRecorder }) {
+export function VoiceRecorderTab({ recorder, error }: { recorder: VoiceRecorder; error: string | null }) {
   return (
     <div className="flex flex-col gap-4">
       <p className="text-sm leading-relaxed">
         <span className="block text-xs font-semibold tracking-wide text-text-muted uppercase">Frase sugerida</span>
         <span className="font-serif text-base">“{SUGGESTED_SENTENCE}”</span>
       </p>
-      <div aria-live="polite" className="flex min-h-24 items-center justify-center rounded-xl border border-dashed border-border px-4 py-5">
-        <LiveArea recorder={recorder} />
+      <div className="flex min-h-24 flex-col items-center justify-center gap-3 rounded-xl border border-dashed border-border px-4 py-5">
+        <div aria-live="polite" className="flex w-full items-center justify-center">
+          <LiveArea recorder={recorder} />
+        </div>
+        {error ? (
+          <p role="alert" className="rounded-xl border border-border bg-surface-hover px-4 py-3 text-center text-sm text-text dark:border-border/50 dark:bg-surface-hover/40">
+            {error}
+          </p>
+        ) : null}
       </div>
       <p className="text-xs text-text-muted">A gravação é processada localmente no seu computador.</p>
     </div>

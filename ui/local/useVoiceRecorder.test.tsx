@@ -82,8 +82,7 @@ function Harness({ onRecorded }: { onRecorded: (file: File) => Promise<void> | v
   current = useVoiceRecorder(onRecorded);
   return (
     <>
-      <VoiceRecorderTab recorder={current} />
-      {current.error && <p role="alert">{current.error}</p>}
+      <VoiceRecorderTab recorder={current} error={current.error} />
       <output data-testid="status">{current.status}</output>
     </>
   );
@@ -237,6 +236,8 @@ describe('useVoiceRecorder', () => {
     await act(async () => permission.reject(failure));
     expect(status()).toBe('error');
     expect(screen.getByRole('alert')).toHaveTextContent(message);
+    // right below the button that failed, not somewhere down the page
+    expect(screen.getByRole('alert').previousElementSibling).toContainElement(startButton());
     act(() => startButton().click());
     expect(status()).toBe('requesting');
     expect(screen.queryByRole('alert')).toBeNull();

@@ -73,6 +73,9 @@ describe('describeMicrophoneError', () => {
     [new DOMException('Could not start audio source', 'NotReadableError'), busy],
     [{ name: 'TrackStartError' }, busy],
     [new DOMException('Constraints could not be satisfied', 'OverconstrainedError'), other],
+    // WebKitGTK's answer when the session has no capture device at all
+    [Object.assign(new Error('Invalid constraint'), { name: 'OverconstrainedError', constraint: '' }), missing],
+    [Object.assign(new Error('Invalid constraint'), { name: 'OverconstrainedError', constraint: 'channelCount' }), other],
     [new TypeError('Permission denied'), other],
     ['NotAllowedError', other],
     [null, other],

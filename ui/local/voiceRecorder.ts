@@ -56,9 +56,16 @@ const MICROPHONE_MESSAGES: [string[], string][] = [
   [['NotReadableError', 'TrackStartError'], 'O microfone está sendo usado por outro aplicativo. Feche-o e tente novamente.'],
 ];
 
-// By the failure's name, which every engine gives alike, never by its text.
+// WebKitGTK reports a session without any capture device as a constraint
+// that no device meets, naming no constraint.
+function noDeviceInWebKit(error: { name?: unknown; constraint?: unknown }): boolean {
+  return error.name === 'OverconstrainedError' && error.constraint === '';
+}
+
+// By the failure's name, never by its text, which differs between engines.
 export function describeMicrophoneError(error: unknown): string {
-  const name = typeof error === 'object' && error !== null ? (error as { name?: unknown }).name : undefined;
+  const failure: { name?: unknown; constraint?: unknown } = typeof error === 'object' && error !== null ? error : {};
+  const name = noDeviceInWebKit(failure) ? 'NotFoundError' : failure.name;
   const match = MICROPHONE_MESSAGES.find(([names]) => typeof name === 'string' && names.includes(name));
   return match ? match[1] : 'Não foi possível iniciar o microfone neste dispositivo.';
 }

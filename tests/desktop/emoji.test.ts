@@ -1,0 +1,71 @@
+// The interface's emoji in the real window: the batch page's section titles
+// and voices, and the voice-design tab's "🟢 Ativo", are drawn in colour by
+// the emoji font that the install script adds, never as empty boxes.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import path from 'node:path';
+import { afterEach, expect, test } from 'vitest';
+
+import { openAppWindow } from '../support/app-window';
+import { buildDir } from '../support/paths';
+
+const cleanups: (() => unknown)[] = [];
+afterEach(async () => {
+  while (cleanups.length) await cleanups.pop()!();
+});
+
+const shots = path.join(buildDir, 'screenshots');
+
+// Each page in turn: its tab pressed, a shot of the window, and how many
+// coloured pixels one of its emoji leaves on a canvas in the page's font.
+const visit = `(async () => {
+  const until = async (check) => { for (;;) { const value = check(); if (value) return value; await new Promise((r) => setTimeout(r, 100)); } };
+  const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const coloured = (text) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 64;
+    const context = canvas.getContext('2d');
+    context.font = '48px ' + getComputedStyle(document.body).fontFamily;
+    context.fillText(text, 4, 52);
+    const pixels = context.getImageData(0, 0, 64, 64).data;
+    let count = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      const [r, g, b, a] = pixels.slice(i, i + 4);
+      if (a > 0 && Math.max(r, g, b) - Math.min(r, g, b) > 60) count += 1;
+    }
+    return count;
+  };
+  const report = {};
+  for (const [tab, page, emoji, marker] of [
+    ['Criar voz por descrição', 'voice-design', '🟢', () => [...document.querySelectorAll('span')].find((s) => s.textContent === '🟢' || s.textContent === '🔴')],
+    ['Voz Gemini (nuvem)', 'batch', '🎤', () => [...document.querySelectorAll('h2')].find((h) => h.textContent.includes('Escolha sua Voz'))],
+  ]) {
+    (await until(() => document.querySelector('[role="tab"][aria-label="' + tab + '"]'))).click();
+    (await until(marker)).scrollIntoView({ block: 'start' });
+    await document.fonts.ready;
+    await frames();
+    await fetch('/step/shot?page=' + page, { method: 'POST' });
+    report[page] = coloured(emoji);
+  }
+  fetch('/report', { method: 'POST', body: JSON.stringify(report) });
+})();`;
+
+test('the batch page and the voice-design tab draw their emoji in colour', async () => {
+  mkdirSync(shots, { recursive: true });
+  const routes = {
+    '/step/shot': (request: IncomingMessage, response: ServerResponse) => {
+      const page = new URL(request.url ?? '', 'http://127.0.0.1').searchParams.get('page');
+      execFileSync('import', ['-window', 'root', path.join(shots, `emoji-${page}-window.png`)]);
+      response.writeHead(204).end();
+    },
+  };
+  const { app, reports } = await openAppWindow(visit, routes, cleanups);
+  const seen = await reports;
+  // An empty box is drawn in one grey; a colour emoji has hundreds of coloured pixels.
+  expect(seen['voice-design']).toBeGreaterThan(100);
+  expect(seen.batch).toBeGreaterThan(100);
+  for (const page of ['voice-design', 'batch']) expect(existsSync(path.join(shots, `emoji-${page}-window.png`))).toBe(true);
+  app.child.kill('SIGTERM');
+  expect(await app.exited).toEqual({ code: 0, signal: null });
+}, 180_000);
