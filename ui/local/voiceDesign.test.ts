@@ -379,6 +379,22 @@ describe('the phrase template of the language', () => {
     warn.mockRestore();
   });
 
+  test('a language whose template is in place is not asked again; one whose load failed is', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    plan(
+      '/zuduvozoz/design-phrase-template',
+      { status: 503, body: {} },
+      { body: { template: 'Oi, {voice_name}.', source: 'manual_top20', lang_code: 'pt' } },
+    );
+    await flow.ensureDesignPhraseTemplate('portuguese');
+    expect(flow.getState().phraseTemplate).toBe(DEFAULT_PHRASE_TEMPLATE);
+    await flow.ensureDesignPhraseTemplate('portuguese');
+    await flow.ensureDesignPhraseTemplate('portuguese');
+    expect(requestsTo('/zuduvozoz/design-phrase-template').map((request) => request.query)).toEqual([{ lang: 'portuguese' }, { lang: 'portuguese' }]);
+    expect(flow.getState().phraseTemplate).toBe('Oi, {voice_name}.');
+    warn.mockRestore();
+  });
+
   test('an empty language asks for nothing', async () => {
     await flow.loadDesignPhraseTemplate('');
     expect(backend.requests).toEqual([]);
