@@ -9,9 +9,9 @@ import type { UserPreset } from '../lib/backendRecords';
 import { readReplyJsonOrEmpty, replyDetail } from '../lib/backendReplies';
 import { createGenerationId, requestGenerationCancel } from '../lib/generationController';
 import type { GenerationSettings } from '../lib/generationSettings';
+import { isModelProfileId, type ModelProfileId } from '../lib/modelProfiles';
 import { BACKEND_UNREACHABLE_MESSAGE, type ModelReadiness } from '../lib/modelReadiness';
 import { failureText } from '../lib/networkFailure';
-import { isModelProfileId, type ModelProfileId } from '../lib/modelProfiles';
 import {
   DEFAULT_DESIGN_PHRASE,
   DEFAULT_PHRASE_SOURCE,
