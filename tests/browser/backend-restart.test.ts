@@ -4,6 +4,8 @@
 // page's retry, every kept audio (the generation, its segments, the clone
 // test and the voice-design preview) plays from the new address. The
 // stand-ins share one data folder, as a restarted backend keeps its files.
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, test } from 'vitest';
 
@@ -44,8 +46,10 @@ const waitForStart = (page: Page) => page.waitForFunction(() => (window as any).
 // A fresh profile with the clock paused, the host's start answered with the
 // stand-in, and the polls run until the voices arrive.
 async function openApp(backend: StandinBackend): Promise<Page> {
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, reducedMotion: 'reduce', locale: 'pt-BR' });
+  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, reducedMotion: 'reduce', locale: 'pt-BR', acceptDownloads: true });
   const page = await context.newPage();
+  // no save picker: a download arrives through the browser's own download
+  await page.addInitScript(() => delete (window as any).showSaveFilePicker);
   await page.clock.install({ time: T0 });
   await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
   await addStandinBridge(page);
@@ -142,6 +146,14 @@ describe('a backend that comes back on another port', () => {
     await playsFrom(mainPlayer(page), second);
     await expect(segmentPlayers(page).count()).resolves.toBe(2);
     for (const player of await segmentPlayers(page).all()) await playsFrom(player, second);
+
+    // and is saved through the new backend with the bytes it keeps
+    const [download] = await Promise.all([page.waitForEvent('download'), generationPanel(page).getByRole('button', { name: '⬇ Baixar WAV' }).click()]);
+    const saved = path.join(data!.dir, 'baixado.wav');
+    await download.saveAs(saved);
+    const whole = new URL((await mainPlayer(page).getAttribute('src'))!).pathname;
+    expect(readFileSync(saved).equals(readFileSync(path.join(data!.dir, whole)))).toBe(true);
+    expect(second.requests().filter((request) => request.path === '/download/wav').map((request) => request.query.file)).toEqual([whole.slice(1)]);
     await page.context().close();
   });
 });
