@@ -189,6 +189,36 @@ describe('a successful start', () => {
     expect(seen.stages).not.toContain('O preparo precisa de atenção');
     await page.context().close();
   });
+
+  test('answered after 2 s never reads "Backend indisponivel" from the page’s first paint to "Pronto"', async () => {
+    backend = await startStandinBackend({}, [session.server.url]);
+    const context = await session.browser.newContext({ viewport: { width: 1100, height: 720 }, reducedMotion: 'reduce' });
+    const page = await context.newPage();
+    await page.clock.install({ time: T0 });
+    await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
+    // Every chip text and stage heading from the document's start.
+    await page.addInitScript(() => {
+      const seen = { chip: [] as string[], stages: [] as string[] };
+      (window as any).__seen = seen;
+      const note = () => {
+        const chip = document.querySelector('header button[aria-controls="runtime-details-panel"]')?.textContent?.trim();
+        if (chip && seen.chip[seen.chip.length - 1] !== chip) seen.chip.push(chip);
+        for (const heading of document.querySelectorAll('section[aria-live="polite"] h2')) {
+          if (!seen.stages.includes(heading.textContent!)) seen.stages.push(heading.textContent!);
+        }
+      };
+      new MutationObserver(note).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    await addStandinBridge(page, { startReply: startReply(), startDelayMs: 2000 });
+    await page.goto(`${session.server.url}/`);
+    await chip(page).waitFor();
+    await runUntil(page, async () => (await chip(page).textContent()) === ' Pronto', 500);
+    const seen = await page.evaluate(() => (window as any).__seen);
+    expect(seen.chip).not.toContain('Backend indisponivel');
+    expect(seen.chip.at(-1)).toBe('Pronto');
+    expect(seen.stages).not.toContain('O preparo precisa de atenção');
+    await context.close();
+  });
 });
 
 const storedIssue = {

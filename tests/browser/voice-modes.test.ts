@@ -63,8 +63,8 @@ describe('the voice-design tab', () => {
     await designPanel(page).getByRole('group', { name: 'Idiomas encontrados' }).getByRole('button', { name: 'Inglês (en)' }).click();
     await expect(designPanel(page).getByRole('searchbox', { name: 'Pesquisar idioma' }).inputValue()).resolves.toBe('Inglês (en)');
     await expect.poll(() => phrase(page).inputValue()).toMatch(/Aurora/);
-    // the page's first load went out before it knew the backend's address
-    await expect.poll(() => requests('GET', '/zuduvozoz/design-phrase-template').map((request) => request.query.lang)).toEqual(['english']);
+    // the first load went out once the start had given the backend's address
+    await expect.poll(() => requests('GET', '/zuduvozoz/design-phrase-template').map((request) => request.query.lang)).toEqual(['portuguese', 'english']);
     await attribute(page, 'Textura').selectOption('deep');
     await attribute(page, 'Tom').selectOption('calm');
 
@@ -98,6 +98,17 @@ describe('the voice-design tab', () => {
     // The saved voice is the text-to-speech tab's selected voice.
     await page.getByRole('tab', { name: 'Texto para voz (local)', exact: true }).click();
     await page.getByRole('region', { name: 'Texto para voz' }).getByText(/Voz selecionada: .*Aurora/).waitFor();
+    await page.context().close();
+  });
+
+  test('the backend’s phrase for the language reaches "Frase-base" on a normal start, and a new language brings its own', async () => {
+    const page = await openApp('light', { languages: { phrases: { portuguese: 'Oi! Eu sou {voice_name}, a voz do teste.', spanish: 'Soy {voice_name}, la voz de la prueba.' } } });
+    await expect.poll(() => phrase(page).inputValue()).toBe('Oi! Eu sou Nome da Voz, a voz do teste.');
+    await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora');
+    await expect(phrase(page).inputValue()).resolves.toBe('Oi! Eu sou Aurora, a voz do teste.');
+    await designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).selectOption('spanish');
+    await expect.poll(() => phrase(page).inputValue()).toBe('Soy Aurora, la voz de la prueba.');
+    expect(requests('GET', '/zuduvozoz/design-phrase-template').map((request) => request.query.lang)).toEqual(['portuguese', 'spanish']);
     await page.context().close();
   });
 

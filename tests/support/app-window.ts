@@ -21,16 +21,17 @@ export interface AppWindow {
 }
 
 // The real window of the development build with the built interface and a
-// script of the test in its page, the host starting the stand-in backend.
-// Everything it starts is ended by the cleanups, in reverse order.
-export async function openAppWindow(script: string, routes: Record<string, Route>, cleanups: (() => unknown)[]): Promise<AppWindow> {
+// script of the test in its page, the host starting the stand-in backend
+// (with the scenario's keys, if given). Everything it starts is ended by
+// the cleanups, in reverse order.
+export async function openAppWindow(script: string, routes: Record<string, Route>, cleanups: (() => unknown)[], scenarioKeys: object = {}): Promise<AppWindow> {
   const home = tempDir();
   cleanups.push(home.remove);
   const record = path.join(home.dir, 'record.jsonl');
   const records = () => (existsSync(record) ? readFileSync(record, 'utf8').trimEnd().split('\n').filter(Boolean).map((line) => JSON.parse(line)) : []);
   const scenario = path.join(home.dir, 'scenario.json');
   // The page of the development build comes from 127.0.0.1:1420.
-  writeFileSync(scenario, JSON.stringify({ allow_origins: ['http://127.0.0.1:1420'] }));
+  writeFileSync(scenario, JSON.stringify({ ...scenarioKeys, allow_origins: ['http://127.0.0.1:1420'] }));
   cleanups.push(() => {
     for (const entry of records()) if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
   });

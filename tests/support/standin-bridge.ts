@@ -2,8 +2,10 @@ import type { Page } from 'playwright-core';
 
 export interface StandinBridgeOptions {
   version?: string;
-  // Answered at once; otherwise the test settles each start itself.
+  // Answered at once (or after `startDelayMs` on the page's clock);
+  // otherwise the test settles each start itself.
   startReply?: unknown;
+  startDelayMs?: number;
   // The protected store's secrets at the start of each page.
   secrets?: Record<string, string>;
   // What `read_clipboard_text` answers; without it the command is unknown.
@@ -71,6 +73,9 @@ function installStandinBridge(options: StandinBridgeOptions) {
           if (options.clipboardText !== undefined) return Promise.resolve(options.clipboardText);
           return Promise.reject(`Command ${command} not found`);
         case 'start_backend':
+          if (options.startReply !== undefined && options.startDelayMs !== undefined) {
+            return new Promise((resolve) => setTimeout(() => resolve(options.startReply), options.startDelayMs));
+          }
           if (options.startReply !== undefined) return Promise.resolve(options.startReply);
           return new Promise((resolve, reject) => starts.push({ resolve, reject }));
         default:

@@ -50,17 +50,25 @@ std::string code_of(const Json& languages, const std::string& value) {
 
 void add_routes(httplib::Server& server, const Standin& standin) {
   const Json given = checked_group(standin.scenario.extra.value("languages", Json::object()), "languages",
-                                   {"list", "status", "raw_body"});
+                                   {"list", "status", "raw_body", "phrases"});
   const Json languages = given.value("list", default_languages());
+  // revised phrases of the scenario, by language, in place of the built-in ones
+  std::map<std::string, Phrase> revised = kRevisedPhrases;
+  const Json phrases = given.value("phrases", Json::object());
+  if (!phrases.is_object()) exit_with_scenario_error("languages.phrases must be an object");
+  for (const auto& [lang, text] : phrases.items()) {
+    if (!text.is_string()) exit_with_scenario_error("languages.phrases." + lang + " must be a text");
+    revised[lang] = {code_of(languages, lang), text.get<std::string>()};
+  }
   const ListAnswer answer = ListAnswer::read(given);
   server.Get("/zuduvozoz/languages", [languages, answer](const httplib::Request&, httplib::Response& response) {
     answer.send(response, "languages", languages);
   });
-  server.Get("/zuduvozoz/design-phrase-template", [languages](const httplib::Request& request, httplib::Response& response) {
+  server.Get("/zuduvozoz/design-phrase-template", [languages, revised](const httplib::Request& request, httplib::Response& response) {
     const std::string lang = request.get_param_value("lang");
     if (lang.empty()) return answer_detail(response, 422, "Informe o idioma em lang.");
-    if (const auto revised = kRevisedPhrases.find(lang); revised != kRevisedPhrases.end()) {
-      return answer_json(response, {200, {{"template", revised->second.text}, {"source", "manual_top20"}, {"lang_code", revised->second.code}}});
+    if (const auto phrase = revised.find(lang); phrase != revised.end()) {
+      return answer_json(response, {200, {{"template", phrase->second.text}, {"source", "manual_top20"}, {"lang_code", phrase->second.code}}});
     }
     answer_json(response, {200,
                            {{"template", kRevisedPhrases.at("english").text},

@@ -1,6 +1,7 @@
 // The interface's start: inside the desktop host, the subscription to the
 // host's download progress, then the one backend start of the page load.
 
+import { beginBootStart, settleBootStart } from '../lib/backendAddress';
 import {
   isRuntimeDownloadRunning,
   publishBackendAddress,
@@ -61,6 +62,8 @@ function settleLeftoverProgress(failure: string | null): void {
 
 export async function bootInterface(): Promise<void> {
   if (!isInsideDesktopHost()) return;
+  // Before the first await, so that no poll of the page goes out first.
+  beginBootStart();
   await subscribeRuntimeDownloadProgress();
   publishStartupStatus(startupStatus('starting'));
   try {
@@ -82,5 +85,7 @@ export async function bootInterface(): Promise<void> {
     publishStartupStatus(startupStatus('failed'));
     settleLeftoverProgress(text);
     console.error('[Morvane] Falha ao iniciar backend local:', error);
+  } finally {
+    settleBootStart();
   }
 }

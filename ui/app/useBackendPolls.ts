@@ -4,11 +4,11 @@
 
 import { useEffect, useRef } from 'react';
 
+import { BACKEND_ADDRESS_EVENTS, knownBackendAddress } from '../lib/backendAddress';
 import type { BackendClient } from '../lib/backendClient';
 import type { GpuList, TranscriptionModelStatus } from '../lib/backendRecords';
 import { startPoll } from '../lib/polling';
 import { readBackendStatus } from '../lib/statusPoll';
-import { BACKEND_BASE_URL_KEY, changedEvent } from '../lib/storageKeys';
 import { readTranscriptionStatus } from '../lib/transcriptionModel';
 import type { ModelProfiles } from './useModelProfiles';
 
@@ -44,10 +44,11 @@ export function useBackendPolls(options: BackendPollsOptions) {
     () =>
       startPoll({
         periodMs: STATUS_POLL_MS,
-        // A start that has just published the backend's address: the last
-        // answer came from where no backend listens.
-        runAgainOn: [changedEvent(BACKEND_BASE_URL_KEY)],
+        // Nothing is asked before the start has answered, and the start's
+        // answer makes the last reading stale.
+        runAgainOn: BACKEND_ADDRESS_EVENTS,
         run: async () => {
+          if (knownBackendAddress() === null) return;
           const reading = await readBackendStatus(client);
           const { setBackendOnline, models, applyGpuList } = latest.current;
           if (!reading) {

@@ -7,7 +7,6 @@ import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateA
 import { isLocalMode, type AppMode } from '../lib/appModes';
 import type { BackendClient } from '../lib/backendClient';
 import type { ModelDownloadProgress } from '../lib/backendRecords';
-import { errorText } from '../lib/errorText';
 import { downloadProfiles, provisionalDownloadRecord } from '../lib/modelDownloads';
 import { getModelProfileLabel, normalizeModelProfile, type ModelProfileId } from '../lib/modelProfiles';
 import {
@@ -16,7 +15,9 @@ import {
   requestModelDownload,
   requestModelSelect,
 } from '../lib/modelRequests';
+import { BACKEND_UNREACHABLE_MESSAGE } from '../lib/modelReadiness';
 import { isDownloadActive, isProfileEnabled, missingProfiles, profileEntry } from '../lib/modelState';
+import { failureText } from '../lib/networkFailure';
 import type { ModelProfiles } from './useModelProfiles';
 
 export interface ModelDownloadsOptions {
@@ -84,7 +85,7 @@ export function useModelDownloads({ client, mode, models, setPageMessage }: Mode
         const selected = await fetchModelStatus(client).catch(() => null);
         if (selected) applyStatus(selected, profile);
       } catch (error) {
-        const message = errorText(error, 'Falha ao validar o modelo.');
+        const message = failureText(error, BACKEND_UNREACHABLE_MESSAGE, 'Falha ao validar o modelo.');
         setPageMessage(message);
         if (provisional || dialogOpenRef.current) {
           const shown = provisional ?? provisionalDownloadRecord(profile, current().model.download, entryPath(profile));
@@ -118,7 +119,7 @@ export function useModelDownloads({ client, mode, models, setPageMessage }: Mode
         setModelDownload(await requestModelDownload(client, { profiles: ids.join(',') }));
         setDialogOpen(true);
       } catch (error) {
-        const message = errorText(error, 'Falha ao iniciar downloads dos modelos.');
+        const message = failureText(error, BACKEND_UNREACHABLE_MESSAGE, 'Falha ao iniciar downloads dos modelos.');
         setPageMessage(message);
         setModelDownload({ ...provisional, status: 'error', message: 'Não foi possível iniciar o download dos modelos.', error: message });
       } finally {

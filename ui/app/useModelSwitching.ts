@@ -6,12 +6,13 @@ import { useCallback, useMemo, useRef, useState, type Dispatch, type SetStateAct
 
 import type { BackendClient } from '../lib/backendClient';
 import type { GpuInfo, GpuList, ModelStatus } from '../lib/backendRecords';
-import { errorText } from '../lib/errorText';
 import { gpuCandidates, selectedGpu, selectedGpuIndex, shouldShowPhysicalGpuSelector } from '../lib/gpuChoice';
 import { isModelProfileId, type ModelProfileId } from '../lib/modelProfiles';
+import { BACKEND_UNREACHABLE_MESSAGE } from '../lib/modelReadiness';
 import { fetchModelStatus, requestDeviceSwitch, requestModelLoad } from '../lib/modelRequests';
 import { profileEntry, profileReadiness, keepIfSame } from '../lib/modelState';
 import { isProfileLoaded, switchModelProfile, waitForSettledModel } from '../lib/modelSwitch';
+import { failureText } from '../lib/networkFailure';
 import type { ModelProfiles } from './useModelProfiles';
 
 export interface ModelSwitchingOptions {
@@ -64,7 +65,7 @@ export function useModelSwitching({ client, models, openModelDialog, setPageMess
           selectProfile(profile);
         }
       } catch (error) {
-        setPageMessage(errorText(error, 'Falha ao alternar modelo.'));
+        setPageMessage(failureText(error, BACKEND_UNREACHABLE_MESSAGE, 'Falha ao alternar modelo.'));
         failed = true;
         selectProfile(previous);
       }

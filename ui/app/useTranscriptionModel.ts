@@ -8,7 +8,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type 
 import type { AppMode } from '../lib/appModes';
 import type { BackendClient } from '../lib/backendClient';
 import type { TranscriptionModelStatus } from '../lib/backendRecords';
-import { errorText } from '../lib/errorText';
+import { failureText } from '../lib/networkFailure';
 import {
   describeTranscriptionStatus,
   failedTranscriptionStatus,
@@ -19,6 +19,7 @@ import {
   readTranscriptionStatus,
   requestTranscriptionDownload,
   sameTranscriptionStatus,
+  TRANSCRIPTION_FAILURE_TEXT,
   transcriptionButtonLabel,
   transcriptionNeedsAction,
   transcriptionPercent,
@@ -80,7 +81,7 @@ export function useTranscriptionModel({ client, backendOnline, mode, setPageMess
       const panel = panelOf(modeRef.current);
       if (panel) setNotices((shown) => ({ ...shown, [panel]: { ...shown[panel], info: describeTranscriptionStatus(reply) } }));
     } catch (error) {
-      const text = failTranscription(errorText(error));
+      const text = failTranscription(failureText(error, TRANSCRIPTION_FAILURE_TEXT));
       const panel = panelOf(modeRef.current);
       if (panel) setTranscriptionNotice(panel, { info: null, error: text });
       else setPageMessage(text);
@@ -106,7 +107,7 @@ export function useTranscriptionModel({ client, backendOnline, mode, setPageMess
     let current = true;
     readTranscriptionStatus(client).then(
       (read) => current && applyTranscriptionStatus(read),
-      (error: unknown) => current && failTranscription(errorText(error)),
+      (error: unknown) => current && failTranscription(failureText(error, TRANSCRIPTION_FAILURE_TEXT)),
     );
     return () => {
       current = false;

@@ -61,9 +61,14 @@ function normalisePath(path: string): string {
   return path.startsWith('/') ? path : `/${path}`;
 }
 
-export function buildBackendHttpUrl(pathOrUrl: string): string {
+// A path of the backend on the given base; an absolute address stays as it is.
+export function backendUrlOn(baseUrl: string, pathOrUrl: string): string {
   if (/^https?:\/\//i.test(pathOrUrl)) return pathOrUrl;
-  return resolveBackendBaseUrl() + normalisePath(pathOrUrl);
+  return baseUrl + normalisePath(pathOrUrl);
+}
+
+export function buildBackendHttpUrl(pathOrUrl: string): string {
+  return backendUrlOn(resolveBackendBaseUrl(), pathOrUrl);
 }
 
 function parseAbsoluteUrl(text: string): URL | null {

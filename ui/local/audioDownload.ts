@@ -3,7 +3,8 @@
 // save dialog, or hands it to the webview's ordinary download.
 
 import { toBackendPath } from '../lib/backendClient';
-import { errorText } from '../lib/errorText';
+import { BACKEND_UNREACHABLE_MESSAGE } from '../lib/modelReadiness';
+import { failureText } from '../lib/networkFailure';
 import { downloadBlob, pickSaveFileHandle, startLinkDownload, writeToHandle, type SaveFileHandle } from '../lib/saveFile';
 
 export type AudioFormat = 'wav' | 'mp3';
@@ -53,7 +54,7 @@ export async function downloadBackendAudio({ sourceUrl, format, backendFetchWith
     try {
       startLinkDownload(buildBackendHttpUrl(path), name);
     } catch {
-      onError(`Falha no download ${format.toUpperCase()}: ${errorText(failure)}`);
+      onError(`Falha no download ${format.toUpperCase()}: ${failureText(failure, BACKEND_UNREACHABLE_MESSAGE)}`);
     }
   }
 }

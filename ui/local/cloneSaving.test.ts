@@ -112,7 +112,7 @@ describe('testing the cloned voice', () => {
     ]);
     expect(request.headers['x-morvane-generation-id']).toMatch(/\S/);
     expect(request.headers['x-morvane-narration-segments']).toBeUndefined();
-    expect(flow.getState()).toMatchObject({ testAudioUrl: `${backend.url}/outputs/temp_1.wav`, testError: null, isPreparingTest: false, isTesting: false });
+    expect(flow.getState()).toMatchObject({ testAudioUrl: `/outputs/temp_1.wav`, testError: null, isPreparingTest: false, isTesting: false });
     expect(timers.getLabel('design')).toBe('Último tempo: 0.50s');
   });
 
@@ -138,6 +138,7 @@ describe('testing the cloned voice', () => {
     ['a refusal with its detail', { status: 400, body: { detail: 'ref_audio invalido' } }, 'ref_audio invalido'],
     ['a refusal that is not JSON', { status: 500, raw: '<html>' }, MESSAGES.testFailed],
     ['an answer without a file', { body: {} }, 'O backend não retornou o arquivo de áudio gerado.'],
+    ['a dropped connection', { drop: true }, MESSAGES.testConnectionLost],
   ])('%s leaves no test audio', async (_, answer, error) => {
     ready();
     plan('/generate/clone', tested('temp_1.wav'), answer);
@@ -242,7 +243,7 @@ describe('stopping the test', () => {
     expect(timers.getLabel('design')).toMatch(/^Gerando/);
     answer.open(tested('temp_5.wav'));
     await second;
-    expect(flow.getState()).toMatchObject({ isPreparingTest: false, isTesting: false, testError: null, testAudioUrl: `${backend.url}/outputs/temp_5.wav` });
+    expect(flow.getState()).toMatchObject({ isPreparingTest: false, isTesting: false, testError: null, testAudioUrl: `/outputs/temp_5.wav` });
     expect(timers.getLabel('design')).toBe('Último tempo: 0.50s');
   });
 });
@@ -308,7 +309,7 @@ describe('saving the template', () => {
     ['a refusal with its detail', { status: 400, body: { detail: 'Nome muito longo.' } }, '❌ Nome muito longo.'],
     ['a refusal without a detail', { status: 500, body: {} }, '❌ erro desconhecido'],
     ['a refusal that is not JSON', { status: 502, raw: 'Bad Gateway' }, '❌ erro desconhecido'],
-    ['a dropped connection', { drop: true }, '❌ fetch failed'],
+    ['a dropped connection', { drop: true }, '❌ Nao foi possivel acessar o backend local. Aguarde ele ficar pronto e tente novamente.'],
   ])('%s keeps every field', async (_, answer, message) => {
     ready();
     flow.setName('Voz');
@@ -334,6 +335,6 @@ test('clearing the local data lets the reference and the test audio go', async (
   ready();
   plan('/generate/clone', tested('temp_6.wav'));
   await flow.testClonedVoice(SETTINGS);
-  expect(flow.releaseLocalData()).toEqual({ narrationSessionId: null, outputs: [`${backend.url}/outputs/temp_6.wav`] });
+  expect(flow.releaseLocalData()).toEqual({ narrationSessionId: null, outputs: [`/outputs/temp_6.wav`] });
   expect(flow.getState()).toMatchObject({ referenceAudio: null, referenceText: '', testAudioUrl: null, testText: '  Um teste, com espaços.' });
 });

@@ -6,16 +6,16 @@
 
 import { buildBackendHttpUrl, isAbortError, toBackendPath, type BackendClient } from '../lib/backendClient';
 import { readReplyJsonOrEmpty, replyDetail } from '../lib/backendReplies';
-import { errorText } from '../lib/errorText';
 import { createGenerationId, requestGenerationCancel } from '../lib/generationController';
 import type { GenerationSettings } from '../lib/generationSettings';
-import type { ModelReadiness } from '../lib/modelReadiness';
+import { BACKEND_UNREACHABLE_MESSAGE, type ModelReadiness } from '../lib/modelReadiness';
+import { failureText } from '../lib/networkFailure';
 import { downloadBackendAudio, type AudioFormat } from './audioDownload';
 import { deleteTemporaryOutput, type HeldBackendFiles } from './generationOutputs';
 import { cloneForm, GENERATION_ID_HEADER, readGenerationReply } from './generationRequests';
 import type { GenerationTimers } from './generationTimers';
 import { ModeStore } from './modeStore';
-import { readGenerationResult, type UrlBuilder } from './narrationSession';
+import { readGenerationResult } from './narrationSession';
 import { waitForAudioReady } from './waitForAudioReady';
 
 export const CLONE_TEST_TIMER = 'design';
@@ -26,12 +26,13 @@ export const MESSAGES = {
   modelUnavailable: 'Modelo indisponivel para teste no momento.',
   testCancelled: 'Previa cancelada. Ajuste as configuracoes e teste novamente.',
   testFailed: 'Falha ao gerar a previa.',
+  testConnectionLost: 'A conexao com o backend local foi interrompida durante o teste da voz. Aguarde ele ficar pronto e tente novamente.',
   noName: 'Digite um nome para o template.',
   saveWithoutReference: 'Selecione um áudio de referência.',
 } as const;
 
 export const templateSavedMessage = (name: string) => `✅ Template "${name}" salvo!`;
-export const saveFailedMessage = (failure: unknown) => `❌ ${errorText(failure)}`;
+export const saveFailedMessage = (failure: unknown) => `❌ ${failureText(failure, BACKEND_UNREACHABLE_MESSAGE)}`;
 
 export interface CloneSavingState {
   referenceAudio: File | null;
@@ -81,7 +82,6 @@ export interface CloneSavingShell {
   // the transcription of this mode's reference keeps its notices apart
   clearTranscriptionNotice: () => void;
   reloadUserPresets: () => Promise<void>;
-  buildUrl?: UrlBuilder;
   waitForAudio?: (audioUrl: string) => Promise<void>;
 }
 
@@ -94,12 +94,10 @@ export class CloneSaving extends ModeStore<CloneSavingState> {
   private run: TestRun | null = null;
   private testInFlight = false;
   private previousTestAudio: string | null = null;
-  private readonly buildUrl: UrlBuilder;
   private readonly waitForAudio: (audioUrl: string) => Promise<void>;
 
   constructor(private readonly shell: CloneSavingShell) {
     super(INITIAL_CLONE_SAVING);
-    this.buildUrl = shell.buildUrl ?? buildBackendHttpUrl;
     this.waitForAudio = shell.waitForAudio ?? ((audioUrl) => waitForAudioReady(audioUrl));
   }
 
@@ -168,14 +166,14 @@ export class CloneSaving extends ModeStore<CloneSavingState> {
       });
       const body = await readGenerationReply(response, MESSAGES.testFailed);
       if (signal.aborted) return;
-      const { audioUrl } = readGenerationResult(body, this.buildUrl);
-      await this.waitForAudio(audioUrl);
+      const { audioUrl } = readGenerationResult(body);
+      await this.waitForAudio(buildBackendHttpUrl(audioUrl));
       if (signal.aborted) return;
       this.previousTestAudio = audioUrl;
       this.update({ testAudioUrl: audioUrl });
       succeeded = true;
     } catch (failure) {
-      if (this.isCurrent(run)) this.update({ testError: isAbortError(failure) ? MESSAGES.testCancelled : errorText(failure, MESSAGES.testFailed) });
+      if (this.isCurrent(run)) this.update({ testError: isAbortError(failure) ? MESSAGES.testCancelled : failureText(failure, MESSAGES.testConnectionLost, MESSAGES.testFailed) });
     } finally {
       if (this.isCurrent(run)) {
         timers.stop(CLONE_TEST_TIMER, succeeded);
@@ -237,7 +235,7 @@ export class CloneSaving extends ModeStore<CloneSavingState> {
       sourceUrl: testAudioUrl,
       format,
       backendFetchWithLocalFallback: (path) => this.shell.client.fetchWithLocalFallback(path),
-      buildBackendHttpUrl: this.buildUrl,
+      buildBackendHttpUrl,
       onError: (message) => this.update({ testError: message }),
     });
   };

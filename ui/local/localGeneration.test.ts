@@ -115,7 +115,7 @@ describe('the requests', () => {
     expect(request.body.toString()).toBe(
       '{"text":" Olá, mundo. ","voice_name":"Kore","speed":1.5,"num_step":32,"guidance_scale":1.5,"audio_chunk_duration":12,"audio_chunk_threshold":18,"pitch_shift":-0.5,"model_profile":"q8_native","lang":"","ggml_backend":""}',
     );
-    expect(state()).toMatchObject({ audioUrl: `${backend.url}/outputs/temp_1.wav`, narrationMessage: null, isPreparing: false, isGenerating: false });
+    expect(state()).toMatchObject({ audioUrl: `/outputs/temp_1.wav`, narrationMessage: null, isPreparing: false, isGenerating: false });
     expect(timers.getLabel('tts')).toMatch(/^Último tempo: \d/);
   });
 
@@ -152,7 +152,7 @@ describe('the requests', () => {
     await flow.generateLocalAudio(given);
     expect(lastError()).toBe(error);
     expect(backend.requests.filter((request) => request.path.startsWith('/generate/'))).toHaveLength(1);
-    expect(state().audioUrl).toBe(`${backend.url}/outputs/temp_1.wav`);
+    expect(state().audioUrl).toBe(`/outputs/temp_1.wav`);
   });
 
   test('two quick presses send one request', async () => {
@@ -170,14 +170,14 @@ describe('answers and their messages', () => {
     { name: 'a success whose body is not JSON', answer: { raw: 'ok' }, error: 'O backend não retornou o arquivo de áudio gerado.' },
     { name: 'a narration with a blank segment', answer: { body: narrationReply('n', '/outputs/temp_n.wav', [segment(0, '/outputs/a.wav', '  ')]) }, error: 'O backend retornou uma narração inválida.' },
     { name: 'a file that climbs out of the folder', answer: { body: { file: '../../escape.wav' } }, error: 'O backend não retornou o arquivo de áudio gerado.' },
-    { name: 'a dropped connection', answer: { drop: true }, error: expect.any(String) },
+    { name: 'a dropped connection', answer: { drop: true }, error: MESSAGES.generationConnectionLost },
   ])('$name is shown in the alert, and the previous audio stays', async ({ answer, error }) => {
     plan('/generate/preset', { body: { file: '/outputs/temp_1.wav' } }, answer);
     await flow.generateLocalAudio(inputs());
     await flow.generateLocalAudio(inputs());
     expect(lastError()).toEqual(error);
     expect(lastError()).not.toBe('');
-    expect(state()).toMatchObject({ audioUrl: `${backend.url}/outputs/temp_1.wav`, narrationMessage: null, isGenerating: false });
+    expect(state()).toMatchObject({ audioUrl: `/outputs/temp_1.wav`, narrationMessage: null, isGenerating: false });
     expect(backend.requests.filter((request) => request.method === 'DELETE')).toEqual([]);
     // A failed run keeps the last time.
     expect(timers.getLabel('tts')).toBe('Último tempo: 0.50s');
@@ -209,9 +209,9 @@ describe('answers and their messages', () => {
     await flow.generateLocalAudio(inputs());
     expect(state().narrationMessage).toBe('1 trecho pronto para revisão.');
     await flow.generateLocalAudio(inputs());
-    expect(state()).toMatchObject({ narrationMessage: '2 trechos prontos para revisão.', audioUrl: `${backend.url}/outputs/temp_n2.wav` });
+    expect(state()).toMatchObject({ narrationMessage: '2 trechos prontos para revisão.', audioUrl: `/outputs/temp_n2.wav` });
     await flow.generateLocalAudio(inputs());
-    expect(state()).toMatchObject({ narrationSession: null, audioUrl: `${backend.url}/outputs/temp_3.wav` });
+    expect(state()).toMatchObject({ narrationSession: null, audioUrl: `/outputs/temp_3.wav` });
     await vi.waitFor(() => expect(backend.requests.filter((request) => request.method === 'DELETE')).toHaveLength(3), { timeout: 5000 });
     expect(backend.requests.filter((request) => request.method === 'DELETE').map((request) => request.path)).toEqual([
       '/outputs/temp_1.wav',
@@ -236,7 +236,7 @@ describe('stopping', () => {
     await running;
     await vi.waitFor(() => expect(sent(`/generate/cancel/${id}`)).toHaveLength(1), { timeout: 5000 });
     expect(sent('/generate/preset')).toHaveLength(1);
-    expect(state()).toMatchObject({ narrationMessage: MESSAGES.cancelledBeforeRequest, audioUrl: `${backend.url}/outputs/temp_1.wav`, isCancelling: false, isPreparing: false });
+    expect(state()).toMatchObject({ narrationMessage: MESSAGES.cancelledBeforeRequest, audioUrl: `/outputs/temp_1.wav`, isCancelling: false, isPreparing: false });
   });
 
   test.each([
@@ -253,7 +253,7 @@ describe('stopping', () => {
     await vi.waitFor(() => expect(backend.requests.some((request) => request.path.startsWith('/generate/cancel/'))).toBe(true), { timeout: 5000 });
     reply.settle(answer);
     await running;
-    expect(state()).toMatchObject({ audioUrl: `${backend.url}/outputs/${audio}`, narrationMessage: message, isCancelling: false });
+    expect(state()).toMatchObject({ audioUrl: `/outputs/${audio}`, narrationMessage: message, isCancelling: false });
     expect(lastError()).toBe(error);
   });
 
@@ -295,7 +295,7 @@ describe('segment recreation', () => {
     expect(request.headers['x-morvane-generation-id']).toBeTruthy();
     expect(request.headers['x-morvane-narration-segments']).toBeUndefined();
     expect(state()).toMatchObject({
-      audioUrl: `${backend.url}/outputs/temp_n2.wav`,
+      audioUrl: `/outputs/temp_n2.wav`,
       narrationMessage: 'Trecho 2 atualizado. A narração completa foi remontada.',
       regeneratingSegmentIndex: null,
     });
@@ -337,6 +337,14 @@ describe('segment recreation', () => {
       recorded: false,
     },
     {
+      name: 'a dropped answer whose recovery finds the narration unchanged',
+      answer: { drop: true },
+      recovery: { body: reply },
+      message: 'A conexão com o backend local foi interrompida durante a recriação do trecho. O trecho e o áudio anterior foram preservados.',
+      audio: 'temp_n1.wav',
+      recorded: false,
+    },
+    {
       name: 'a failure whose recovery fails too',
       answer: { status: 400, body: { detail: 'Trecho inválido.' } },
       recovery: { status: 500, body: {} },
@@ -350,7 +358,7 @@ describe('segment recreation', () => {
     plan(narrationPath, recovery);
     await flow.recreateNarrationSegment(1, 'Frase nova.', 'tts');
     expect(sent(narrationPath)).toHaveLength(1);
-    expect(state()).toMatchObject({ narrationMessage: message, audioUrl: `${backend.url}/outputs/${audio}`, regeneratingSegmentIndex: null });
+    expect(state()).toMatchObject({ narrationMessage: message, audioUrl: `/outputs/${audio}`, regeneratingSegmentIndex: null });
     expect(errors.at(-1)).toBeNull();
     expect(timers.getLabel('tts') !== before).toBe(recorded);
   });
@@ -368,7 +376,7 @@ describe('segment recreation', () => {
   });
 
   test('the clearing of local data empties the slot and gives what the backend holds', () => {
-    expect(flow.releaseLocalData()).toEqual({ narrationSessionId: SESSION, outputs: [`${backend.url}/outputs/temp_n1.wav`] });
+    expect(flow.releaseLocalData()).toEqual({ narrationSessionId: SESSION, outputs: [`/outputs/temp_n1.wav`] });
     expect(state()).toMatchObject({ audioUrl: null, narrationSession: null, narrationMessage: null });
     expect(flow.releaseLocalData()).toEqual({ narrationSessionId: null, outputs: [] });
   });

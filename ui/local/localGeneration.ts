@@ -3,15 +3,15 @@
 // the result slot that both tabs show, and the clean-up of what a new
 // result replaces. A failure, or a stop, always leaves the previous audio.
 
-import { buildBackendHttpUrl, isAbortError, type BackendClient } from '../lib/backendClient';
-import { errorText } from '../lib/errorText';
+import { isAbortError, type BackendClient } from '../lib/backendClient';
 import { createGenerationId, requestGenerationCancel, type GenerationController, type GenerationTicket } from '../lib/generationController';
 import type { GenerationSettings } from '../lib/generationSettings';
 import type { ModelReadiness } from '../lib/modelReadiness';
+import { failureText } from '../lib/networkFailure';
 import { deleteNarrationSession, deleteTemporaryOutput, type HeldBackendFiles } from './generationOutputs';
 import { buildGenerationRequest, GENERATION_ID_HEADER, readGenerationReply, sendGenerationRequest, type GenerationVoice } from './generationRequests';
 import type { GenerationTimers } from './generationTimers';
-import { fetchNarration, readGenerationResult, type NarrationSession, type UrlBuilder } from './narrationSession';
+import { fetchNarration, readGenerationResult, type NarrationSession } from './narrationSession';
 
 export type GenerationMode = 'tts' | 'clone';
 
@@ -56,7 +56,6 @@ export interface LocalGenerationShell {
   openModelSetup: () => void;
   // the page's error alert
   setError: (message: string | null) => void;
-  buildUrl?: UrlBuilder;
 }
 
 export const MESSAGES = {
@@ -69,9 +68,11 @@ export const MESSAGES = {
   completedBeforeCancel: 'A geração foi concluída antes do cancelamento. O novo áudio está disponível.',
   interrupted: 'Geração interrompida. O áudio anterior foi preservado.',
   generationFailed: 'Falha ao gerar o áudio.',
+  generationConnectionLost: 'A conexão com o backend local foi interrompida durante a geração. Aguarde ele ficar pronto e tente novamente.',
   cancelRequested: 'Cancelamento solicitado. Aguardando a interrupção terminar com segurança…',
   blankSegment: 'O trecho não pode ficar vazio. Corrija o texto e tente novamente.',
   recreationFailed: 'Não foi possível recriar este trecho.',
+  recreationConnectionLost: 'A conexão com o backend local foi interrompida durante a recriação do trecho.',
   noUpdatedSegments: 'O backend não retornou os trechos atualizados. Gere a narração novamente.',
   recreatedBeforeCancel: 'A recriação concluiu antes do cancelamento. A narração atualizada está disponível.',
   recovered: 'A recriação foi concluída. Recuperamos a narração atualizada após uma falha na resposta.',
@@ -102,11 +103,8 @@ function voiceOf(inputs: GenerationInputs): GenerationVoice {
 export class LocalGeneration {
   private slot: GenerationResultSlot = EMPTY_RESULT_SLOT;
   private readonly listeners = new Set<() => void>();
-  private readonly buildUrl: UrlBuilder;
 
-  constructor(private readonly shell: LocalGenerationShell) {
-    this.buildUrl = shell.buildUrl ?? buildBackendHttpUrl;
-  }
+  constructor(private readonly shell: LocalGenerationShell) {}
 
   getState = (): GenerationResultSlot => this.slot;
 
@@ -150,7 +148,7 @@ export class LocalGeneration {
       const request = buildGenerationRequest(ticket.id, inputs.text, voiceOf(inputs), inputs.settings, ticket.controller.signal);
       const body = await sendGenerationRequest(this.shell.client, request);
       if (!controller.isCurrent(ticket)) return;
-      const result = readGenerationResult(body, this.buildUrl);
+      const result = readGenerationResult(body);
       this.applyGenerationResult(result.narration, result.audioUrl);
       this.update({
         narrationMessage: ticket.cancellationRequested
@@ -162,7 +160,7 @@ export class LocalGeneration {
       succeeded = true;
     } catch (failure) {
       if (!controller.isCurrent(ticket) || isAbortError(failure)) return;
-      this.shell.setError(errorText(failure, MESSAGES.generationFailed));
+      this.shell.setError(failureText(failure, MESSAGES.generationConnectionLost, MESSAGES.generationFailed));
       if (ticket.cancellationRequested) this.update({ narrationMessage: MESSAGES.interrupted });
     } finally {
       if (controller.finish(ticket)) {
@@ -219,14 +217,14 @@ export class LocalGeneration {
       );
       const body = await readGenerationReply(response, MESSAGES.recreationFailed);
       if (!controller.isCurrent(ticket)) return;
-      const updated = readGenerationResult(body, this.buildUrl);
+      const updated = readGenerationResult(body);
       if (!updated.narration) throw new Error(MESSAGES.noUpdatedSegments);
       this.applyGenerationResult(updated.narration, updated.audioUrl);
       this.update({ narrationMessage: ticket.cancellationRequested ? MESSAGES.recreatedBeforeCancel : recreatedMessage(index) });
       succeeded = true;
     } catch (failure) {
       if (!controller.isCurrent(ticket) || isAbortError(failure)) return;
-      succeeded = await this.recoverNarration(ticket, narration, errorText(failure, MESSAGES.recreationFailed));
+      succeeded = await this.recoverNarration(ticket, narration, failureText(failure, MESSAGES.recreationConnectionLost, MESSAGES.recreationFailed));
     } finally {
       if (controller.finish(ticket)) {
         timers.stop(mode, succeeded);

@@ -96,8 +96,8 @@ describe('fetchNarration', () => {
     backend = await startLoopbackBackend(() => ({ body: { narration: stored } }));
     const read = await fetchNarration(createBackendClient([]), 'n 1');
     expect(backend.requests.map((request) => [request.method, request.path])).toEqual([['GET', '/generate/narration/n%201']]);
-    expect(read.audioUrl).toBe(`${backend.url}/outputs/n.wav`);
-    expect(read.segments[0].audioUrl).toBe(`${backend.url}/outputs/s.wav`);
+    expect(read.audioUrl).toBe(`/outputs/n.wav`);
+    expect(read.segments[0].audioUrl).toBe(`/outputs/s.wav`);
   });
 });
 

@@ -2,7 +2,8 @@
 // narration whose whole audio was assembled from segments that can be
 // generated again one at a time.
 
-import { buildBackendHttpUrl, type BackendClient } from '../lib/backendClient';
+import { keptBackendFile } from '../lib/backendAddress';
+import type { BackendClient } from '../lib/backendClient';
 import { readReplyJsonOrEmpty } from '../lib/backendReplies';
 import { asObject, textOr } from '../lib/jsonValues';
 
@@ -28,6 +29,7 @@ export interface ReadGenerationResult {
   audioUrl: string;
 }
 
+// How a file of the reply is kept: as the backend named it, unless told.
 export type UrlBuilder = (path: string) => string;
 
 export const INVALID_NARRATION = 'O backend retornou uma narração inválida.';
@@ -72,7 +74,7 @@ function parseSegment(value: unknown, position: number, buildUrl: UrlBuilder): N
 }
 
 // One unusable segment makes the whole narration unusable.
-export function parseNarration(raw: unknown, buildUrl: UrlBuilder = buildBackendHttpUrl): NarrationSession | null {
+export function parseNarration(raw: unknown, buildUrl: UrlBuilder = keptBackendFile): NarrationSession | null {
   const object = asObject(raw);
   if (!object) return null;
   const sessionId = textOr(object.session_id).trim();
@@ -94,7 +96,7 @@ export function parseNarration(raw: unknown, buildUrl: UrlBuilder = buildBackend
   };
 }
 
-export function readGenerationResult(body: unknown, buildUrl: UrlBuilder = buildBackendHttpUrl): ReadGenerationResult {
+export function readGenerationResult(body: unknown, buildUrl: UrlBuilder = keptBackendFile): ReadGenerationResult {
   const object = asObject(body) ?? {};
   let narration: NarrationSession | null = null;
   if (object.narration !== undefined && object.narration !== null) {
@@ -104,6 +106,15 @@ export function readGenerationResult(body: unknown, buildUrl: UrlBuilder = build
   const file = narration ? narration.file : backendFile(object.file);
   if (file === '') throw new Error(MISSING_AUDIO_FILE);
   return { narration, audioUrl: narration ? narration.audioUrl : buildUrl(file) };
+}
+
+// The narration's players on the backend's current address.
+export function drawnNarration(narration: NarrationSession, fileUrl: (file: string) => string): NarrationSession {
+  return {
+    ...narration,
+    audioUrl: fileUrl(narration.audioUrl),
+    segments: narration.segments.map((segment) => ({ ...segment, audioUrl: fileUrl(segment.audioUrl) })),
+  };
 }
 
 // GET /generate/narration/{sessionId}: what the backend holds now.

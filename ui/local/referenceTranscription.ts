@@ -8,6 +8,7 @@ import type { TranscriptionModelStatus } from '../lib/backendRecords';
 import { readReplyJsonOrEmpty, replyDetail } from '../lib/backendReplies';
 import { errorText } from '../lib/errorText';
 import { asObject } from '../lib/jsonValues';
+import { isNetworkFailure } from '../lib/networkFailure';
 import { describeTranscriptionStatus, filterTranscriptionMessage } from '../lib/transcriptionModel';
 
 export type TranscriptionTarget = 'clone' | 'design';
@@ -25,11 +26,6 @@ export const TRANSCRIPTION_TEXTS = {
   empty: 'Transcricao vazia.',
   network: 'Falha de conexao com backend local para transcricao. Verifique se o backend local esta online e tente novamente.',
 } as const;
-
-// A request that got no answer rejects with a TypeError in every engine;
-// only the wording differs ("Failed to fetch", "Load failed").
-const isNetworkFailure = (failure: unknown) =>
-  failure instanceof TypeError || errorText(failure, '').toLowerCase().includes('failed to fetch');
 
 export function transcriptionFailureText(failure: unknown): string {
   if (isNetworkFailure(failure)) return TRANSCRIPTION_TEXTS.network;

@@ -8,7 +8,7 @@ import { CLONE_TEST_TIMER, CloneSaving, type CloneSavingShell } from './cloneSav
 import type { HeldBackendFiles } from './generationOutputs';
 import type { CloneSavingControls } from './SaveClonePanel';
 
-export interface CloneSavingHookShell extends Omit<CloneSavingShell, 'buildUrl' | 'waitForAudio'> {
+export interface CloneSavingHookShell extends Omit<CloneSavingShell, 'waitForAudio'> {
   settings: GenerationSettings;
 }
 

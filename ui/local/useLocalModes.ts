@@ -7,6 +7,7 @@ import { useCallback, useEffect, useEffectEvent, useMemo } from 'react';
 
 import type { AppMode, LocalMode } from '../lib/appModes';
 import type { LocalPreferences } from '../lib/appPreferences';
+import { useBackendFileUrl } from '../lib/backendAddress';
 import type { BackendClient } from '../lib/backendClient';
 import type { GpuInfo, ModelProfileStatus, TranscriptionModelStatus } from '../lib/backendRecords';
 import type { GenerationController } from '../lib/generationController';
@@ -16,6 +17,7 @@ import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../li
 import type { ClonePanelProps } from './ClonePanel';
 import type { HeldBackendFiles } from './generationOutputs';
 import type { GenerationInputs } from './localGeneration';
+import { drawnNarration } from './narrationSession';
 import type { GenerationPanelProps } from './GenerationPanel';
 import { buildGenerationSettings, matchGenerationPreset, presetValues } from './generationPresets';
 import type { GenerationSettingsPanelProps } from './GenerationSettingsPanel';
@@ -152,6 +154,10 @@ export function useLocalModes({
   const settings = useMemo(() => buildGenerationSettings(preferences, models.ggmlBackend), [preferences, models.ggmlBackend]);
   const generation = useLocalGeneration({ client, controller, checkModelReadiness, openModelSetup, setPageMessage });
   const { flow, slot, timers } = generation;
+  // Kept backend files play from wherever the backend listens now.
+  const fileUrl = useBackendFileUrl();
+  const drawn = (file: string | null) => (file === null ? null : fileUrl(file));
+  const narrationSession = useMemo(() => slot.narrationSession && drawnNarration(slot.narrationSession, fileUrl), [slot.narrationSession, fileUrl]);
   const generationMode = mode === 'clone' ? 'clone' : 'tts';
   const generationInputs = (): GenerationInputs => ({
     mode: generationMode,
@@ -253,10 +259,11 @@ export function useLocalModes({
     saveClone: {
       ...transcription('design'),
       ...saveClone,
+      testAudioUrl: drawn(saveClone.testAudioUrl),
       onTranscribe: () => void transcriptions.transcribe(saveClone.referenceAudio, 'design'),
       tooltipText: referenceAudioHint,
     },
-    voiceDesign: voiceDesign.props,
+    voiceDesign: { ...voiceDesign.props, audioUrl: drawn(voiceDesign.props.audioUrl) },
     generationSettings: {
       settingsLevel,
       activePreset: matchGenerationPreset(preferences),
@@ -302,8 +309,8 @@ export function useLocalModes({
       backendOnline,
       selectedModelMissing: models.selectedModelMissing,
       generationLabel: timers.getLabel(generationMode),
-      audioUrl: slot.audioUrl,
-      narrationSession: slot.narrationSession,
+      audioUrl: drawn(slot.audioUrl),
+      narrationSession,
       regeneratingSegmentIndex: slot.regeneratingSegmentIndex,
       narrationMessage: slot.narrationMessage,
       onGenerate: () => void flow.generateLocalAudio(generationInputs()),

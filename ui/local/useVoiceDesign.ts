@@ -4,6 +4,7 @@
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
+import { useKnownBackendAddress } from '../lib/backendAddress';
 import type { BackendClient } from '../lib/backendClient';
 import type { GenerationSettings } from '../lib/generationSettings';
 import type { ModelReadiness } from '../lib/modelReadiness';
@@ -65,9 +66,12 @@ export function useVoiceDesign(shell: VoiceDesignHookShell) {
   const state = useSyncExternalStore(flow.subscribe, flow.getState);
   const generationLabel = useSyncExternalStore(shell.timers.subscribe, () => shell.timers.getLabel(VOICE_DESIGN_TIMER));
 
+  // Asked once the backend's address is known, again for each language,
+  // and again at a new address while the language's template is missing.
+  const address = useKnownBackendAddress();
   useEffect(() => {
-    void flow.loadDesignPhraseTemplate(shell.language);
-  }, [flow, shell.language]);
+    if (address !== null) void flow.ensureDesignPhraseTemplate(shell.language);
+  }, [flow, shell.language, address]);
   useEffect(() => flow.dispose, [flow]);
 
   const choice = (): VoiceDesignChoice => ({

@@ -107,7 +107,7 @@ describe('creating a voice', () => {
       ['guidance_scale', 2.5],
     ]);
     expect(flow.getState()).toMatchObject({
-      audioUrl: `${backend.url}/outputs/temp_1.wav`,
+      audioUrl: `/outputs/temp_1.wav`,
       saveMessage: MESSAGES.ready,
       error: null,
       isPreparing: false,
@@ -136,6 +136,7 @@ describe('creating a voice', () => {
     ['a refusal that is not JSON', { status: 502, raw: '<html>Bad Gateway</html>' }, MESSAGES.failed],
     ['an answer without a file', { body: { ok: true } }, 'O backend não retornou o arquivo de áudio gerado.'],
     ['an answer that is not JSON', { raw: 'ok' }, 'O backend não retornou o arquivo de áudio gerado.'],
+    ['a dropped connection', { drop: true }, MESSAGES.connectionLost],
   ])('ends in an error after %s, leaving no base audio', async (_, answer, error) => {
     named();
     plan('/generate/design', generated('temp_1.wav'), answer);
@@ -163,7 +164,7 @@ describe('creating a voice', () => {
     await flow.createDesignedVoice(choice());
     await flow.createDesignedVoice(choice());
     await vi.waitFor(() => expect(backend.requests.map((r) => `${r.method} ${r.path}`)).toContain('DELETE /outputs/temp_1.wav'), { timeout: 10_000 });
-    expect(flow.getState().audioUrl).toBe(`${backend.url}/outputs/temp_2.wav`);
+    expect(flow.getState().audioUrl).toBe(`/outputs/temp_2.wav`);
   });
 });
 
@@ -207,7 +208,7 @@ describe('stopping a creation', () => {
     plan('/generate/design', generated('temp_9.wav'));
     secondCheck.open({ ok: true });
     await second;
-    expect(flow.getState()).toMatchObject({ isPreparing: false, audioUrl: `${backend.url}/outputs/temp_9.wav` });
+    expect(flow.getState()).toMatchObject({ isPreparing: false, audioUrl: `/outputs/temp_9.wav` });
     expect(requestsTo('/generate/design')).toHaveLength(1);
   });
 
@@ -311,7 +312,7 @@ describe('reopening a saved design', () => {
       phraseTemplate: 'Bonjour, je suis {voice_name}.',
       phraseSource: 'auto_translated',
       languageCode: 'fr',
-      audioUrl: `${backend.url}/user-voice-previews/Locutora-MV.wav`,
+      audioUrl: `/user-voice-previews/Locutora-MV.wav`,
       saveMessage: 'Template "Locutora" reaberto.',
       error: null,
     });
@@ -378,6 +379,22 @@ describe('the phrase template of the language', () => {
     warn.mockRestore();
   });
 
+  test('a language whose template is in place is not asked again; one whose load failed is', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    plan(
+      '/zuduvozoz/design-phrase-template',
+      { status: 503, body: {} },
+      { body: { template: 'Oi, {voice_name}.', source: 'manual_top20', lang_code: 'pt' } },
+    );
+    await flow.ensureDesignPhraseTemplate('portuguese');
+    expect(flow.getState().phraseTemplate).toBe(DEFAULT_PHRASE_TEMPLATE);
+    await flow.ensureDesignPhraseTemplate('portuguese');
+    await flow.ensureDesignPhraseTemplate('portuguese');
+    expect(requestsTo('/zuduvozoz/design-phrase-template').map((request) => request.query)).toEqual([{ lang: 'portuguese' }, { lang: 'portuguese' }]);
+    expect(flow.getState().phraseTemplate).toBe('Oi, {voice_name}.');
+    warn.mockRestore();
+  });
+
   test('an empty language asks for nothing', async () => {
     await flow.loadDesignPhraseTemplate('');
     expect(backend.requests).toEqual([]);
@@ -405,7 +422,7 @@ test('clearing the local data lets the base audio go', async () => {
   named();
   plan('/generate/design', generated('temp_3.wav'));
   await flow.createDesignedVoice(choice());
-  expect(flow.releaseLocalData()).toEqual({ narrationSessionId: null, outputs: [`${backend.url}/outputs/temp_3.wav`] });
+  expect(flow.releaseLocalData()).toEqual({ narrationSessionId: null, outputs: [`/outputs/temp_3.wav`] });
   expect(flow.getState().audioUrl).toBeNull();
   expect(flow.releaseLocalData().outputs).toEqual([]);
 });

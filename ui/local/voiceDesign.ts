@@ -7,11 +7,11 @@
 import { buildBackendHttpUrl, isAbortError, toBackendPath, type BackendClient } from '../lib/backendClient';
 import type { UserPreset } from '../lib/backendRecords';
 import { readReplyJsonOrEmpty, replyDetail } from '../lib/backendReplies';
-import { errorText } from '../lib/errorText';
 import { createGenerationId, requestGenerationCancel } from '../lib/generationController';
 import type { GenerationSettings } from '../lib/generationSettings';
-import type { ModelReadiness } from '../lib/modelReadiness';
 import { isModelProfileId, type ModelProfileId } from '../lib/modelProfiles';
+import { BACKEND_UNREACHABLE_MESSAGE, type ModelReadiness } from '../lib/modelReadiness';
+import { failureText } from '../lib/networkFailure';
 import {
   DEFAULT_DESIGN_PHRASE,
   DEFAULT_PHRASE_SOURCE,
@@ -25,7 +25,7 @@ import { deleteTemporaryOutput, type HeldBackendFiles } from './generationOutput
 import { GENERATION_ID_HEADER, readGenerationReply } from './generationRequests';
 import type { GenerationTimers } from './generationTimers';
 import { ModeStore } from './modeStore';
-import { readGenerationResult, type UrlBuilder } from './narrationSession';
+import { readGenerationResult } from './narrationSession';
 import {
   buildVoiceDesignDescription,
   buildVoiceDesignInstruct,
@@ -52,7 +52,7 @@ export const MESSAGES = {
 
 export const savedMessage = (name: string) => `Template "${name}" salvo em Minhas Vozes.`;
 export const reopenedMessage = (name: string) => `Template "${name}" reaberto.`;
-export const saveFailedMessage = (failure: unknown) => `Falha ao salvar: ${errorText(failure)}`;
+export const saveFailedMessage = (failure: unknown) => `Falha ao salvar: ${failureText(failure, BACKEND_UNREACHABLE_MESSAGE)}`;
 
 export interface VoiceDesignState extends DesignPhrase {
   name: string;
@@ -146,8 +146,7 @@ export function saveBody(state: VoiceDesignState, choice: VoiceDesignChoice, aud
 }
 
 // The preview of a saved design, as the backend serves it.
-export const savedDesignPreviewUrl = (previewFile: string, buildUrl: UrlBuilder = buildBackendHttpUrl) =>
-  buildUrl(`/user-voice-previews/${encodeURIComponent(previewFile)}`);
+export const savedDesignPreviewFile = (previewFile: string) => `/user-voice-previews/${encodeURIComponent(previewFile)}`;
 
 export interface VoiceDesignShell {
   client: BackendClient;
@@ -162,7 +161,6 @@ export interface VoiceDesignShell {
   setLanguage: (language: string) => void;
   selectModelProfile: (profile: ModelProfileId) => void;
   defaultLanguage: () => string;
-  buildUrl?: UrlBuilder;
   waitForAudio?: (audioUrl: string) => Promise<void>;
 }
 
@@ -175,12 +173,12 @@ export class VoiceDesign extends ModeStore<VoiceDesignState> {
   private run: CreationRun | null = null;
   private previousAudioUrl: string | null = null;
   private phraseLoad: AbortController | null = null;
-  private readonly buildUrl: UrlBuilder;
+  // the language whose template was last loaded
+  private templateLanguage: string | null = null;
   private readonly waitForAudio: (audioUrl: string) => Promise<void>;
 
   constructor(private readonly shell: VoiceDesignShell) {
     super(INITIAL_VOICE_DESIGN);
-    this.buildUrl = shell.buildUrl ?? buildBackendHttpUrl;
     this.waitForAudio = shell.waitForAudio ?? ((audioUrl) => waitForAudioReady(audioUrl));
   }
 
@@ -241,8 +239,8 @@ export class VoiceDesign extends ModeStore<VoiceDesignState> {
       });
       const body = await readGenerationReply(response, MESSAGES.failed);
       if (signal.aborted) return;
-      const { audioUrl } = readGenerationResult(body, this.buildUrl);
-      await this.waitForAudio(audioUrl);
+      const { audioUrl } = readGenerationResult(body);
+      await this.waitForAudio(buildBackendHttpUrl(audioUrl));
       if (signal.aborted) return;
       this.previousAudioUrl = audioUrl;
       this.update({ audioUrl, saveMessage: MESSAGES.ready });
@@ -303,7 +301,7 @@ export class VoiceDesign extends ModeStore<VoiceDesignState> {
       phraseTemplate: design.phrase_template || DEFAULT_PHRASE_TEMPLATE,
       phraseSource: design.phrase_source || DEFAULT_PHRASE_SOURCE,
       languageCode: design.language_code,
-      audioUrl: preset.preview_file ? savedDesignPreviewUrl(preset.preview_file, this.buildUrl) : null,
+      audioUrl: preset.preview_file ? savedDesignPreviewFile(preset.preview_file) : null,
       saveMessage: reopenedMessage(preset.name),
       error: null,
     });
@@ -321,14 +319,23 @@ export class VoiceDesign extends ModeStore<VoiceDesignState> {
     this.phraseLoad = load;
     try {
       const phrase = await fetchDesignPhraseTemplate(this.shell.client, language, load.signal);
-      if (!load.signal.aborted) this.update(phrase);
+      if (load.signal.aborted) return;
+      this.templateLanguage = language;
+      this.update(phrase);
     } catch (failure) {
       if (load.signal.aborted || isAbortError(failure)) return;
       console.warn('[Morvane] Falha ao carregar template de phrase para voice design:', failure);
+      this.templateLanguage = null;
       this.update(keepUsablePhrase(this.getState()));
     } finally {
       if (this.phraseLoad === load) this.phraseLoad = null;
     }
+  };
+
+  // A template already in place for the language stays, and so does a
+  // reopened design's phrase.
+  ensureDesignPhraseTemplate = async (language: string): Promise<void> => {
+    if (language !== this.templateLanguage) await this.loadDesignPhraseTemplate(language);
   };
 
   // The clearing of local data: the base audio goes, and the page is told
@@ -348,13 +355,5 @@ export class VoiceDesign extends ModeStore<VoiceDesignState> {
 }
 
 function creationError(failure: unknown): string {
-  if (isAbortError(failure)) return MESSAGES.cancelled;
-  const message = errorText(failure, MESSAGES.failed);
-  return isConnectionFailure(failure, message) ? MESSAGES.connectionLost : message;
-}
-
-// Chromium words a request that got no answer "Failed to fetch", WebKit
-// "Load failed"; both reject the request with a TypeError.
-function isConnectionFailure(failure: unknown, message: string): boolean {
-  return message.toLowerCase().includes('failed to fetch') || (failure instanceof TypeError && message === 'Load failed');
+  return isAbortError(failure) ? MESSAGES.cancelled : failureText(failure, MESSAGES.connectionLost, MESSAGES.failed);
 }
