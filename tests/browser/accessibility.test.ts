@@ -5,6 +5,7 @@
 // pages against the Gemini stand-in. Colour contrast is left out: the
 // palette is the app's own. Errors must also look like errors, unlike the
 // notices that report progress.
+import path from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { afterEach, describe, expect, test } from 'vitest';
 
@@ -12,15 +13,18 @@ import { appInChromium } from '../support/app-in-chromium';
 import { seriousViolations, type AxeFinding } from '../support/axe';
 import { openCloudPage, runUntilVisible } from '../support/cloud-page';
 import { geminiStandinForFile } from '../support/gemini-standin';
+import { buildDir } from '../support/paths';
 import { addStandinBridge } from '../support/standin-bridge';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
 const session = appInChromium();
+const shots = path.join(buildDir, 'screenshots');
 const gemini = geminiStandinForFile();
 let backend: StandinBackend | undefined;
 const T0 = new Date('2026-05-01T10:00:00.000Z');
 const KEY = 'AIzaSyAccessibility-0123456789abcdefghij';
 const palette = ['color-contrast', 'color-contrast-enhanced'];
+const QUOTA_NOTICE = 'Aviso: billing e limites sao por projeto Google Cloud, nao por API key.';
 
 afterEach(async () => {
   await backend?.close();
@@ -90,6 +94,7 @@ describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
     await page.locator('#clone-reference-audio').setInputFiles({ name: 'nota.txt', mimeType: 'text/plain', buffer: Buffer.from('não é áudio') });
     const refusal = page.getByRole('region', { name: 'Clonagem de Voz' }).getByRole('alert');
     await refusal.waitFor();
+    await page.getByRole('group', { name: 'Selecionar áudio de referência' }).getByRole('button', { name: 'Arraste ou clique para selecionar' }).waitFor();
     await audit.check('clonar: arquivo recusado');
     await page.getByRole('tab', { name: 'Gravar agora' }).click();
     await audit.check('clonar: gravar agora');
@@ -112,6 +117,7 @@ describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
     await tab(page, 'Clonar voz (local)').click();
     await page.locator('#clone-reference-audio').setInputFiles({ name: 'nota.txt', mimeType: 'text/plain', buffer: Buffer.from('não é áudio') });
     const refusal = await tone(page.getByRole('region', { name: 'Clonagem de Voz' }).getByRole('alert'));
+    await page.screenshot({ path: path.join(shots, `clone-refused-file-${theme}.png`) });
     // the grey box of the panels' notices, drawn by the page's own rules
     const notice = await page.evaluate(() => {
       const probe = document.createElement('p');
@@ -157,6 +163,7 @@ describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
     await tab(page, 'Emotion TTS 1.0').click();
     await runUntilVisible(page, page.getByRole('heading', { name: 'Emotion TTS — Texto para voz com emoções' }));
     await page.getByText('Restaurando seu roteiro, ajustes e histórico locais…').waitFor({ state: 'detached' });
+    await page.getByRole('img', { name: QUOTA_NOTICE }).waitFor();
     await audit.check('emotion tts 1.0');
     await page.getByRole('button', { name: 'Voltar ao menu' }).click();
 
@@ -173,6 +180,8 @@ describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
     ]);
     await page.getByRole('list', { name: 'Roteiros carregados' }).waitFor();
     await page.getByRole('alert').filter({ hasText: 'capitulo.docx' }).waitFor();
+    await page.getByRole('img', { name: QUOTA_NOTICE }).waitFor();
+    await page.getByRole('button', { name: 'Carregar roteiros' }).waitFor();
     await audit.check('lote');
     expect(audit.findings).toEqual(audit.clean());
     await page.context().close();
