@@ -1,10 +1,10 @@
 // axe-core over every page and dialog of the app in Chromium, in both
 // themes, in the states a user meets: the local tabs against the stand-in
-// backend (voices, saved voices, a generated narration, errors, refused
-// files), the model dialog, the status panel, the key dialog and the cloud
-// pages against the Gemini stand-in. Colour contrast is left out: the
-// palette is the app's own. Errors must also look like errors, unlike the
-// notices that report progress.
+// backend (voices, saved voices, the expressions, a generated narration,
+// errors, refused files), the model dialog, the status panel, the key
+// dialog and the cloud pages against the Gemini stand-in. Colour contrast
+// is left out: the palette is the app's own. Errors must also look like
+// errors, unlike the notices that report progress.
 import path from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { afterEach, describe, expect, test } from 'vitest';
@@ -76,6 +76,11 @@ describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
     const page = await openLocalApp(theme, { generation: { answers: [{}, { status: 500, detail: 'Falha simulada na geração.' }] } });
     const audit = new Audit(page);
     await audit.check('texto para voz');
+    await page.getByRole('button', { name: 'Expressões' }).click();
+    await page.getByRole('dialog', { name: 'Inserir expressão no texto' }).waitFor();
+    await audit.check('expressões');
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog', { name: 'Inserir expressão no texto' }).waitFor({ state: 'detached' });
     await page.getByRole('button', { name: '★ Minhas Vozes' }).click();
     await page.getByRole('button', { name: 'Narrador Sereno', exact: true }).waitFor();
     await audit.check('minhas vozes');
