@@ -260,9 +260,10 @@ describe('the settings panel', () => {
     const stored = { speed: 'fast', numStep: 200, guidanceScale: null, pitchShift: -9, synthesisLang: 12, voiceFilter: 'F' };
     const page = await openApp({}, { stored: { morvane_app_preferences_v1: JSON.stringify(stored), morvane_generation_settings_level: 'Advanced' } });
     const settings = settingsPanel(page);
-    await expect(settings.getByRole('group', { name: 'Nível das configurações' }).getByRole('button', { name: 'Básico' }).getAttribute('aria-pressed')).resolves.toBe('true');
-    await expect(settings.getByRole('group', { name: 'Presets de geração' }).getByRole('button', { name: 'Equilibrado' }).getAttribute('aria-pressed')).resolves.toBe('true');
-    await expect(filter(page, '♀ Feminino').getAttribute('aria-pressed')).resolves.toBe('true');
+    // read once the repaired values have reached the panel
+    await expect.poll(() => settings.getByRole('group', { name: 'Nível das configurações' }).getByRole('button', { name: 'Básico' }).getAttribute('aria-pressed')).toBe('true');
+    await expect.poll(() => settings.getByRole('group', { name: 'Presets de geração' }).getByRole('button', { name: 'Equilibrado' }).getAttribute('aria-pressed')).toBe('true');
+    await expect.poll(() => filter(page, '♀ Feminino').getAttribute('aria-pressed')).toBe('true');
     await page.context().close();
   });
 });
