@@ -63,11 +63,13 @@ async function openWithVoices(scenario: object = {}, options: OpenOptions = {}) 
 const requests = (method: string, pathname: string) => backend!.requests().filter((request) => request.method === method && request.path === pathname);
 const panel = (page: Page) => page.getByRole('region', { name: 'Texto para voz' });
 const settingsPanel = (page: Page) => page.getByRole('region', { name: 'Configurações de geração' });
+// A card's name is its selecting button; its other buttons sit beside it.
 const voiceCard = (page: Page, name: string) => panel(page).getByRole('button', { name, exact: true });
+const card = (page: Page, name: string) => panel(page).getByRole('listitem').filter({ has: page.getByRole('button', { name, exact: true }) });
 const filter = (page: Page, label: string) => page.getByRole('group', { name: 'Filtro de vozes' }).getByRole('button', { name: label });
 const box = (page: Page) => page.getByRole('textbox', { name: 'Texto para gerar' });
 const cardNames = (page: Page) =>
-  panel(page).locator('[role="button"][aria-label]').evaluateAll((cards) => cards.map((card) => card.getAttribute('aria-label')));
+  panel(page).locator('li > div > button:first-child').evaluateAll((cards) => cards.map((card) => card.getAttribute('aria-label')));
 const pressed = (page: Page, name: string) => voiceCard(page, name).getAttribute('aria-pressed');
 const storedPreferences = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem('morvane_app_preferences_v1') ?? 'null'));
 const selection = (page: Page) =>
@@ -102,9 +104,15 @@ describe('the voice grid', () => {
     await panel(page).getByText('Voz selecionada: ♂ Narrador Sereno').waitFor();
     await page.clock.runFor(300);
     expect(await storedPreferences(page)).toMatchObject({ voiceFilter: 'minhas', speed: 1.5 });
+    // anywhere on a card selects it, its foot as well as its name
+    const foot = await card(page, 'Locutora Brilhante').boundingBox();
+    await card(page, 'Locutora Brilhante').click({ position: { x: foot!.width - 12, y: foot!.height - 8 } });
+    expect(await pressed(page, 'Locutora Brilhante')).toBe('true');
+    await voiceCard(page, 'Narrador Sereno').press('Space');
+    expect(await pressed(page, 'Narrador Sereno')).toBe('true');
 
     // The designed voice reopens in its own tab.
-    await voiceCard(page, 'Locutora Brilhante').getByRole('button', { name: 'Reabrir em Criar voz por descrição' }).click();
+    await card(page, 'Locutora Brilhante').getByRole('button', { name: 'Reabrir em Criar voz por descrição' }).click();
     await expect(page.getByRole('tab', { name: 'Criar voz por descrição', exact: true }).getAttribute('aria-selected')).resolves.toBe('true');
     await page.context().close();
   });
@@ -116,7 +124,7 @@ describe('the voice grid', () => {
     for (let i = 0; i < 4; i++) await pitch.press('ArrowRight');
     await settingsPanel(page).getByText('+2 st').waitFor();
 
-    const bruno = voiceCard(page, 'Bruno').getByRole('button', { name: 'Ouvir prévia' });
+    const bruno = card(page, 'Bruno').getByRole('button', { name: 'Ouvir prévia' });
     await bruno.click();
     await expect.poll(() => requests('GET', '/pitch-preview').map((request) => request.query)).toEqual([{ file: 'Bruno.wav', pitch_shift: '2' }]);
     // the card stays unselected: the inner button acts alone
@@ -126,7 +134,7 @@ describe('the voice grid', () => {
     await expect(bruno.getAttribute('aria-pressed')).resolves.toBe('false');
 
     await filter(page, '★ Minhas Vozes').click();
-    const saved = voiceCard(page, 'Narrador Sereno').getByRole('button', { name: 'Ouvir prévia' });
+    const saved = card(page, 'Narrador Sereno').getByRole('button', { name: 'Ouvir prévia' });
     await saved.click();
     await expect.poll(() => requests('GET', '/user-voice-previews/Narrador Sereno-MV.wav').length).toBe(1);
     expect(requests('GET', '/pitch-preview')).toHaveLength(1);
@@ -135,7 +143,7 @@ describe('the voice grid', () => {
     await pitch.focus();
     for (let i = 0; i < 4; i++) await pitch.press('ArrowLeft');
     await filter(page, 'Todas').click();
-    await voiceCard(page, 'Sofia').getByRole('button', { name: 'Ouvir prévia' }).click();
+    await card(page, 'Sofia').getByRole('button', { name: 'Ouvir prévia' }).click();
     await expect.poll(() => requests('GET', '/voice-previews/Sofia.wav').length).toBe(1);
     // one preview at a time
     await expect(panel(page).locator('[aria-label="Ouvir prévia"][aria-pressed="true"]').count()).resolves.toBe(1);
@@ -148,13 +156,13 @@ describe('the voice grid', () => {
     await voiceCard(page, 'Narrador Sereno').waitFor();
     await voiceCard(page, 'Narrador Sereno').click();
     await page.screenshot({ path: path.join(shots, 'tts-saved-voices-light.png') });
-    await voiceCard(page, 'Narrador Sereno').getByRole('button', { name: 'Remover template' }).click();
+    await card(page, 'Narrador Sereno').getByRole('button', { name: 'Remover template' }).click();
     await expect.poll(() => cardNames(page)).toEqual(['Locutora Brilhante']);
     expect(requests('DELETE', '/presets/Narrador Sereno')).toHaveLength(1);
     expect(requests('GET', '/presets')).toHaveLength(2);
     await expect(panel(page).getByText('Voz selecionada:', { exact: false }).count()).resolves.toBe(0);
 
-    await voiceCard(page, 'Locutora Brilhante').getByRole('button', { name: 'Remover template' }).click();
+    await card(page, 'Locutora Brilhante').getByRole('button', { name: 'Remover template' }).click();
     await panel(page).getByText('Nenhum template criado ainda.').waitFor();
     await page.context().close();
   });

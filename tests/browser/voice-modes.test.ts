@@ -192,7 +192,8 @@ describe('the clone-saving tab', () => {
     await page.getByRole('tab', { name: 'Texto para voz (local)', exact: true }).click();
     const tts = page.getByRole('region', { name: 'Texto para voz' });
     await page.getByRole('group', { name: 'Filtro de vozes' }).getByRole('button', { name: '★ Minhas Vozes' }).click();
-    await tts.getByRole('button', { name: 'Narradora Suave', exact: true }).getByRole('button', { name: 'Ouvir prévia' }).waitFor();
+    const card = tts.getByRole('listitem').filter({ has: page.getByRole('button', { name: 'Narradora Suave', exact: true }) });
+    await card.getByRole('button', { name: 'Ouvir prévia' }).waitFor();
     await page.context().close();
   });
 

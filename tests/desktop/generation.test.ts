@@ -32,7 +32,7 @@ const driver = `(async () => {
   const button = (text) => [...panel().querySelectorAll('button')].find((b) => b.textContent.includes(text));
   const idle = () => until(() => { const b = button('Iniciar Geração'); return b && !b.disabled && b; });
   const box = await until(() => document.querySelector('textarea[aria-label="Texto para gerar"]'));
-  await until(() => document.querySelector('section[aria-label="Texto para voz"] [role="button"][aria-pressed="true"]'));
+  await until(() => document.querySelector('section[aria-label="Texto para voz"] li > div > button:first-child[aria-pressed="true"]'));
   const type = async (text) => {
     box.focus();
     box.select();

@@ -18,10 +18,11 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 // preview button.
 const report = `(function check() {
   const panel = document.querySelector('section[aria-label="Texto para voz"]');
-  const cards = panel ? [...panel.querySelectorAll('[role="button"][aria-label]')] : [];
+  // a card's first button selects it and names it
+  const cards = panel ? [...panel.querySelectorAll('li > div > button:first-child')] : [];
   if (cards.length === 0) return setTimeout(check, 100);
   const bruno = cards.find((card) => card.getAttribute('aria-label') === 'Bruno');
-  bruno.querySelector('button[title="Ouvir prévia"]').click();
+  bruno.closest('li').querySelector('button[title="Ouvir prévia"]').click();
   fetch('/report', { method: 'POST', body: JSON.stringify({
     voices: cards.map((card) => card.getAttribute('aria-label')),
     pressed: cards.filter((card) => card.getAttribute('aria-pressed') === 'true').map((card) => card.getAttribute('aria-label')),

@@ -1,6 +1,8 @@
 import { Archive, Download, Pause, Play, RotateCw } from 'lucide-react';
 import { useState } from 'react';
 
+import { cn } from '../components/cn';
+import { errorTone } from '../components/errorTone';
 import { errorText } from '../lib/errorText';
 import { formatPlaybackTime } from '../lib/playbackTime';
 import { saveBlob } from '../lib/saveFile';
@@ -59,7 +61,7 @@ export function BatchResultsSection({ results, busy, notice, regenerating, playe
         </p>
       )}
       {saveError && (
-        <p role="alert" className="rounded-xl border border-primary/50 bg-primary/10 px-4 py-2 text-sm text-text">
+        <p role="alert" className={cn('rounded-xl border px-4 py-2 text-sm text-text', errorTone)}>
           {saveError}
         </p>
       )}

@@ -125,8 +125,10 @@ export default function GeminiBatchPage({ onBack, onOpenApiConfig }: GeminiBatch
                 Parar
               </Button>
             )}
+            {/* read as one image named by its notice, not as the pill's words */}
             <span
               title="Billing/pagamento e limites sao aplicados ao projeto Google Cloud, nao a cada API key. Varias chaves do mesmo projeto compartilham a mesma cota."
+              role="img"
               aria-label="Aviso: billing e limites sao por projeto Google Cloud, nao por API key."
               className="inline-flex items-center gap-1.5 rounded-full border border-border px-3 py-1.5 text-xs font-semibold text-text-muted"
             >

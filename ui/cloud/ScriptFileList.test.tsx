@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
@@ -23,6 +24,8 @@ function Page({ onChange }: { onChange?: (files: ScriptFile[]) => void }) {
 }
 
 const zone = () => screen.getByRole('button', { name: 'Carregar roteiros' });
+// the panel around the zone's button, which takes clicks and drops
+const area = () => zone().parentElement!;
 const drop = (files: File[]) => fireEvent.drop(zone(), { dataTransfer: { files, types: ['Files'] } });
 const rows = () => within(screen.queryByRole('list', { name: 'Roteiros carregados' }) ?? document.createElement('ul')).queryAllByRole('listitem');
 
@@ -85,10 +88,12 @@ test('the zone opens the chooser by click, Enter or Space; the chooser takes sev
   render(<Page />);
   const input = document.querySelector('input[type=file]') as HTMLInputElement;
   const opened = vi.spyOn(input, 'click').mockImplementation(() => {});
-  fireEvent.click(zone());
-  fireEvent.keyDown(zone(), { key: 'Enter' });
-  fireEvent.keyDown(zone(), { key: ' ' });
-  fireEvent.keyDown(zone(), { key: 'a' });
+  const user = userEvent.setup();
+  await user.click(area());
+  zone().focus();
+  await user.keyboard('{Enter}');
+  await user.keyboard(' ');
+  await user.keyboard('a');
   expect(opened).toHaveBeenCalledTimes(3);
   expect(input).toHaveAttribute('accept', '.txt,.docx,.doc');
   expect(input.multiple).toBe(true);
@@ -102,7 +107,7 @@ test('dragging over the zone highlights it and is consumed; the drop ends the hi
   const enter = fireEvent.dragEnter(zone(), { dataTransfer: { files: [], types: ['Files'] } });
   const over = fireEvent.dragOver(zone(), { dataTransfer: { files: [], types: ['Files'] } });
   expect([enter, over]).toEqual([false, false]);
-  expect(zone().className).toContain('border-primary');
+  expect(area().className).toContain('border-primary');
   expect(drop([])).toBe(false);
-  expect(zone().className).not.toContain('bg-primary/10');
+  expect(area().className).not.toContain('bg-primary/10');
 });

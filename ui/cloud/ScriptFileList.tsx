@@ -1,7 +1,8 @@
 import { FileText, LoaderCircle, TriangleAlert, Upload, X } from 'lucide-react';
-import { useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
+import { useId, useRef, useState, type DragEvent } from 'react';
 
 import { cn } from '../components/cn';
+import { errorTone } from '../components/errorTone';
 import { formatFileSize, readScriptFiles, SCRIPT_FILE_ACCEPT, scriptWordCount, type ScriptFile } from './scriptFiles';
 
 export interface ScriptFileListProps {
@@ -25,6 +26,7 @@ export function ScriptFileList({ files, onFilesChange, onRemoveFile }: ScriptFil
   // so that two drops in quick succession both stay.
   const latest = useRef(files);
   latest.current = files;
+  const hints = useId();
 
   const addFiles = async (chosen: readonly File[]) => {
     if (chosen.length === 0) return;
@@ -39,11 +41,6 @@ export function ScriptFileList({ files, onFilesChange, onRemoveFile }: ScriptFil
   };
 
   const openChooser = () => chooser.current?.click();
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key !== 'Enter' && event.key !== ' ') return;
-    event.preventDefault();
-    openChooser();
-  };
   // Consumed, so that the webview neither opens nor navigates to the files.
   const consume = (event: DragEvent) => {
     event.preventDefault();
@@ -52,13 +49,10 @@ export function ScriptFileList({ files, onFilesChange, onRemoveFile }: ScriptFil
 
   return (
     <div className="flex flex-col gap-3">
+      {/* The zone takes clicks and drops; its button, named by its title, is
+          what the keyboard and assistive technology reach. */}
       <div
-        role="button"
-        tabIndex={0}
-        aria-label="Carregar roteiros"
-        aria-busy={reading > 0}
         onClick={openChooser}
-        onKeyDown={onKeyDown}
         onDragEnter={(event) => {
           consume(event);
           setDragging(true);
@@ -78,18 +72,21 @@ export function ScriptFileList({ files, onFilesChange, onRemoveFile }: ScriptFil
         }}
         className={cn(
           'flex cursor-pointer flex-col items-center gap-2 rounded-2xl border-2 border-dashed px-6 py-10 text-center transition-colors',
-          'focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-primary',
           dragging ? 'border-primary bg-primary/10' : 'border-border hover:border-primary/60 hover:bg-surface-hover/40',
         )}
       >
-        {reading > 0 ? (
-          <LoaderCircle className="size-10 animate-spin text-primary" aria-hidden="true" />
-        ) : (
-          <Upload className={cn('size-10', dragging ? 'text-primary' : 'text-text-muted')} aria-hidden="true" />
-        )}
-        <span className="text-lg font-semibold text-text">Carregar Roteiros</span>
-        <span className="text-sm text-text-muted">Arraste e solte ou clique para selecionar</span>
-        <span className="text-xs text-text-muted">Formatos: .txt, .docx, .doc</span>
+        <button type="button" aria-label="Carregar roteiros" aria-describedby={hints} aria-busy={reading > 0} className="flex flex-col items-center gap-2 rounded-lg">
+          {reading > 0 ? (
+            <LoaderCircle className="size-10 animate-spin text-primary" aria-hidden="true" />
+          ) : (
+            <Upload className={cn('size-10', dragging ? 'text-primary' : 'text-text-muted')} aria-hidden="true" />
+          )}
+          <span className="text-lg font-semibold text-text">Carregar Roteiros</span>
+        </button>
+        <span id={hints} className="flex flex-col items-center gap-2">
+          <span className="text-sm text-text-muted">Arraste e solte ou clique para selecionar</span>
+          <span className="text-xs text-text-muted">Formatos: .txt, .docx, .doc</span>
+        </span>
       </div>
       <input
         ref={chooser}
@@ -106,8 +103,8 @@ export function ScriptFileList({ files, onFilesChange, onRemoveFile }: ScriptFil
         }}
       />
       {notice && (
-        <p role="alert" className="flex items-start gap-2 rounded-xl border border-primary/50 bg-primary/10 px-4 py-3 text-sm text-text">
-          <TriangleAlert className="mt-0.5 size-4 shrink-0 text-primary" aria-hidden="true" />
+        <p role="alert" className={cn('flex items-start gap-2 rounded-xl border px-4 py-3 text-sm text-text', errorTone)}>
+          <TriangleAlert className="mt-0.5 size-4 shrink-0 text-red-600 dark:text-red-400" aria-hidden="true" />
           {notice}
         </p>
       )}

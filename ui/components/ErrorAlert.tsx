@@ -1,17 +1,20 @@
-import { X } from 'lucide-react';
+import { TriangleAlert, X } from 'lucide-react';
+
+import { cn } from './cn';
+import { errorTone } from './errorTone';
 
 interface ErrorAlertProps {
   message: string;
   onDismiss: () => void;
 }
 
-// The dismissable message box of the local modes; the dismiss button comes
+// The dismissable error box of the local modes; the dismiss button comes
 // first so that keyboard users reach it before the text.
 export function ErrorAlert({ message, onDismiss }: ErrorAlertProps) {
   return (
     <div
       role="alert"
-      className="flex items-center gap-3 rounded-xl border border-border bg-surface-hover px-5 py-3 text-sm text-text dark:border-border/50 dark:bg-surface-hover/40"
+      className={cn('flex items-center gap-3 rounded-xl border px-5 py-3 text-sm text-text', errorTone)}
     >
       <button
         type="button"
@@ -22,6 +25,7 @@ export function ErrorAlert({ message, onDismiss }: ErrorAlertProps) {
       >
         <X className="size-4" aria-hidden="true" />
       </button>
+      <TriangleAlert className="size-4 shrink-0 text-red-600 dark:text-red-400" aria-hidden="true" />
       <span className="min-w-0 break-words whitespace-pre-line">{message}</span>
     </div>
   );

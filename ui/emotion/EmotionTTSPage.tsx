@@ -75,11 +75,13 @@ function InfoCard({ icon, title, children }: { icon: string; title: string; chil
   );
 }
 
+// Read as one image named by its notice, not as the pill's words.
 function QuotaChip() {
   return (
     <span
       className="inline-flex w-fit items-center gap-1 rounded-full border border-border bg-background/60 px-3 py-1 text-[11px] text-text-muted"
       title="Billing/pagamento e limites sao aplicados ao projeto Google Cloud, nao a cada API key. Varias chaves do mesmo projeto compartilham a mesma cota."
+      role="img"
       aria-label="Aviso: billing e limites sao por projeto Google Cloud, nao por API key."
     >
       <span aria-hidden="true">⚠️</span>

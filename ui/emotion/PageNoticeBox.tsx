@@ -1,11 +1,12 @@
 import { CheckCircle2, Flame, Sparkles } from 'lucide-react';
 
 import { cn } from '../components/cn';
+import { errorTone } from '../components/errorTone';
 import type { PageNotice } from './pageNotice';
 
 const tone: Record<PageNotice['type'], string> = {
   success: 'border-success/50 bg-success/10',
-  error: 'border-red-500/50 bg-red-500/10',
+  error: errorTone,
   warning: 'border-amber-500/50 bg-amber-500/10',
   info: 'border-info/50 bg-info/10',
 };

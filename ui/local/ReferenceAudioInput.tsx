@@ -6,6 +6,7 @@ import { AlertTriangle, CheckCircle2, LoaderCircle, Mic, Trash2, Upload } from '
 import { useEffect, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 
 import { cn } from '../components/cn';
+import { errorTone } from '../components/errorTone';
 import { errorText } from '../lib/errorText';
 import { prepareReferenceAudio } from './prepareReferenceAudio';
 import type { ReferenceAudioAnalysis } from './referenceAudioChecks';
@@ -113,12 +114,6 @@ export function ReferenceAudioInput({ id, value, onChange, consentAccepted = tru
     tabRefs.current[other]?.focus();
   }
 
-  function onAreaKey(event: KeyboardEvent<HTMLDivElement>) {
-    if (event.key !== 'Enter' && event.key !== ' ') return;
-    event.preventDefault();
-    inputRef.current?.click();
-  }
-
   function onDrop(event: DragEvent<HTMLDivElement>) {
     event.preventDefault();
     prepareUpload(event.dataTransfer.files[0]);
@@ -170,29 +165,33 @@ export function ReferenceAudioInput({ id, value, onChange, consentAccepted = tru
 
       <div role="tabpanel" id={panelId} aria-labelledby={`${id}-tab-${tab}`}>
         {tab === 'upload' ? (
+          // The area takes clicks and drops; its button, named by what it
+          // shows, is what the keyboard reaches.
           <div
-            role="button"
-            tabIndex={0}
+            role="group"
             aria-label="Selecionar áudio de referência"
             aria-busy={busy}
             onClick={() => inputRef.current?.click()}
-            onKeyDown={onAreaKey}
             onDragOver={(event) => event.preventDefault()}
             onDrop={onDrop}
-            className="flex cursor-pointer flex-col items-center gap-2 rounded-xl border border-dashed border-border px-4 py-6 text-center transition-colors hover:border-primary hover:bg-primary/5 focus-visible:border-primary focus-visible:outline-none"
+            className="flex cursor-pointer flex-col items-center gap-2 rounded-xl border border-dashed border-border px-4 py-6 text-center transition-colors hover:border-primary hover:bg-primary/5"
           >
-            {busy ? (
-              <span className="flex items-center gap-2 text-sm font-semibold">
-                <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" />
-                Analisando e preparando áudio...
-              </span>
-            ) : (
-              <span className="flex items-center gap-2 text-sm font-semibold break-all">
-                <Upload className="size-4 shrink-0 text-primary" aria-hidden="true" />
-                {value ? value.name : 'Arraste ou clique para selecionar'}
-              </span>
-            )}
-            <span className="text-xs text-text-muted">WAV, MP3, OGG, WebM, M4A, AAC ou FLAC · 3 a 10 segundos · até 20 MB</span>
+            <button type="button" aria-describedby={`${id}-hint`} className="flex items-center gap-2 rounded-md text-sm font-semibold break-all">
+              {busy ? (
+                <>
+                  <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" />
+                  Analisando e preparando áudio...
+                </>
+              ) : (
+                <>
+                  <Upload className="size-4 shrink-0 text-primary" aria-hidden="true" />
+                  {value ? value.name : 'Arraste ou clique para selecionar'}
+                </>
+              )}
+            </button>
+            <span id={`${id}-hint`} className="text-xs text-text-muted">
+              WAV, MP3, OGG, WebM, M4A, AAC ou FLAC · 3 a 10 segundos · até 20 MB
+            </span>
           </div>
         ) : (
           <VoiceRecorderTab recorder={recorder} error={shownError} />
@@ -228,7 +227,7 @@ export function ReferenceAudioInput({ id, value, onChange, consentAccepted = tru
       {value && analysis ? <AnalysisLine analysis={analysis} /> : null}
 
       {tab === 'upload' && shownError ? (
-        <p role="alert" className="rounded-xl border border-border bg-surface-hover px-4 py-3 text-sm text-text dark:border-border/50 dark:bg-surface-hover/40">
+        <p role="alert" className={cn('rounded-xl border px-4 py-3 text-sm text-text', errorTone)}>
           {shownError}
         </p>
       ) : null}

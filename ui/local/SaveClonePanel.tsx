@@ -3,6 +3,7 @@ import { useId } from 'react';
 
 import { secondaryButton } from '../components/buttonStyles';
 import { cn } from '../components/cn';
+import { errorTone } from '../components/errorTone';
 import { LiquidMetalButton } from '../components/LiquidMetalButton';
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
 import type { AudioFormat } from './audioDownload';
@@ -53,7 +54,7 @@ function TestBox(props: SaveClonePanelProps) {
         className={cn(input, 'resize-y leading-relaxed')}
       />
       {props.testError ? (
-        <p role="alert" className="rounded-xl border border-primary/50 bg-primary/10 px-4 py-2.5 text-sm text-text">
+        <p role="alert" className={cn('rounded-xl border px-4 py-2.5 text-sm text-text', errorTone)}>
           {props.testError}
         </p>
       ) : null}

@@ -3,6 +3,7 @@ import { useId, type ReactNode } from 'react';
 
 import { secondaryButton } from '../components/buttonStyles';
 import { cn } from '../components/cn';
+import { errorTone } from '../components/errorTone';
 import { LiquidMetalButton } from '../components/LiquidMetalButton';
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
 import type { UserPreset } from '../lib/backendRecords';
@@ -161,7 +162,7 @@ function CreatedVoices({ presets, onReopenPreset }: Pick<VoiceDesignPanelProps, 
         {presets.map((preset) => (
           <li key={preset.name} className="flex items-center justify-between gap-3 rounded-xl border border-border px-4 py-3">
             <div className="min-w-0">
-              <p className="truncate text-sm font-semibold">{preset.name}</p>
+              <h4 className="truncate text-sm font-semibold">{preset.name}</h4>
               <p className="truncate text-xs text-text-muted">{preset.description || preset.voice_design?.language_label || 'Voice design'}</p>
             </div>
             <button type="button" onClick={() => onReopenPreset(preset)} aria-label={`Reabrir ${preset.name}`} className={cn(secondaryButton, 'px-3 py-1.5 text-xs')}>
@@ -226,7 +227,7 @@ export function VoiceDesignPanel(props: VoiceDesignPanelProps) {
         <ProfileBox {...props} />
 
         {props.error ? (
-          <p role="alert" className="rounded-xl border border-primary/50 bg-primary/10 px-4 py-2.5 text-sm text-text">
+          <p role="alert" className={cn('rounded-xl border px-4 py-2.5 text-sm text-text', errorTone)}>
             {props.error}
           </p>
         ) : null}

@@ -1,5 +1,5 @@
 import { LoaderCircle, Play, Smile, Trash2, Type, WandSparkles } from 'lucide-react';
-import type { KeyboardEvent, MouseEvent, ReactNode } from 'react';
+import type { KeyboardEvent, ReactNode } from 'react';
 
 import { cn } from '../components/cn';
 import type { VoiceFilter } from '../lib/appPreferences';
@@ -27,47 +27,45 @@ const FILTERS: readonly { filter: VoiceFilter; label: string }[] = [
   { filter: 'M', label: '♂ Masculino' },
 ];
 
-// Inner buttons act alone: they neither select their card nor let its keys through.
-const alone = (action: () => void) => ({
-  onClick: (event: MouseEvent) => {
-    event.stopPropagation();
-    action();
-  },
-  onKeyDown: (event: KeyboardEvent) => event.stopPropagation(),
-});
-
 const iconButton =
-  'inline-flex size-8 shrink-0 items-center justify-center rounded-full border border-border text-text-muted transition-colors hover:border-primary hover:text-primary';
+  'relative inline-flex size-8 shrink-0 items-center justify-center rounded-full border border-border text-text-muted transition-colors hover:border-primary hover:text-primary';
 
 function PreviewButton({ playing, onPress }: { playing: boolean; onPress: () => void }) {
   return (
-    <button type="button" title="Ouvir prévia" aria-label="Ouvir prévia" aria-pressed={playing} className={iconButton} {...alone(onPress)}>
+    <button type="button" title="Ouvir prévia" aria-label="Ouvir prévia" aria-pressed={playing} className={iconButton} onClick={onPress}>
       {playing ? <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" /> : <Play className="size-4" aria-hidden="true" />}
     </button>
   );
 }
 
-function VoiceCard({ selected, label, onSelect, children }: { selected: boolean; label: string; onSelect: () => void; children: ReactNode }) {
+// The card's name is its selecting button, stretched over the whole card so
+// that a click anywhere selects; the card's other buttons are its siblings,
+// drawn above it, and act alone. Enter and Space stay with the card.
+function VoiceCard({ selected, label, onSelect, title, actions, children }: { selected: boolean; label: string; onSelect: () => void; title: ReactNode; actions: ReactNode; children?: ReactNode }) {
   return (
-    <div
-      role="button"
-      tabIndex={0}
-      aria-pressed={selected}
-      aria-label={label}
-      onClick={onSelect}
-      onKeyDown={(event) => {
-        if (event.key !== 'Enter' && event.key !== ' ') return;
-        event.preventDefault();
-        event.stopPropagation();
-        onSelect();
-      }}
+    <li
       className={cn(
-        'flex min-w-0 cursor-pointer flex-col gap-2 rounded-xl border bg-background p-3 text-left transition-colors focus-visible:outline-2 focus-visible:outline-primary',
+        'relative flex min-w-0 cursor-pointer flex-col gap-2 rounded-xl border bg-background p-3 text-left transition-colors',
         selected ? 'border-primary bg-primary/10 shadow-sm dark:bg-primary/15' : 'border-border/70 hover:border-primary/60 dark:border-white/10',
       )}
     >
+      <div className="flex items-center gap-2">
+        <button
+          type="button"
+          aria-pressed={selected}
+          aria-label={label}
+          onClick={onSelect}
+          onKeyDown={(event: KeyboardEvent) => {
+            if (event.key === 'Enter' || event.key === ' ') event.stopPropagation();
+          }}
+          className="flex min-w-0 flex-1 items-center gap-2 text-left after:absolute after:inset-0 after:rounded-xl"
+        >
+          {title}
+        </button>
+        {actions}
+      </div>
       {children}
-    </div>
+    </li>
   );
 }
 
@@ -84,7 +82,7 @@ function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId
     );
   }
   return (
-    <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4">
+    <ul className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4">
       {presets.map((preset) => {
         const preview = preset.preview_file ? savedVoicePreview(preset.preview_file) : null;
         return (
@@ -93,20 +91,22 @@ function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId
             label={preset.name}
             selected={selectedVoice === preset.name && selectedVoiceSource === 'user'}
             onSelect={() => onSelect(preset.name, 'user')}
+            title={<span className="min-w-0 flex-1 truncate text-sm font-semibold">{preset.name}</span>}
+            actions={
+              <>
+                {preview ? <PreviewButton playing={previewingId === preview.id} onPress={() => onPreview(preview.id, preview.file)} /> : null}
+                <button type="button" title="Remover template" aria-label="Remover template" className={iconButton} onClick={() => onDeletePreset(preset.name)}>
+                  <Trash2 className="size-4" aria-hidden="true" />
+                </button>
+              </>
+            }
           >
-            <div className="flex items-center gap-2">
-              <span className="min-w-0 flex-1 truncate text-sm font-semibold">{preset.name}</span>
-              {preview ? <PreviewButton playing={previewingId === preview.id} onPress={() => onPreview(preview.id, preview.file)} /> : null}
-              <button type="button" title="Remover template" aria-label="Remover template" className={iconButton} {...alone(() => onDeletePreset(preset.name))}>
-                <Trash2 className="size-4" aria-hidden="true" />
-              </button>
-            </div>
             {preset.description ? <p className="line-clamp-2 text-xs leading-relaxed text-text-muted">{preset.description}</p> : null}
             {preset.source === 'voice_design' && preset.voice_design ? (
               <button
                 type="button"
-                className="inline-flex items-center gap-1.5 self-start rounded-full border border-border px-2.5 py-1 text-xs font-medium transition-colors hover:border-primary hover:text-primary"
-                {...alone(() => onReopenVoiceDesign(preset))}
+                className="relative inline-flex items-center gap-1.5 self-start rounded-full border border-border px-2.5 py-1 text-xs font-medium transition-colors hover:border-primary hover:text-primary"
+                onClick={() => onReopenVoiceDesign(preset)}
               >
                 <WandSparkles className="size-3.5" aria-hidden="true" />
                 Reabrir em Criar voz por descrição
@@ -116,7 +116,7 @@ function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId
           </VoiceCard>
         );
       })}
-    </div>
+    </ul>
   );
 }
 
@@ -130,19 +130,25 @@ function PackagedVoices({ voices, filter, selectedVoice, previewingId, onSelect,
     );
   }
   return (
-    <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 md:grid-cols-3 lg:grid-cols-4 xl:grid-cols-5">
+    <ul className="grid grid-cols-1 gap-3 sm:grid-cols-2 md:grid-cols-3 lg:grid-cols-4 xl:grid-cols-5">
       {filterPackagedVoices(voices, filter).map((name) => (
-        <VoiceCard key={name} label={name} selected={selectedVoice === name} onSelect={() => onSelect(name, 'pack')}>
-          <div className="flex items-center gap-2">
-            <span aria-hidden="true" className="text-base text-primary">
-              {genderSymbol(name)}
-            </span>
-            <span className="min-w-0 flex-1 truncate text-sm font-semibold">{name}</span>
-            <PreviewButton playing={previewingId === name} onPress={() => onPreview(name)} />
-          </div>
-        </VoiceCard>
+        <VoiceCard
+          key={name}
+          label={name}
+          selected={selectedVoice === name}
+          onSelect={() => onSelect(name, 'pack')}
+          title={
+            <>
+              <span aria-hidden="true" className="text-base text-primary">
+                {genderSymbol(name)}
+              </span>
+              <span className="min-w-0 flex-1 truncate text-sm font-semibold">{name}</span>
+            </>
+          }
+          actions={<PreviewButton playing={previewingId === name} onPress={() => onPreview(name)} />}
+        />
       ))}
-    </div>
+    </ul>
   );
 }
 

@@ -6,6 +6,7 @@
 import { LoaderCircle, Mic, RotateCcw, Square } from 'lucide-react';
 
 import { cn } from '../components/cn';
+import { errorTone } from '../components/errorTone';
 import type { VoiceRecorder } from './useVoiceRecorder';
 import { MAX_RECORDING_SECONDS, SUGGESTED_SENTENCE } from './voiceRecorder';
 
@@ -85,7 +86,7 @@ export function VoiceRecorderTab({ recorder, error }: { recorder: VoiceRecorder;
           <LiveArea recorder={recorder} />
         </div>
         {error ? (
-          <p role="alert" className="rounded-xl border border-border bg-surface-hover px-4 py-3 text-center text-sm text-text dark:border-border/50 dark:bg-surface-hover/40">
+          <p role="alert" className={cn('rounded-xl border px-4 py-3 text-center text-sm text-text', errorTone)}>
             {error}
           </p>
         ) : null}
