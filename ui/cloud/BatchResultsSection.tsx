@@ -123,10 +123,17 @@ function ResultCard({ result, position, busy, regenerating, player, onSave, onRe
 
       {recovery && (
         <div role="alert" className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-primary/50 bg-primary/10 px-4 py-3 text-sm text-text">
-          <p>
-            <strong>{`Geração interrompida na etapa ${recovery.failedChunkIndex + 1} de ${recovery.chunkPlan.length}.`}</strong>
-            {' O áudio parcial foi salvo; as etapas concluídas não serão refeitas.'}
-          </p>
+          <div className="min-w-0 flex-1">
+            <p>
+              <strong>{`Geração interrompida na etapa ${recovery.failedChunkIndex + 1} de ${recovery.chunkPlan.length}.`}</strong>
+              {' O áudio parcial foi salvo; as etapas concluídas não serão refeitas.'}
+            </p>
+            {recovery.errorMessage && (
+              <p className="mt-1 text-xs break-words text-text-muted">
+                <bdi>{recovery.errorMessage}</bdi>
+              </p>
+            )}
+          </div>
           <Button type="button" variant="outline" size="sm" disabled={busy} onClick={onResume} className="gap-1.5">
             <RotateCw className="size-4" aria-hidden="true" />
             {`Retomar da etapa ${recovery.failedChunkIndex + 1}`}
