@@ -208,6 +208,8 @@ describe('the voice library', () => {
     const clara = found.locator(':scope > li').first();
     await clara.getByRole('button', { name: 'Ouvir amostra' }).click();
     await runUntilVisible(page, clara.getByRole('heading', { name: 'Amostra de Clara' }));
+    const fresh = clara.getByLabel('Ouvir amostra de Clara');
+    await expect.poll(() => fresh.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0]), { timeout: 20_000 }).toEqual([false, true]);
     expect((await speechRequests()).map((entry) => [spoken(entry).text, spokenVoice(entry), entry.http])).toEqual([['Olá! Esta é uma breve amostra da minha voz.', 'pt-br-clara', 200]]);
     await clara.getByLabel('Nome na sua biblioteca').fill('Clara do podcast');
     await clara.getByRole('button', { name: 'Salvar voz e amostra' }).click();
@@ -222,8 +224,9 @@ describe('the voice library', () => {
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     await listed(['Clara do podcast', 'Davi', 'Ravi']);
     await clara.getByRole('button', { name: 'Ouvir salva' }).click();
+    // the press starts it: nothing here asks it to play
     const sample = clara.getByLabel('Ouvir amostra de Clara do podcast');
-    expect(await sample.evaluate(async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 1]))).toEqual([false, true]);
+    await expect.poll(() => sample.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0, audio.duration > 1]), { timeout: 20_000 }).toEqual([false, true, true]);
     expect((await gemini.standin.log()).map((entry) => entry.route)).toEqual([]);
     await page.context().close();
   }, 120_000);
