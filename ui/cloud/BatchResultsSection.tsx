@@ -1,7 +1,9 @@
 import { Archive, Download, Pause, Play, RotateCw } from 'lucide-react';
 import { useState } from 'react';
 
+import { OutsideName } from '../components/OutsideName';
 import { errorText } from '../lib/errorText';
+import { plainName } from '../lib/plainName';
 import { formatPlaybackTime } from '../lib/playbackTime';
 import { saveBlob } from '../lib/saveFile';
 import { AudioSpectrum } from './AudioSpectrum';
@@ -106,10 +108,12 @@ function ResultCard({ result, position, busy, regenerating, player, onSave, onRe
   const status = isPlaying ? 'Reproduzindo' : isActive ? 'Pausado' : playable ? 'Pronto para ouvir' : 'Audio indisponivel';
 
   return (
-    <li aria-label={result.fileName} className="flex flex-col gap-4 rounded-2xl border border-border bg-background/60 p-4">
+    <li aria-label={plainName(result.fileName)} className="flex flex-col gap-4 rounded-2xl border border-border bg-background/60 p-4">
       <div className="flex items-start gap-3">
         <div className="min-w-0 flex-1">
-          <p className="line-clamp-2 font-semibold break-words text-text">{result.fileName}</p>
+          <p className="line-clamp-2 font-semibold break-words text-text">
+            <OutsideName>{result.fileName}</OutsideName>
+          </p>
           <p className="mt-1 text-xs text-text-muted">{`Voz ${result.voice} - ${extension} - ${formatPlaybackTime(duration)} - ${count}`}</p>
         </div>
         <Button type="button" variant="ghost" size="icon" title={playable ? 'Ouvir' : 'Audio indisponivel'} aria-label={isPlaying ? 'Pausar' : 'Ouvir'} onClick={() => player.togglePlay(position)}>
@@ -130,7 +134,7 @@ function ResultCard({ result, position, busy, regenerating, player, onSave, onRe
             </p>
             {recovery.errorMessage && (
               <p className="mt-1 text-xs break-words text-text-muted">
-                <bdi>{recovery.errorMessage}</bdi>
+                <OutsideName>{recovery.errorMessage}</OutsideName>
               </p>
             )}
           </div>

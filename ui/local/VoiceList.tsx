@@ -2,8 +2,10 @@ import { LoaderCircle, Play, Smile, Trash2, Type, WandSparkles } from 'lucide-re
 import type { KeyboardEvent, MouseEvent, ReactNode } from 'react';
 
 import { cn } from '../components/cn';
+import { OutsideName } from '../components/OutsideName';
 import type { VoiceFilter } from '../lib/appPreferences';
 import type { UserPreset } from '../lib/backendRecords';
+import { plainName } from '../lib/plainName';
 import { filterPackagedVoices, genderSymbol, savedVoicePreview, type VoiceSource } from './voices';
 
 export interface VoiceListProps {
@@ -90,18 +92,24 @@ function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId
         return (
           <VoiceCard
             key={preset.name}
-            label={preset.name}
+            label={plainName(preset.name)}
             selected={selectedVoice === preset.name && selectedVoiceSource === 'user'}
             onSelect={() => onSelect(preset.name, 'user')}
           >
             <div className="flex items-center gap-2">
-              <span className="min-w-0 flex-1 truncate text-sm font-semibold">{preset.name}</span>
+              <span className="min-w-0 flex-1 truncate text-sm font-semibold">
+                <OutsideName>{preset.name}</OutsideName>
+              </span>
               {preview ? <PreviewButton playing={previewingId === preview.id} onPress={() => onPreview(preview.id, preview.file)} /> : null}
               <button type="button" title="Remover template" aria-label="Remover template" className={iconButton} {...alone(() => onDeletePreset(preset.name))}>
                 <Trash2 className="size-4" aria-hidden="true" />
               </button>
             </div>
-            {preset.description ? <p className="line-clamp-2 text-xs leading-relaxed text-text-muted">{preset.description}</p> : null}
+            {preset.description ? (
+              <p className="line-clamp-2 text-xs leading-relaxed text-text-muted">
+                <OutsideName>{preset.description}</OutsideName>
+              </p>
+            ) : null}
             {preset.source === 'voice_design' && preset.voice_design ? (
               <button
                 type="button"
@@ -132,12 +140,14 @@ function PackagedVoices({ voices, filter, selectedVoice, previewingId, onSelect,
   return (
     <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 md:grid-cols-3 lg:grid-cols-4 xl:grid-cols-5">
       {filterPackagedVoices(voices, filter).map((name) => (
-        <VoiceCard key={name} label={name} selected={selectedVoice === name} onSelect={() => onSelect(name, 'pack')}>
+        <VoiceCard key={name} label={plainName(name)} selected={selectedVoice === name} onSelect={() => onSelect(name, 'pack')}>
           <div className="flex items-center gap-2">
             <span aria-hidden="true" className="text-base text-primary">
               {genderSymbol(name)}
             </span>
-            <span className="min-w-0 flex-1 truncate text-sm font-semibold">{name}</span>
+            <span className="min-w-0 flex-1 truncate text-sm font-semibold">
+              <OutsideName>{name}</OutsideName>
+            </span>
             <PreviewButton playing={previewingId === name} onPress={() => onPreview(name)} />
           </div>
         </VoiceCard>
