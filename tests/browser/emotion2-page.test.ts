@@ -172,6 +172,36 @@ describe('the voice library', () => {
     await expect(favourites.count()).resolves.toBe(0);
     await page.context().close();
   }, 120_000);
+  test('a catalogue voice whose name would reverse the text is shown isolated and without its control characters: the summary line stays in order', async () => {
+    await gemini.standin.script({ catalogue: [{ id: 'pt-br-ana', display_name: 'Ana \u202Eoiráv', description: 'Voz \u202Equente', language_code: 'pt-BR' }] });
+    const page = await openPage();
+    await page.getByRole('button', { name: 'Trocar voz' }).click();
+    const found = library(page).getByRole('list', { name: 'Vozes encontradas' });
+    await runUntilVisible(page, found.getByText('Ana oiráv', { exact: true }));
+    await found.locator(':scope > li').first().getByRole('button', { name: 'Usar voz' }).click();
+    const summary = page.getByLabel('Resumo da geração');
+    await expect(summary.textContent()).resolves.toMatch(/^Na próxima geração: Ana oiráv · gemini-3\.8-flash-lite-tts · /);
+    expect(await page.evaluate(() => document.body.textContent!.includes('\u202E'))).toBe(false);
+    // left to right as written: each piece starts right of the one before, and the
+    // model's id reads from its first letter on
+    const order = await summary.evaluate((line) => {
+      const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+      const at = (node: Node, index: number) => {
+        const range = document.createRange();
+        range.setStart(node, index);
+        range.setEnd(node, index + 1);
+        return range.getBoundingClientRect().left;
+      };
+      const nodes: Node[] = [];
+      while (walker.nextNode()) nodes.push(walker.currentNode);
+      const tail = nodes[nodes.length - 1];
+      const model = tail.textContent!.indexOf('gemini');
+      return { starts: nodes.map((node) => at(node, 0)), model: [at(tail, model), at(tail, model + 6)] };
+    });
+    expect(order.starts).toEqual([...order.starts].sort((a, b) => a - b));
+    expect(order.model[0]).toBeLessThan(order.model[1]);
+    await page.context().close();
+  }, 120_000);
   test('the catalogue is listed by language and searched; a sample heard and saved under a name of the user’s own plays again after a reload with no request', async () => {
     const page = await openPage();
     await page.getByRole('button', { name: 'Trocar voz' }).click();
