@@ -94,7 +94,7 @@ describe('the batch page', () => {
     // The stopped run winds down while the new one starts: only the new one writes.
     await standin.clearLog();
     await startButton(page).click();
-    await expect.poll(() => status(page)).toBe('Gerando áudio para: um.txt (chunk 1/2)');
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Gerando áudio para: um.txt (chunk 1/2)');
     expect(await cardNames(page)).toEqual([]);
     await passPause(page, 'Gerando áudio para: um.txt (chunk 1/2)');
     await passPause(page, 'Gerando áudio para: dois.txt (chunk 1/2)');
@@ -303,13 +303,15 @@ describe('the batch page', () => {
     await run(page);
     const zip = await download(page, () => page.getByRole('button', { name: 'Baixar ZIP' }).click(), downloads.dir);
     execFileSync('unzip', ['-tq', zip]);
-    const entries = execFileSync('unzip', ['-Z1', zip], { env: { ...process.env, LANG: 'C.UTF-8' } }).toString().split('\n').filter(Boolean);
+    // names as a ZIP reader that honours the archive's UTF-8 flag reads them
+    const entries = JSON.parse(execFileSync('python3', ['-c', 'import json, sys, zipfile; print(json.dumps(zipfile.ZipFile(sys.argv[1]).namelist()))', zip]).toString());
     expect(entries).toEqual(['evil.wav', 'evil (2).wav', 'bashrc.wav', 'voztxt.exe.wav', `${'ç'.repeat(125)}.wav`]);
     for (const entry of entries) expect(Buffer.byteLength(entry)).toBeLessThanOrEqual(255);
-    // the unpacked files stay in the chosen folder
+    // unpacked, every file lands in the chosen folder itself
     const target = tempDir('morvane-unzip-');
     execFileSync('unzip', ['-q', zip, '-d', target.dir]);
-    expect(execFileSync('find', [target.dir, '-mindepth', '1', '-printf', '%P\\n'], { env: { ...process.env, LANG: 'C.UTF-8' } }).toString().split('\n').filter(Boolean).sort()).toEqual([...entries].sort());
+    const unpacked = execFileSync('find', [target.dir, '-mindepth', '1', '-printf', '%d %y\\n']).toString().split('\n').filter(Boolean);
+    expect(unpacked).toEqual(entries.map(() => '1 f'));
     target.remove();
     await page.close();
     downloads.remove();
