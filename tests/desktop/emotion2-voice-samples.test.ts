@@ -26,7 +26,7 @@ const sampleScenario = (row: string, button: string, afterwards: string) => `
   const rows = () => [...document.querySelectorAll('[aria-label="Vozes encontradas"] > li')];
   const panel = () => document.querySelector('section[aria-labelledby="emotiontts2-library-heading"]');
   const voice = await until(() => rows().find((item) => item.querySelector('p')?.textContent === ${JSON.stringify(row)}), 'the voice ${row}')
-    .catch((error) => { throw new Error(String(error) + ' in: ' + (panel()?.textContent ?? 'no library').slice(0, 600)); });
+    .catch((error) => { throw new Error(String(error) + ' in: ' + (panel()?.textContent ?? 'no library').slice(-700)); });
   const sampleButton = await until(() => [...voice.querySelectorAll('button')].find((item) => item.textContent === ${JSON.stringify(button)}), 'the button ${button}');
   await press(sampleButton);
   const player = await until(() => voice.querySelector('audio'), 'the sample player');
