@@ -94,7 +94,7 @@ describe('the batch page', () => {
     // The stopped run winds down while the new one starts: only the new one writes.
     await standin.clearLog();
     await startButton(page).click();
-    await expect.poll(() => status(page)).toBe('Gerando áudio para: um.txt (chunk 1/2)');
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Gerando áudio para: um.txt (chunk 1/2)');
     expect(await cardNames(page)).toEqual([]);
     await passPause(page, 'Gerando áudio para: um.txt (chunk 1/2)');
     await passPause(page, 'Gerando áudio para: dois.txt (chunk 1/2)');
@@ -197,6 +197,122 @@ describe('the batch page', () => {
     await startButton(page).click();
     await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Erro durante o processamento.: API key not valid. Please pass a valid API key.');
     expect(await cardNames(page)).toEqual([]);
+    await page.close();
+    downloads.remove();
+  });
+
+  // A WAV of the page: a 44-byte head, then the samples.
+  const wavOf = (file: string) => {
+    const bytes = readFileSync(file);
+    return { rate: bytes.readUInt32LE(24), samples: [...new Int16Array(bytes.buffer.slice(bytes.byteOffset + 44, bytes.byteOffset + bytes.length))] };
+  };
+  const pcm = (samples: number[]) => Buffer.from(Int16Array.from(samples).buffer).toString('base64');
+  const run = async (page: Page) => {
+    await startButton(page).click();
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Processo concluído!');
+  };
+
+  test('audio in several parts is saved whole and in order, and audio of 16 kHz is saved at the page’s rate at its own length', async () => {
+    const page = await openPage();
+    const downloads = tempDir('morvane-batch-');
+    await page.evaluate((keys) => window.morvaneBatchRun.saveKeys(keys), KEYS);
+    await addScripts(page, [{ name: 'partes.txt', content: 'Bom dia.' }]);
+    const saved = async () => wavOf(await download(page, () => cards(page).first().getByTitle('Baixar WAV').click(), downloads.dir));
+    const l16 = 'audio/L16;codec=pcm;rate=24000';
+
+    // interactions: two audio blocks of the model's output
+    await standin.script({
+      faults: [{ route: 'interactions', fault: 'answer', http: 200, body: { status: 'completed', outputs: [{ type: 'audio', mime_type: l16, data: pcm([1, -2, 3]) }, { type: 'audio', mime_type: l16, data: pcm([4, -5]) }] } }],
+    });
+    await run(page);
+    expect(await saved()).toEqual({ rate: 24_000, samples: [1, -2, 3, 4, -5] });
+
+    // the fallback's generate content: two inline-data parts of the candidate
+    await standin.script({
+      faults: [
+        { route: 'interactions', fault: 'http_error', http: 404 },
+        { route: 'generateContent', fault: 'answer', http: 200, body: { candidates: [{ finishReason: 'STOP', content: { parts: [{ inlineData: { mimeType: l16, data: pcm([7, 8]) } }, { inlineData: { mimeType: l16, data: pcm([-9, 10, 11]) } }] } }] } },
+      ],
+    });
+    await run(page);
+    expect(await saved()).toEqual({ rate: 24_000, samples: [7, 8, -9, 10, 11] });
+
+    // one second at 16 kHz, its rate named only by its type
+    const second = Array.from({ length: 16_000 }, (_, i) => Math.round(6_000 * Math.sin(i / 10)));
+    await standin.script({ faults: [{ route: 'interactions', fault: 'answer', http: 200, body: { status: 'completed', outputs: [{ type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: pcm(second) }] } }] });
+    await run(page);
+    const resampled = await saved();
+    expect([resampled.rate, resampled.samples.length]).toEqual([24_000, 24_000]);
+    expect(await cards(page).first().innerText()).toMatch(/- 0:01 - 1 etapa\(s\)/);
+    await page.close();
+    downloads.remove();
+  });
+
+  test('each partial result shows why it stopped: a time-out, an unfinished answer, an API error; a resume that made no step says why and claims nothing saved', async () => {
+    const page = await openPage();
+    await page.evaluate((keys) => window.morvaneBatchRun.saveKeys(keys), KEYS);
+    await addScripts(page, [script('tempo'), script('andamento'), script('recusa')]);
+    // the second chunk of each script, in turn
+    const second = 'TRANSCRIPT:\\n,,,,';
+    await standin.script({
+      faults: [
+        { route: 'interactions', fault: 'hang', body_contains: second },
+        { route: 'interactions', fault: 'in_progress', body_contains: second },
+        { route: 'interactions', fault: 'http_error', http: 400, message: 'Texto recusado pela política.', body_contains: second },
+      ],
+    });
+    await startButton(page).click();
+    await passPause(page, 'Gerando áudio para: tempo.txt (chunk 1/2)');
+    await expect.poll(async () => (await standin.log()).filter((entry) => entry.fault === 'hang').length, { timeout: 30_000 }).toBe(1);
+    await page.clock.runFor(120_000);
+    await passPause(page, 'Gerando áudio para: andamento.txt (chunk 1/2)');
+    await passPause(page, 'Gerando áudio para: recusa.txt (chunk 1/2)');
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Alguns roteiros ficaram parciais. Retome-os da etapa indicada sem refazer as anteriores.');
+    const unfinished = 'O Gemini não confirmou a conclusão deste bloco (status: in_progress); ele não será salvo como concluído.';
+    const alerts = await cards(page).getByRole('alert').allInnerTexts();
+    expect(alerts).toHaveLength(3);
+    for (const [alert, reason] of alerts.map((text, i) => [text, ['Timeout na requisicao da API (120s).', unfinished, 'Texto recusado pela política.'][i]])) {
+      expect(alert).toContain('Geração interrompida na etapa 2 de 2.');
+      expect(alert).toContain(reason);
+    }
+
+    // resumed, the step is again unfinished: nothing new is saved, and it says why
+    await standin.script({ faults: [{ route: 'interactions', fault: 'in_progress', errors: [{ message: 'ainda gerando' }] }] });
+    const card = cards(page).nth(1);
+    await card.getByRole('button', { name: 'Retomar da etapa 2' }).click();
+    const again = `${unfinished} Detalhes: ainda gerando`;
+    await expect.poll(() => status(page), { timeout: 30_000 }).toBe(`Não foi possível retomar andamento.wav: ${again}`);
+    expect(await card.getByRole('alert').innerText()).toContain(again);
+    expect(await card.innerText()).toContain('1 de 2 etapa(s)');
+    expect(await page.getByText('salvas', { exact: false }).count()).toBe(0);
+    await page.close();
+  });
+
+  test('the ZIP of results named after hostile scripts holds plain, unique file names that unzip checks', async () => {
+    const page = await openPage();
+    const downloads = tempDir('morvane-batch-');
+    await page.evaluate((keys) => window.morvaneBatchRun.saveKeys(keys), KEYS);
+    const long = 'ç'.repeat(250);
+    await addScripts(page, [
+      { name: '..\\..\\evil.txt', content: 'Um.' },
+      { name: 'evil.txt', content: 'Dois.' },
+      { name: '.bashrc.txt', content: 'Três.' },
+      { name: 'voz\u202Etxt.exe.txt', content: 'Quatro.' },
+      { name: `${long}.txt`, content: 'Cinco.' },
+    ]);
+    await run(page);
+    const zip = await download(page, () => page.getByRole('button', { name: 'Baixar ZIP' }).click(), downloads.dir);
+    execFileSync('unzip', ['-tq', zip]);
+    // names as a ZIP reader that honours the archive's UTF-8 flag reads them
+    const entries = JSON.parse(execFileSync('python3', ['-c', 'import json, sys, zipfile; print(json.dumps(zipfile.ZipFile(sys.argv[1]).namelist()))', zip]).toString());
+    expect(entries).toEqual(['evil.wav', 'evil (2).wav', 'bashrc.wav', 'voztxt.exe.wav', `${'ç'.repeat(125)}.wav`]);
+    for (const entry of entries) expect(Buffer.byteLength(entry)).toBeLessThanOrEqual(255);
+    // unpacked, every file lands in the chosen folder itself
+    const target = tempDir('morvane-unzip-');
+    execFileSync('unzip', ['-q', zip, '-d', target.dir]);
+    const unpacked = execFileSync('find', [target.dir, '-mindepth', '1', '-printf', '%d %y\\n']).toString().split('\n').filter(Boolean);
+    expect(unpacked).toEqual(entries.map(() => '1 f'));
+    target.remove();
     await page.close();
     downloads.remove();
   });

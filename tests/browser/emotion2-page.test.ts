@@ -172,6 +172,36 @@ describe('the voice library', () => {
     await expect(favourites.count()).resolves.toBe(0);
     await page.context().close();
   }, 120_000);
+  test('a catalogue voice whose name would reverse the text is shown isolated and without its control characters: the summary line stays in order', async () => {
+    await gemini.standin.script({ catalogue: [{ id: 'pt-br-ana', display_name: 'Ana \u202Eoiráv', description: 'Voz \u202Equente', language_code: 'pt-BR' }] });
+    const page = await openPage();
+    await page.getByRole('button', { name: 'Trocar voz' }).click();
+    const found = library(page).getByRole('list', { name: 'Vozes encontradas' });
+    await runUntilVisible(page, found.getByText('Ana oiráv', { exact: true }));
+    await found.locator(':scope > li').first().getByRole('button', { name: 'Usar voz' }).click();
+    const summary = page.getByLabel('Resumo da geração');
+    await expect(summary.textContent()).resolves.toMatch(/^Na próxima geração: Ana oiráv · gemini-3\.8-flash-lite-tts · /);
+    expect(await page.evaluate(() => document.body.textContent!.includes('\u202E'))).toBe(false);
+    // left to right as written: each piece starts right of the one before, and the
+    // model's id reads from its first letter on
+    const order = await summary.evaluate((line) => {
+      const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+      const at = (node: Node, index: number) => {
+        const range = document.createRange();
+        range.setStart(node, index);
+        range.setEnd(node, index + 1);
+        return range.getBoundingClientRect().left;
+      };
+      const nodes: Node[] = [];
+      while (walker.nextNode()) nodes.push(walker.currentNode);
+      const tail = nodes[nodes.length - 1];
+      const model = tail.textContent!.indexOf('gemini');
+      return { starts: nodes.map((node) => at(node, 0)), model: [at(tail, model), at(tail, model + 6)] };
+    });
+    expect(order.starts).toEqual([...order.starts].sort((a, b) => a - b));
+    expect(order.model[0]).toBeLessThan(order.model[1]);
+    await page.context().close();
+  }, 120_000);
   test('the catalogue is listed by language and searched; a sample heard and saved under a name of the user’s own plays again after a reload with no request', async () => {
     const page = await openPage();
     await page.getByRole('button', { name: 'Trocar voz' }).click();
@@ -208,6 +238,8 @@ describe('the voice library', () => {
     const clara = found.locator(':scope > li').first();
     await clara.getByRole('button', { name: 'Ouvir amostra' }).click();
     await runUntilVisible(page, clara.getByRole('heading', { name: 'Amostra de Clara' }));
+    const fresh = clara.getByLabel('Ouvir amostra de Clara');
+    await expect.poll(() => fresh.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0]), { timeout: 20_000 }).toEqual([false, true]);
     expect((await speechRequests()).map((entry) => [spoken(entry).text, spokenVoice(entry), entry.http])).toEqual([['Olá! Esta é uma breve amostra da minha voz.', 'pt-br-clara', 200]]);
     await clara.getByLabel('Nome na sua biblioteca').fill('Clara do podcast');
     await clara.getByRole('button', { name: 'Salvar voz e amostra' }).click();
@@ -222,8 +254,9 @@ describe('the voice library', () => {
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     await listed(['Clara do podcast', 'Davi', 'Ravi']);
     await clara.getByRole('button', { name: 'Ouvir salva' }).click();
+    // the press starts it: nothing here asks it to play
     const sample = clara.getByLabel('Ouvir amostra de Clara do podcast');
-    expect(await sample.evaluate(async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 1]))).toEqual([false, true]);
+    await expect.poll(() => sample.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0, audio.duration > 1]), { timeout: 20_000 }).toEqual([false, true, true]);
     expect((await gemini.standin.log()).map((entry) => entry.route)).toEqual([]);
     await page.context().close();
   }, 120_000);

@@ -190,6 +190,29 @@ describe('the key dialog', () => {
     await page.context().close();
   });
 
+  test('opened while the protected store is slow to answer, the dialog says it is loading, never that no key is configured', async () => {
+    const page = await newStandinPage(session.browser, gemini.standin, { theme: 'light', viewport: { width: 1100, height: 800 } });
+    await addStandinBridge(page, { secrets: { gemini_keys: JSON.stringify([key(1), key(2)]) }, holdSecretReads: true });
+    // every text the key list shows while the store has not answered
+    await page.addInitScript(() => {
+      const seen = new Set<string>();
+      (window as any).__keyListTexts = seen;
+      new MutationObserver(() => {
+        const list = document.querySelector('[role="dialog"] section[aria-label="Chaves configuradas"]');
+        if (list) seen.add(list.textContent ?? '');
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    await page.goto(`${session.server.url}/`);
+    await openKeyDialog(page);
+    await expect.poll(() => page.evaluate(() => (window as any).__standin.heldSecretReads())).toBeGreaterThan(0);
+    await expect(dialog(page).getByRole('status').textContent()).resolves.toBe('Carregando chaves salvas...');
+    await page.evaluate(() => (window as any).__standin.releaseSecretReads());
+    await expect.poll(() => shownKeys(page)).toHaveLength(2);
+    const texts: string[] = await page.evaluate(() => [...(window as any).__keyListTexts]);
+    expect(texts.some((text) => text.includes('Nenhuma chave configurada.'))).toBe(false);
+    await page.context().close();
+  });
+
   test.each(['light', 'dark'] as const)('screenshot, %s', async (theme) => {
     const page = await openApp({ theme, secrets: { gemini_keys: JSON.stringify([key(1), key(2), key(3)]) } });
     await openKeyDialog(page);

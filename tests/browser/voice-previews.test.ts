@@ -10,7 +10,7 @@ let browser: Browser;
 
 beforeAll(async () => {
   app = await startAssetServer();
-  browser = await launchChromiumBrowser(['--autoplay-policy=no-user-gesture-required']);
+  browser = await launchChromiumBrowser();
 });
 
 afterAll(async () => {

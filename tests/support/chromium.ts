@@ -3,8 +3,12 @@ import { chromium, type Browser, type BrowserContext } from 'playwright-core';
 import { tempDir } from './process';
 
 // Debian's Chromium, never a downloaded browser, with the flags that keep it
-// off the closed network, and a fresh profile each time.
+// off the closed network, and a fresh profile each time. Media plays only
+// when started inside a press, as in the real window: under Chromium's own
+// default, one press lets every later start through, so a page that leaves
+// playback to autoplay would pass here and stay silent there.
 export const chromiumFlags = [
+  '--autoplay-policy=user-gesture-required',
   '--headless',
   '--no-sandbox',
   '--disable-gpu',

@@ -10,6 +10,8 @@ export interface StandinBridgeOptions {
   secrets?: Record<string, string>;
   // What `read_clipboard_text` answers; without it the command is unknown.
   clipboardText?: string;
+  // Reads of the protected store wait until `__standin.releaseSecretReads()`.
+  holdSecretReads?: boolean;
 }
 
 // A page-side stand-in for the desktop host's bridge object: it records
@@ -28,6 +30,7 @@ function installStandinBridge(options: StandinBridgeOptions) {
   const starts: { resolve: (value: unknown) => void; reject: (reason: unknown) => void }[] = [];
   const secrets = new Map(Object.entries(options.secrets ?? {}));
   const refuse: Record<string, string> = {};
+  let heldReads: (() => void)[] | null = options.holdSecretReads ? [] : null;
   let nextCallback = 1;
 
   for (const key of ['startup_status', 'startup_issue', 'code_version', 'runtime_download_progress']) {
@@ -62,6 +65,7 @@ function installStandinBridge(options: StandinBridgeOptions) {
         case 'app.version':
           return Promise.resolve(options.version ?? '1.0.3-beta.15');
         case 'secure_read_secret':
+          if (heldReads) return new Promise((resolve) => heldReads!.push(() => resolve(secrets.get(args.key as string) ?? null)));
           return Promise.resolve(secrets.get(args.key as string) ?? null);
         case 'secure_store_secret':
           secrets.set(args.key as string, args.value as string);
@@ -100,6 +104,12 @@ function installStandinBridge(options: StandinBridgeOptions) {
     writes,
     removals,
     pendingStarts: () => starts.length,
+    heldSecretReads: () => heldReads?.length ?? 0,
+    releaseSecretReads() {
+      const held = heldReads ?? [];
+      heldReads = null;
+      for (const read of held) read();
+    },
     secrets: () => Object.fromEntries(secrets),
     refuse,
     emit(event: string, payload: unknown) {

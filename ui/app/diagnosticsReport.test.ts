@@ -88,12 +88,18 @@ describe('buildDiagnosticsReport', () => {
         {
           ...warning,
           details: `GET https://generativelanguage.googleapis.com/v1beta/models?key=${key}`,
-          logs: ['MORVANE_BACKEND_RUNTIME_BEARER=tok-123', 'Authorization: Bearer tok-456'],
+          logs: [
+            'MORVANE_BACKEND_RUNTIME_BEARER=tok-123',
+            'Authorization: Bearer tok-456',
+            'HTTPS_PROXY=http://user:pw-321@host:3128',
+            "Falha ao baixar 'https://b.s3.amazonaws.com/r.zip?X-Amz-Date=1&X-Amz-Signature=sig-654': HTTP 403",
+          ],
         },
       ],
-      checks: { env: { MORVANE_MODEL_DOWNLOAD_BEARER: 'tok-789' }, gemini: key },
+      checks: { env: { MORVANE_MODEL_DOWNLOAD_BEARER: 'tok-789', HTTP_PROXY: 'http://u:pw-987@proxy:8080' }, gemini: key },
     });
-    for (const secret of [key, 'tok-123', 'tok-456', 'tok-789']) expect(text).not.toContain(secret);
+    for (const secret of [key, 'tok-123', 'tok-456', 'tok-789', 'pw-321', 'sig-654', 'pw-987']) expect(text).not.toContain(secret);
+    expect(text).toContain('- HTTPS_PROXY=http://user:[oculto]@host:3128');
     expect(text).toContain('- MORVANE_BACKEND_RUNTIME_BEARER=[oculto]');
     expect(text).toContain('"MORVANE_MODEL_DOWNLOAD_BEARER": "[oculto]"');
   });

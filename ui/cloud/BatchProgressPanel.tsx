@@ -1,5 +1,7 @@
 import { cn } from '../components/cn';
+import { OutsideName } from '../components/OutsideName';
 import { ProgressBar } from '../components/ProgressBar';
+import { plainName } from '../lib/plainName';
 
 export interface BatchProgressPanelProps {
   progress: number;
@@ -25,8 +27,8 @@ export function BatchProgressPanel({ progress, status, currentFile, currentChunk
         {status}
       </p>
       {currentFile !== undefined && currentFile !== '' && (
-        <p className="truncate text-center text-xs text-text-muted" title={currentFile}>
-          {currentFile}
+        <p className="truncate text-center text-xs text-text-muted" title={plainName(currentFile)}>
+          <OutsideName>{currentFile}</OutsideName>
           {hasChunk && ` (Chunk ${currentChunk}/${totalChunks})`}
         </p>
       )}

@@ -3,7 +3,9 @@ import { useState } from 'react';
 
 import { cn } from '../components/cn';
 import { errorTone } from '../components/errorTone';
+import { OutsideName } from '../components/OutsideName';
 import { errorText } from '../lib/errorText';
+import { plainName } from '../lib/plainName';
 import { formatPlaybackTime } from '../lib/playbackTime';
 import { saveBlob } from '../lib/saveFile';
 import { AudioSpectrum } from './AudioSpectrum';
@@ -108,10 +110,12 @@ function ResultCard({ result, position, busy, regenerating, player, onSave, onRe
   const status = isPlaying ? 'Reproduzindo' : isActive ? 'Pausado' : playable ? 'Pronto para ouvir' : 'Audio indisponivel';
 
   return (
-    <li aria-label={result.fileName} className="flex flex-col gap-4 rounded-2xl border border-border bg-background/60 p-4">
+    <li aria-label={plainName(result.fileName)} className="flex flex-col gap-4 rounded-2xl border border-border bg-background/60 p-4">
       <div className="flex items-start gap-3">
         <div className="min-w-0 flex-1">
-          <p className="line-clamp-2 font-semibold break-words text-text">{result.fileName}</p>
+          <p className="line-clamp-2 font-semibold break-words text-text">
+            <OutsideName>{result.fileName}</OutsideName>
+          </p>
           <p className="mt-1 text-xs text-text-muted">{`Voz ${result.voice} - ${extension} - ${formatPlaybackTime(duration)} - ${count}`}</p>
         </div>
         <Button type="button" variant="ghost" size="icon" title={playable ? 'Ouvir' : 'Audio indisponivel'} aria-label={isPlaying ? 'Pausar' : 'Ouvir'} onClick={() => player.togglePlay(position)}>
@@ -125,10 +129,17 @@ function ResultCard({ result, position, busy, regenerating, player, onSave, onRe
 
       {recovery && (
         <div role="alert" className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-primary/50 bg-primary/10 px-4 py-3 text-sm text-text">
-          <p>
-            <strong>{`Geração interrompida na etapa ${recovery.failedChunkIndex + 1} de ${recovery.chunkPlan.length}.`}</strong>
-            {' O áudio parcial foi salvo; as etapas concluídas não serão refeitas.'}
-          </p>
+          <div className="min-w-0 flex-1">
+            <p>
+              <strong>{`Geração interrompida na etapa ${recovery.failedChunkIndex + 1} de ${recovery.chunkPlan.length}.`}</strong>
+              {' O áudio parcial foi salvo; as etapas concluídas não serão refeitas.'}
+            </p>
+            {recovery.errorMessage && (
+              <p className="mt-1 text-xs break-words text-text-muted">
+                <OutsideName>{recovery.errorMessage}</OutsideName>
+              </p>
+            )}
+          </div>
           <Button type="button" variant="outline" size="sm" disabled={busy} onClick={onResume} className="gap-1.5">
             <RotateCw className="size-4" aria-hidden="true" />
             {`Retomar da etapa ${recovery.failedChunkIndex + 1}`}

@@ -150,7 +150,25 @@ describe('saving and closing', () => {
     store.refuse.secure_read_secret = 'Falha ao abrir segredo protegido no Windows: x';
     render(<GeminiKeyDialog onClose={() => {}} />);
     await waitFor(() => expect(message()).toBe('Não foi possível abrir as chaves protegidas neste dispositivo.'));
-    expect(screen.getByText('Nenhuma chave configurada.')).toBeInTheDocument();
+    // what is stored is not known: the list does not claim it is empty
+    expect(screen.queryByText('Nenhuma chave configurada.')).toBeNull();
+    expect(screen.queryByText('Carregando chaves salvas...')).toBeNull();
+  });
+
+  test('while the stored list loads the dialog says so, never that no key is configured', async () => {
+    installProtectedStore({ gemini_keys: JSON.stringify([key(1)]) });
+    let answerRead: (() => void) | undefined;
+    const bridge = window.__MORVANE_BRIDGE__!;
+    const invoke = bridge.invoke.bind(bridge);
+    bridge.invoke = (command, args) =>
+      command === 'secure_read_secret' ? new Promise((resolve) => (answerRead = () => resolve(invoke(command, args)))) : invoke(command, args);
+    render(<GeminiKeyDialog onClose={() => {}} />);
+    await waitFor(() => expect(answerRead).toBeDefined());
+    expect(screen.getByRole('status')).toHaveTextContent('Carregando chaves salvas...');
+    expect(screen.queryByText('Nenhuma chave configurada.')).toBeNull();
+    await act(async () => answerRead!());
+    await waitFor(() => expect(shownKeys()).toHaveLength(1));
+    expect(screen.queryByText('Carregando chaves salvas...')).toBeNull();
   });
 
   test('"Salvar" waits for the stored list, and keys pasted before it arrived join it', async () => {

@@ -28,6 +28,9 @@ export function addPastedKeys(keys: readonly string[], pasted: string): string[]
 export function GeminiKeyDialog({ onClose }: GeminiKeyDialogProps) {
   const [keys, setKeys] = useState<string[]>([]);
   const [loaded, setLoaded] = useState(false);
+  // the stored list is known only once read: before, or after a failed read,
+  // an empty list says nothing about what is stored
+  const [storedKnown, setStoredKnown] = useState(false);
   const [pasted, setPasted] = useState('');
   const [testing, setTesting] = useState(false);
   const [results, setResults] = useState<ReadonlyMap<string, boolean>>(new Map());
@@ -39,7 +42,11 @@ export function GeminiKeyDialog({ onClose }: GeminiKeyDialogProps) {
     mounted.current = true;
     loadGeminiKeys().then(
       // keys added while the list was loading stay, behind the stored ones
-      (stored) => mounted.current && setKeys((added) => addPastedKeys(stored, added.join('\n'))),
+      (stored) => {
+        if (!mounted.current) return;
+        setKeys((added) => addPastedKeys(stored, added.join('\n')));
+        setStoredKnown(true);
+      },
       () => mounted.current && setMessage('Não foi possível abrir as chaves protegidas neste dispositivo.'),
     ).finally(() => mounted.current && setLoaded(true));
     return () => {
@@ -106,7 +113,14 @@ export function GeminiKeyDialog({ onClose }: GeminiKeyDialogProps) {
       <div className="flex flex-col gap-5">
         <section aria-label="Chaves configuradas" className="rounded-xl border border-border bg-surface">
           {keys.length === 0 ? (
-            <p className="px-4 py-3 text-sm text-text-muted">Nenhuma chave configurada.</p>
+            !loaded ? (
+              <p role="status" className="flex items-center gap-2 px-4 py-3 text-sm text-text-muted">
+                <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
+                Carregando chaves salvas...
+              </p>
+            ) : (
+              storedKnown && <p className="px-4 py-3 text-sm text-text-muted">Nenhuma chave configurada.</p>
+            )
           ) : (
             <ol className="max-h-[200px] divide-y divide-border overflow-y-auto">
               {keys.map((key, index) => (

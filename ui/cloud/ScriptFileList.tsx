@@ -3,6 +3,8 @@ import { useId, useRef, useState, type DragEvent } from 'react';
 
 import { cn } from '../components/cn';
 import { errorTone } from '../components/errorTone';
+import { OutsideName } from '../components/OutsideName';
+import { plainName } from '../lib/plainName';
 import { formatFileSize, readScriptFiles, SCRIPT_FILE_ACCEPT, scriptWordCount, type ScriptFile } from './scriptFiles';
 
 export interface ScriptFileListProps {
@@ -115,15 +117,15 @@ export function ScriptFileList({ files, onFilesChange, onRemoveFile }: ScriptFil
             <li key={index} className="flex items-center gap-3 rounded-xl border border-border bg-surface px-4 py-3">
               <FileText className="size-5 shrink-0 text-primary" aria-hidden="true" />
               <div className="min-w-0 flex-1">
-                <p className="truncate text-sm font-semibold text-text" title={file.name}>
-                  {file.name}
+                <p className="truncate text-sm font-semibold text-text" title={plainName(file.name)}>
+                  <OutsideName>{file.name}</OutsideName>
                 </p>
                 <p className="text-xs text-text-muted">{`${formatFileSize(file.size)} • ${scriptWordCount(file)} palavras`}</p>
               </div>
               <button
                 type="button"
                 title="Remover arquivo"
-                aria-label={`Remover ${file.name}`}
+                aria-label={`Remover ${plainName(file.name)}`}
                 onClick={() => onRemoveFile(index)}
                 className="inline-flex size-8 shrink-0 items-center justify-center rounded-full border border-border transition-colors hover:border-primary hover:text-primary focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-primary"
               >

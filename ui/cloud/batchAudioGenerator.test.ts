@@ -320,4 +320,15 @@ describe('against the Gemini stand-in', () => {
     expect(generation!.chunks[0].duration).toBe(generation!.duration);
     expect(generation!.audioData.some((sample) => Math.abs(sample) > 1000)).toBe(true);
   });
+
+  test('a chunk whose audio type names 16,000 Hz is resampled to the page’s rate at the same length', async () => {
+    const samples = Int16Array.from({ length: 16_000 }, (_, i) => Math.round(8_000 * Math.sin(i / 8)));
+    const body = { status: 'completed', outputs: [{ type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: Buffer.from(samples.buffer).toString('base64') }] };
+    await session.standin.script({ faults: [{ route: 'interactions', fault: 'answer', http: 200, body }] });
+    const generation = await generator.generateAudioForFile('Bom dia.', () => 'AIzaSyStandinKey-batch-1', 'Puck', MODEL);
+    expect(generation!.audioData).toHaveLength(24_000);
+    expect([generation!.duration, generation!.chunks[0].duration]).toEqual([1, 1]);
+    // sample 2k of the 24 kHz run is sample 2k·2/3 of the 16 kHz one
+    for (const at of [0, 300, 12_000, 23_997]) expect(generation!.audioData[at]).toBeCloseTo(samples[(at * 2) / 3], -2);
+  });
 });

@@ -5,6 +5,7 @@
 // finished chunks. It keeps no state between calls.
 
 import { abortableWait, MAX_TIMER_DELAY_MS } from '../lib/abortableWait';
+import { resamplePcm16 } from '../lib/resampleLinear';
 import { writeWavFromPcm } from '../lib/wavFile';
 import { BATCH_CONFIG } from './batchConfig';
 import { GeminiTtsRequestError, synthesizeGeminiSpeech } from './geminiSpeech';
@@ -180,7 +181,9 @@ export class BatchAudioGenerator {
     const timer = setTimeout(() => attempt.abort(new DOMException(TIMEOUT_MESSAGE, 'TimeoutError')), TIMEOUT);
     try {
       const speech = await synthesizeGeminiSpeech({ apiKey, model, voice, text: buildTranscriptPrompt(text, direction), signal: attempt.signal });
-      return { success: true, audioData: speech.pcm16, duration: speech.pcm16.length / speech.sampleRate, originalText: text };
+      // every WAV of the page is written at its one rate
+      const audioData = resamplePcm16(speech.pcm16, speech.sampleRate, SAMPLE_RATE);
+      return { success: true, audioData, duration: speech.pcm16.length / speech.sampleRate, originalText: text };
     } catch (error) {
       if (attempt.signal.aborted) return { success: false, error: signal?.aborted ? BATCH_CANCELLED_MESSAGE : TIMEOUT_MESSAGE };
       if (error instanceof GeminiTtsRequestError) {

@@ -30,6 +30,30 @@ describe('names and times', () => {
   test('equal names in one archive get a copy number; case counts as equal', () => {
     expect(zipEntryNames(['a.wav', 'b.mp3', 'a.wav', 'A.wav', 'sem'])).toEqual(['a.wav', 'b.mp3', 'a (2).wav', 'A (3).wav', 'sem']);
   });
+
+  const long = 'ç'.repeat(200);
+  test.each<[string, string]>([
+    ['..\\..\\evil.wav', 'evil.wav'],
+    ['../../etc/evil.mp3', 'evil.mp3'],
+    ['..', 'audio'],
+    ['.wav', 'audio.wav'],
+    ['.bashrc.wav', 'bashrc.wav'],
+    ['  . oculto.wav', 'oculto.wav'],
+    ['C:\\Users\\x\\cap.wav', 'cap.wav'],
+    ['a\u0000b\u001b[31m\u007f.wav', 'ab[31m.wav'],
+    ['voz\u202Evaw.exe\u202C.wav', 'vozvaw.exe.wav'],
+    ['linha\nnova.wav', 'linhanova.wav'],
+    [`${long}.wav`, `${'ç'.repeat(125)}.wav`],
+    ['capítulo 1.wav', 'capítulo 1.wav'],
+  ])('the entry of %j is the plain file name %j', (name, entry) => {
+    expect(zipEntryNames([name])).toEqual([entry]);
+  });
+
+  test('plain names stay unique and within 255 bytes when they repeat', () => {
+    const names = zipEntryNames(['../a.wav', 'a.wav', '..\\a.wav', `${long}.wav`, `x/${long}.wav`]);
+    expect(names).toEqual(['a.wav', 'a (2).wav', 'a (3).wav', `${'ç'.repeat(125)}.wav`, `${'ç'.repeat(123)} (2).wav`]);
+    for (const name of names) expect(new TextEncoder().encode(name).length).toBeLessThanOrEqual(255);
+  });
 });
 
 describe('spectrum', () => {

@@ -78,14 +78,35 @@ export async function encodeResultAudio(samples: Int16Array, fileName: string, s
   return { blob: wav, fileName: fileName.replace(/\.mp3$/i, '.wav'), mp3Failed: true };
 }
 
+const MAX_ENTRY_BYTES = 255;
+const FALLBACK_STEM = 'audio';
+// control and direction-formatting characters, line and paragraph breaks
+const UNPRINTABLE = /[\p{Cc}\p{Cf}\u2028\u2029]/gu;
+const utf8Length = (text: string) => new TextEncoder().encode(text).length;
+
+// The stem cut, by whole characters, until the entry fits.
+function fittedEntry(stem: string, suffix: string, extension: string): string {
+  const chars = Array.from(stem);
+  while (chars.length > 0 && utf8Length(chars.join('') + suffix + extension) > MAX_ENTRY_BYTES) chars.pop();
+  return (chars.join('').trimEnd() || FALLBACK_STEM) + suffix + extension;
+}
+
+// A script's name is outside input: its entry is a plain file name, never a
+// path, hidden file or unprintable text, that any unpacker writes in place.
+function entryParts(name: string): [string, string] {
+  const base = name.replace(UNPRINTABLE, '').split(/[\\/]/).pop() ?? '';
+  const extension = /\.[\p{L}\p{N}]{1,10}$/u.exec(base)?.[0] ?? '';
+  const stem = base.slice(0, base.length - extension.length).replace(/^[\s.]+/u, '').trim();
+  return [stem || FALLBACK_STEM, extension];
+}
+
 // Scripts loaded twice give equal names; the archive keeps each of them.
 export function zipEntryNames(names: readonly string[]): string[] {
   const used = new Set<string>();
   return names.map((name) => {
-    let entry = name;
-    const dot = name.lastIndexOf('.');
-    const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ''];
-    for (let copy = 2; used.has(entry.toLowerCase()); copy += 1) entry = `${stem} (${copy})${extension}`;
+    const [stem, extension] = entryParts(name);
+    let entry = fittedEntry(stem, '', extension);
+    for (let copy = 2; used.has(entry.toLowerCase()); copy += 1) entry = fittedEntry(stem, ` (${copy})`, extension);
     used.add(entry.toLowerCase());
     return entry;
   });

@@ -167,6 +167,30 @@ describe('errors', () => {
     expect(result.sampleRate).toBe(16_000);
   });
 
+  const pcm = (...samples: number[]) => Buffer.from(Int16Array.from(samples).buffer).toString('base64');
+  test.each<[string, string, unknown]>([
+    [
+      'a generate-content answer in two inline-data parts',
+      'gemini-2.5-flash-preview-tts',
+      { candidates: [{ finishReason: 'STOP', content: { parts: [{ inlineData: { mimeType: 'audio/L16;codec=pcm;rate=16000', data: pcm(1, -2) } }, { inlineData: { mimeType: 'audio/L16;codec=pcm;rate=16000', data: pcm(3, -4, 5) } }] } }] },
+    ],
+    [
+      'an interactions answer in two audio blocks',
+      'gemini-3.8-flash-tts',
+      { status: 'completed', outputs: [{ type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: pcm(1, -2) }, { type: 'text', text: 'x' }, { type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: pcm(3, -4, 5) }] },
+    ],
+  ])('%s gives all samples in order, at the rate its type names', async (_case, model, body) => {
+    await faults({ route: '*', fault: 'answer', http: 200, body });
+    const result = await speak(model);
+    expect([...result.pcm16]).toEqual([1, -2, 3, -4, 5]);
+    expect(result.sampleRate).toBe(16_000);
+  });
+
+  test('a part of 3 bytes among good parts fails the answer as invalid PCM16', async () => {
+    await faults({ route: '*', fault: 'answer', http: 200, body: { status: 'completed', outputs: [{ type: 'audio', data: pcm(1) }, { type: 'audio', data: Buffer.from([1, 2, 3]).toString('base64') }] } });
+    expect(await failure(speak('gemini-3.8-flash-tts'))).toMatchObject({ message: 'O audio retornado pelo Gemini nao e PCM16 valido.' });
+  });
+
   test.each<[string, GeminiFault, string]>([
     ['no audio in the answer', { route: '*', fault: 'no_audio' }, 'A resposta do Gemini nao contem audio PCM.'],
     ['audio of 3 bytes', { route: '*', fault: 'odd_audio' }, 'O audio retornado pelo Gemini nao e PCM16 valido.'],
@@ -259,12 +283,37 @@ describe('reading answers', () => {
   };
 
   test('audio is searched to depth 6 and no deeper, in the order of the tests', () => {
-    expect(findResponseAudio(nested(6))).toEqual({ data: 'AQA=', sampleRate: undefined });
+    expect(findResponseAudio(nested(6))).toEqual({ data: ['AQA='], sampleRate: undefined });
     expect(findResponseAudio(nested(7))).toBeUndefined();
-    expect(findResponseAudio({ outputs: [{ type: 'text' }, { type: 'AUDIO', data: 'Ag==', sample_rate: 8_000 }] })).toEqual({ data: 'Ag==', sampleRate: 8_000 });
-    expect(findResponseAudio({ outputAudio: { data: 'Aw==', sampleRate: -1 }, output_audio: { data: '' } })).toEqual({ data: 'Aw==', sampleRate: undefined });
-    expect(findResponseAudio({ type: 'audio', data: 'BA==', inlineData: { data: 'BQ==' } })).toEqual({ data: 'BQ==', sampleRate: undefined });
+    expect(findResponseAudio({ outputs: [{ type: 'text' }, { type: 'AUDIO', data: 'Ag==', sample_rate: 8_000 }] })).toEqual({ data: ['Ag=='], sampleRate: 8_000 });
+    expect(findResponseAudio({ outputAudio: { data: 'Aw==', sampleRate: -1 }, output_audio: { data: '' } })).toEqual({ data: ['Aw=='], sampleRate: undefined });
+    expect(findResponseAudio({ type: 'audio', data: 'BA==', inlineData: { data: 'BQ==' } })).toEqual({ data: ['BQ=='], sampleRate: undefined });
     expect(findResponseAudio([{ inlineData: { data: 'AQA=' } }])).toBeUndefined();
+  });
+
+  const l16 = (rate: number) => `audio/L16;codec=pcm;rate=${rate}`;
+  test.each<[string, unknown, { data: string[]; sampleRate?: number }]>([
+    [
+      'every inline-data part of the first candidate, in order, text parts left out',
+      { candidates: [{ content: { parts: [{ inlineData: { mimeType: l16(24_000), data: 'AQA=' } }, { text: 'x' }, { inlineData: { mimeType: l16(24_000), data: 'AgA=' } }] } }, { content: { parts: [{ inlineData: { data: 'AwA=' } }] } }] },
+      { data: ['AQA=', 'AgA='], sampleRate: 24_000 },
+    ],
+    [
+      'every audio block of the output, in order',
+      { status: 'completed', outputs: [{ type: 'audio', mime_type: 'audio/l16', sample_rate: 24_000, data: 'AQA=' }, { type: 'audio', mime_type: 'audio/l16', sample_rate: 24_000, data: 'AgA=' }] },
+      { data: ['AQA=', 'AgA='], sampleRate: 24_000 },
+    ],
+    [
+      'a part of another audio type is not joined to the first',
+      { outputs: [{ type: 'audio', mime_type: 'audio/l16', data: 'AQA=' }, { type: 'audio', mime_type: 'audio/wav', data: 'UklG' }, { type: 'audio', mime_type: 'audio/L16', data: 'AgA=' }] },
+      { data: ['AQA=', 'AgA='], sampleRate: undefined },
+    ],
+    ['the rate named by the type when no field names one', { inlineData: { mimeType: l16(16_000), data: 'AQA=' } }, { data: ['AQA='], sampleRate: 16_000 }],
+    ['the rate of the type in any case and spacing', { type: 'audio', mime_type: 'audio/l16; RATE = 22050', data: 'AQA=' }, { data: ['AQA='], sampleRate: 22_050 }],
+    ['a rate field before the type', { inlineData: { mimeType: l16(16_000), sampleRate: 48_000, data: 'AQA=' } }, { data: ['AQA='], sampleRate: 48_000 }],
+    ['a type without a usable rate', { inlineData: { mimeType: 'audio/L16;rate=0;rate=abc', data: 'AQA=' } }, { data: ['AQA='], sampleRate: undefined }],
+  ])('audio found: %s', (_case, answer, expected) => {
+    expect(findResponseAudio(answer)).toEqual(expected);
   });
 
   test('PCM is read as little-endian signed 16-bit samples', () => {

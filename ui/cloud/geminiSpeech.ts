@@ -156,32 +156,64 @@ export function assertGeminiCompletion(answer: unknown, source: GeminiSpeechSour
 }
 
 export interface FoundAudio {
-  data: string;
+  // every audio part of the answer's first audio list, in order
+  data: string[];
   sampleRate?: number;
 }
 
+interface AudioPart {
+  data: string;
+  sampleRate?: number;
+  mimeType: string;
+}
+
+// "audio/L16;codec=pcm;rate=16000" names its rate when no field does.
 function rateOf(object: JsonObject): number | undefined {
   for (const rate of [object.sample_rate, object.sampleRate]) {
     if (typeof rate === 'number' && Number.isFinite(rate) && rate > 0) return rate;
   }
-  return undefined;
+  const typed = /;\s*rate\s*=\s*(\d+)\s*(?:;|$)/i.exec(mimeTypeOf(object));
+  const rate = typed ? Number(typed[1]) : 0;
+  return rate > 0 ? rate : undefined;
 }
+
+function mimeTypeOf(object: JsonObject): string {
+  const type = [object.mimeType, object.mime_type].find((entry) => typeof entry === 'string');
+  return typeof type === 'string' ? type.trim().toLowerCase() : '';
+}
+
+const partOf = (holder: JsonObject, data: string): AudioPart => ({ data, sampleRate: rateOf(holder), mimeType: mimeTypeOf(holder) });
+
+// The audio the object itself holds, by the tests in their order.
+function audioPartOf(value: unknown): AudioPart | undefined {
+  if (!isObject(value)) return undefined;
+  if (isObject(value.inlineData) && nonEmptyText(value.inlineData.data)) return partOf(value.inlineData, value.inlineData.data);
+  if (typeof value.type === 'string' && value.type.toLowerCase() === 'audio' && nonEmptyText(value.data)) return partOf(value, value.data);
+  const audio = [value.output_audio, value.outputAudio].find((entry) => isObject(entry) && nonEmptyText(entry.data)) as JsonObject | undefined;
+  return audio ? partOf(audio, audio.data as string) : undefined;
+}
+
+const sameAudio = (a: AudioPart, b: AudioPart) => a.mimeType === b.mimeType && a.sampleRate === b.sampleRate;
 
 const AUDIO_CONTAINERS = ['interaction', 'output', 'outputs', 'steps', 'content', 'parts', 'candidates'] as const;
 
+// Depth first, the first hit wins; a hit in a list (a candidate's parts, an
+// output's blocks) takes with it every later audio item of that list of the
+// same audio type, since the API may split one answer's audio.
 export function findResponseAudio(value: unknown, depth = 0): FoundAudio | undefined {
   if (depth > MAX_AUDIO_DEPTH || !isObject(value)) return undefined;
-  if (isObject(value.inlineData) && nonEmptyText(value.inlineData.data)) {
-    return { data: value.inlineData.data, sampleRate: rateOf(value.inlineData) };
-  }
-  if (typeof value.type === 'string' && value.type.toLowerCase() === 'audio' && nonEmptyText(value.data)) {
-    return { data: value.data, sampleRate: rateOf(value) };
-  }
-  const audio = [value.output_audio, value.outputAudio].find((entry) => isObject(entry) && nonEmptyText(entry.data)) as JsonObject | undefined;
-  if (audio) return { data: audio.data as string, sampleRate: rateOf(audio) };
+  const own = audioPartOf(value);
+  if (own) return { data: [own.data], sampleRate: own.sampleRate };
+  if (depth === MAX_AUDIO_DEPTH) return undefined;
   for (const key of AUDIO_CONTAINERS) {
     const inner = value[key];
-    for (const item of Array.isArray(inner) ? inner : [inner]) {
+    const items: unknown[] = Array.isArray(inner) ? inner : [inner];
+    for (const [at, item] of items.entries()) {
+      const first = audioPartOf(item);
+      if (first) {
+        const parts = items.slice(at).map(audioPartOf).filter((part): part is AudioPart => part !== undefined && sameAudio(part, first));
+        return { data: parts.map((part) => part.data), sampleRate: first.sampleRate };
+      }
       const found = findResponseAudio(item, depth + 1);
       if (found) return found;
     }
@@ -199,6 +231,17 @@ export function decodePcm16Base64(data: unknown): Int16Array {
     samples[i] = value >= 0x8000 ? value - 0x10000 : value;
   }
   return samples;
+}
+
+function joinPcm16(parts: Int16Array[]): Int16Array {
+  if (parts.length === 1) return parts[0];
+  const joined = new Int16Array(parts.reduce((sum, part) => sum + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    joined.set(part, at);
+    at += part.length;
+  }
+  return joined;
 }
 
 interface Answer {
@@ -245,5 +288,5 @@ export async function synthesizeGeminiSpeech({ apiKey, model, text, voice, style
   assertGeminiCompletion(parsed, source);
   const audio = findResponseAudio(parsed);
   if (!audio) throw new Error(NO_AUDIO_MESSAGE);
-  return { pcm16: decodePcm16Base64(audio.data), sampleRate: audio.sampleRate ?? DEFAULT_SAMPLE_RATE, source };
+  return { pcm16: joinPcm16(audio.data.map(decodePcm16Base64)), sampleRate: audio.sampleRate ?? DEFAULT_SAMPLE_RATE, source };
 }

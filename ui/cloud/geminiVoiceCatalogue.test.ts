@@ -237,6 +237,33 @@ describe('voice ids and samples', () => {
     expect(url).toBe(accepted ? `data:audio/wav;base64,${data}` : null);
   });
 
+  const pcmBase64 = Buffer.from(Int16Array.from([1, -2, 3]).buffer).toString('base64');
+  test.each<[string | undefined, string, string | null]>([
+    [undefined, 'UklGRiQAAABXQVZF', 'data:audio/wav;base64,UklGRiQAAABXQVZF'],
+    ['audio/mpeg', 'SUQz', 'data:audio/mpeg;base64,SUQz'],
+    [' audio/ogg; codecs=opus ', 'T2dnUw==', 'data:audio/ogg; codecs=opus;base64,T2dnUw=='],
+    ['text/html', 'PGI+', null],
+    ['audio/wav,<b>', 'UklG', null],
+    ['audio/wav;base64,QUJD', 'UklG', null],
+    ['audio/L16;codec=pcm;rate=16000', pcmBase64, 'wav 16000'],
+    ['audio/l16', pcmBase64, 'wav 24000'],
+    ['audio/pcm;rate=8000', Buffer.from([1, 2, 3]).toString('base64'), null],
+  ])('a sample of type %j is played as its own type', async (type, data, expected) => {
+    const url = createdVoiceSampleUrl({ id: 'voice_x', sample_audio: type === undefined ? { data } : { data, mime_type: type } });
+    if (expected === null || !expected.startsWith('wav ')) {
+      expect(url).toBe(expected);
+      return;
+    }
+    expect(url).toMatch(/^data:audio\/wav;base64,/);
+    const wav = Buffer.from(url!.slice('data:audio/wav;base64,'.length), 'base64');
+    expect([wav.toString('latin1', 0, 4), wav.readUInt32LE(24), wav.readUInt32LE(40), [...new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length))]]).toEqual([
+      'RIFF',
+      Number(expected.slice(4)),
+      6,
+      [1, -2, 3],
+    ]);
+  });
+
   test('a voice without a sample has no sample address', () => {
     expect(createdVoiceSampleUrl({ id: 'voice_x' })).toBeNull();
   });

@@ -3,6 +3,7 @@
 // Both go through the global request queue and are never retried.
 
 import { asObject, type JsonObject } from '../lib/jsonValues';
+import { wavHeader } from '../lib/wavFile';
 import { geminiApiUrl, geminiHeaders } from './geminiApi';
 import { enqueueGeminiRequest } from './geminiQueue';
 import { GEMINI_NETWORK_MESSAGE, withoutKey } from './geminiSpeech';
@@ -15,7 +16,7 @@ export interface CatalogueVoice {
   gender?: string;
   accent?: string;
   // only in the answer to a creation
-  sample_audio?: { data: string };
+  sample_audio?: { data: string; mime_type?: string };
 }
 
 export interface GeminiVoicePage {
@@ -79,7 +80,9 @@ function readCatalogueVoice(value: unknown): CatalogueVoice | null {
   const voice: CatalogueVoice = { id: entry.id };
   for (const field of TEXT_FIELDS) if (typeof entry[field] === 'string') voice[field] = entry[field];
   const sample = asObject(entry.sample_audio);
-  if (sample && typeof sample.data === 'string') voice.sample_audio = { data: sample.data };
+  if (sample && typeof sample.data === 'string') {
+    voice.sample_audio = typeof sample.mime_type === 'string' ? { data: sample.data, mime_type: sample.mime_type } : { data: sample.data };
+  }
   return voice;
 }
 
@@ -145,11 +148,38 @@ export async function createGeminiVoice(apiKey: string, request: CreateVoiceRequ
 
 // Base64 letters with at most two "=" of padding, in whole groups of four.
 const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
+// An audio type with its parameters, in the letters a type may hold.
+const AUDIO_TYPE = /^audio\/[a-z0-9.+-]+(?:\s*;\s*[a-z0-9-]+=[a-z0-9.+-]+)*$/i;
+const RAW_PCM16_TYPE = /^audio\/(?:l16|pcm)\b/i;
+const RAW_PCM16_DEFAULT_RATE = 24_000;
 
-// The created voice's sample as a playable address; data that is not valid
-// Base64 gives none, so nothing but Base64 reaches the address.
+function base64OfBytes(bytes: Uint8Array): string {
+  let binary = '';
+  for (let at = 0; at < bytes.length; at += 0x8000) binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+  return btoa(binary);
+}
+
+// Raw 16-bit samples cannot play by themselves: they get a WAV head at the
+// rate their type names.
+function rawPcm16AsWav(data: string, type: string): string | null {
+  const samples = Uint8Array.from(atob(data), (char) => char.charCodeAt(0));
+  if (samples.length === 0 || samples.length % 2 !== 0) return null;
+  const rate = Number(/;\s*rate=(\d+)/i.exec(type)?.[1] ?? RAW_PCM16_DEFAULT_RATE) || RAW_PCM16_DEFAULT_RATE;
+  const wav = new Uint8Array(44 + samples.length);
+  wav.set(wavHeader(samples.length, rate, 1));
+  wav.set(samples, 44);
+  return base64OfBytes(wav);
+}
+
+// The created voice's sample as a playable address of its own audio type
+// (WAV when it names none); data that is not valid Base64, or a type that is
+// not an audio type, gives none, so nothing else reaches the address.
 export function createdVoiceSampleUrl(voice: CatalogueVoice): string | null {
   const data = voice.sample_audio?.data;
   if (data === undefined || data === '' || data.length % 4 !== 0 || !BASE64.test(data)) return null;
-  return `data:audio/wav;base64,${data}`;
+  const type = voice.sample_audio?.mime_type?.trim() || 'audio/wav';
+  if (!AUDIO_TYPE.test(type)) return null;
+  if (!RAW_PCM16_TYPE.test(type)) return `data:${type};base64,${data}`;
+  const wav = rawPcm16AsWav(data, type);
+  return wav === null ? null : `data:audio/wav;base64,${wav}`;
 }

@@ -216,6 +216,12 @@ export function useBatchRun(): BatchRun {
           setStatus(BATCH_STATUS.CANCELLED);
           return;
         }
+        // a resume that made no new step keeps the result and says why
+        if (generation.recovery && generation.recovery.failedChunkIndex === recovery.failedChunkIndex) {
+          setResults(resultsRef.current.map((entry, at) => (at === position ? { ...entry, recovery: generation.recovery } : entry)));
+          setStatus(`Não foi possível retomar ${name}: ${generation.recovery.errorMessage}`);
+          return;
+        }
         const audio = await encodeResultAudio(generation.audioData, name, op.signal);
         if (!op.live()) return;
         const updated: BatchResult = { ...result, fileName: audio.fileName, audioBlob: audio.blob, duration: generation.duration, segments: segmentsOf(generation.chunks) };

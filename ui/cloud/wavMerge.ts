@@ -1,4 +1,4 @@
-import { resampleLinear } from '../lib/resampleLinear';
+import { resamplePcm16 } from '../lib/resampleLinear';
 import { wavHeader } from '../lib/wavFile';
 import { cloudSpeechConfig } from './textChunking';
 import { isRiffWave, riffLayout, type WavFormat } from './wavChunks';
@@ -37,11 +37,8 @@ const isPcm16Mono = (format: WavFormat | null): format is WavFormat =>
   format !== null && format.audioFormat === 1 && format.bitsPerSample === 16 && format.numChannels === 1 && format.sampleRate > 0;
 
 async function resampledPcm16(samples: Blob, fromRate: number, toRate: number): Promise<Uint8Array<ArrayBuffer>> {
-  const input = new Int16Array(await samples.arrayBuffer());
-  const resampled = resampleLinear(Float32Array.from(input), fromRate, toRate);
-  const output = new Int16Array(resampled.length);
-  for (let i = 0; i < resampled.length; i += 1) output[i] = Math.max(-32768, Math.min(32767, Math.round(resampled[i])));
-  return new Uint8Array(output.buffer);
+  const { buffer, byteOffset, byteLength } = resamplePcm16(new Int16Array(await samples.arrayBuffer()), fromRate, toRate);
+  return new Uint8Array(buffer, byteOffset, byteLength);
 }
 
 // One mono 16-bit WAV of the parts in order, at the rate of the first part.

@@ -3,6 +3,8 @@ import type { Ref } from 'react';
 
 import { Button } from '../cloud/Button';
 import { cn } from '../components/cn';
+import { OutsideName } from '../components/OutsideName';
+import { plainName } from '../lib/plainName';
 import type { VoiceGroup } from './emotion2VoiceChoice';
 import { CUSTOM_VOICE_ID_LIMIT, type Emotion2Settings } from './emotion2Settings';
 import { fieldHelp, fieldLabel, fieldSelect, type SettingsUpdate } from './Emotion2FormSections';
@@ -53,14 +55,14 @@ export function Emotion2VoiceField({ settings, update, groups, selectedLabel, ca
               group.label === '' ? (
                 group.options.map((option) => (
                   <option key={option.value} value={option.value}>
-                    {option.text}
+                    {plainName(option.text)}
                   </option>
                 ))
               ) : (
                 <optgroup key={index} label={group.label}>
                   {group.options.map((option) => (
                     <option key={option.value} value={option.value}>
-                      {option.text}
+                      {plainName(option.text)}
                     </option>
                   ))}
                 </optgroup>
@@ -85,7 +87,9 @@ export function Emotion2VoiceField({ settings, update, groups, selectedLabel, ca
           </Button>
         </div>
         <p className={fieldHelp}>
-          {`Selecionada: ${selectedLabel}. `}
+          {'Selecionada: '}
+          <OutsideName>{selectedLabel}</OutsideName>
+          {'. '}
           {catalogueCount > 0
             ? `${countFormat.format(catalogueCount)} vozes carregadas da biblioteca.`
             : 'Vozes salvas, clássicas e favoritas estão disponíveis; abra a biblioteca para explorar outras.'}

@@ -8,6 +8,7 @@ import { countGraphemes } from '../cloud/graphemes';
 import { insertTextAtCursor, readClipboardText } from '../cloud/pasteText';
 import { LiquidMetalButton } from '../components/LiquidMetalButton';
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
+import { OutsideName } from '../components/OutsideName';
 import { ThemeToggleButton } from '../components/ThemeToggle';
 import { errorText } from '../lib/errorText';
 import { AudioHistory2Section } from './AudioHistory2Section';
@@ -193,7 +194,7 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
     : reviewInForce
       ? 'usará a versão humanizada revisada'
       : 'preparará uma versão para revisar primeiro';
-  const summary = [selected.label, settings.model, settings.directionPromptId === 'none' ? 'sem direção adicional' : 'com direção vocal', plan].join(' · ');
+  const summaryTail = [settings.model, settings.directionPromptId === 'none' ? 'sem direção adicional' : 'com direção vocal', plan].join(' · ');
   const mainLabel = jobs.preparing
     ? 'Preparando versão para revisar...'
     : settings.enableHumanization && !reviewInForce
@@ -331,7 +332,11 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
           <HumanizationBlock settings={settings} update={update} busy={busy} />
           {reviewInForce && <HumanizedReview text={reviewInForce.text} onEdit={(text) => setReview({ ...reviewInForce, text })} onDiscard={() => setReview(null)} />}
 
-          <p aria-label="Resumo da geração" className="text-sm text-text-muted">{`Na próxima geração: ${summary}.`}</p>
+          <p aria-label="Resumo da geração" className="text-sm text-text-muted">
+            {'Na próxima geração: '}
+            <OutsideName>{selected.label}</OutsideName>
+            {` · ${summaryTail}.`}
+          </p>
           <div className="flex flex-wrap items-center gap-2">
             <LiquidMetalButton
               type="button"

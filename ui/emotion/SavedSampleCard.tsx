@@ -1,13 +1,16 @@
-import { useState, type FormEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 
 import { Button } from '../cloud/Button';
+import { OutsideName } from '../components/OutsideName';
+import { plainName } from '../lib/plainName';
 import { fieldHelp, fieldLabel, fieldSelect } from './Emotion2FormSections';
 import { validateSavedSampleInput } from './voicePreviewCache';
 
 export interface SavedSampleCardProps {
   label: string;
   description: string;
-  url: string;
+  // the page's sample player, already started by the press that opened it
+  player: HTMLAudioElement;
   saved: boolean;
   saving: boolean;
   canSave: boolean;
@@ -15,9 +18,23 @@ export interface SavedSampleCardProps {
   onRemove: () => void;
 }
 
+// The page's own element, shown with its controls inside the card.
+function SamplePlayer({ player, label }: { player: HTMLAudioElement; label: string }) {
+  const holder = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const node = holder.current!;
+    player.controls = true;
+    player.className = 'w-full';
+    node.replaceChildren(player);
+    return () => player.remove();
+  }, [player]);
+  useLayoutEffect(() => player.setAttribute('aria-label', `Ouvir amostra de ${plainName(label)}`), [player, label]);
+  return <div ref={holder} />;
+}
+
 // The sample of one voice under its row: played at once, and kept on the
 // device under a name and description of the user's own.
-export function SavedSampleCard({ label, description, url, saved, saving, canSave, onSave, onRemove }: SavedSampleCardProps) {
+export function SavedSampleCard({ label, description, player, saved, saving, canSave, onSave, onRemove }: SavedSampleCardProps) {
   const [editing, setEditing] = useState(!saved);
   const [edits, setEdits] = useState<{ label: string; description: string } | null>(null);
   const [formError, setFormError] = useState('');
@@ -40,8 +57,11 @@ export function SavedSampleCard({ label, description, url, saved, saving, canSav
 
   return (
     <div className="flex flex-col gap-3 rounded-xl border border-primary/40 bg-primary/5 p-3">
-      <h4 className="text-sm font-semibold text-text">{saved ? `Amostra salva de ${label}` : `Amostra de ${label}`}</h4>
-      <audio controls autoPlay src={url} aria-label={`Ouvir amostra de ${label}`} className="w-full" />
+      <h4 className="text-sm font-semibold text-text">
+        {saved ? 'Amostra salva de ' : 'Amostra de '}
+        <OutsideName>{label}</OutsideName>
+      </h4>
+      <SamplePlayer player={player} label={label} />
       {editing || !saved ? (
         <form className="flex flex-col gap-2" onSubmit={(event) => void submit(event)}>
           <label className={fieldLabel}>

@@ -5,6 +5,7 @@ import { Button } from '../cloud/Button';
 import { describeCatalogueVoice, languageLabel } from '../cloud/catalogueVoiceSummary';
 import type { CatalogueVoice, CatalogueVoiceGender } from '../cloud/geminiVoiceCatalogue';
 import { cn } from '../components/cn';
+import { plainName } from '../lib/plainName';
 import { favoriteKey, type FavoriteVoice } from './emotion2Favorites';
 import type { Emotion2Settings } from './emotion2Settings';
 import { projectIndexFor } from './emotion2VoiceChoice';
@@ -117,7 +118,7 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
             ) : (
               <ul className="flex flex-wrap gap-2">
                 {favorites.map((favorite) => {
-                  const label = voiceDisplayLabel(samples.cache, favorite.id, favorite.label, favorite.projectIndex);
+                  const label = plainName(voiceDisplayLabel(samples.cache, favorite.id, favorite.label, favorite.projectIndex));
                   return (
                     <li key={favoriteKey(favorite)} className="flex items-center rounded-full border border-border bg-background/60">
                       <button
@@ -126,7 +127,8 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
                         className="px-3 py-1 text-xs text-text disabled:opacity-60"
                         onClick={() => catalogue.useVoice(favorite.id, favorite.projectIndex)}
                       >
-                        {favorite.projectIndex === undefined ? label : `${label} · chave ${favorite.projectIndex + 1}`}
+                        <bdi>{label}</bdi>
+                        {favorite.projectIndex === undefined ? '' : ` · chave ${favorite.projectIndex + 1}`}
                       </button>
                       <button type="button" aria-label={`Remover ${label} dos favoritos`} className="pr-2 text-primary" onClick={() => onToggleFavorite(favorite)}>
                         <Star className="size-3.5 fill-current" aria-hidden="true" />
@@ -184,8 +186,9 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
               {rows.map(({ voice, savedDescription }) => {
                 const projectIndex = projectIndexFor(voice.id, settings);
                 const key = cacheKeyOf(voice.id, settings);
-                const label = voiceDisplayLabel(samples.cache, voice.id, voice.display_name ?? '', projectIndex);
-                const description = savedDescription || describeCatalogueVoice(voice);
+                const label = plainName(voiceDisplayLabel(samples.cache, voice.id, voice.display_name ?? '', projectIndex));
+                const description = plainName(savedDescription || describeCatalogueVoice(voice));
+                const language = languageLabel(voice.language_code ?? '');
                 const hasSaved = samples.cache.some((entry) => entry.cacheKey === key);
                 const isFavorite = favoriteKeys.has(favoriteKey({ id: voice.id, projectIndex }));
                 const isOpen = samples.preview?.cacheKey === key;
@@ -196,8 +199,14 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
                   <li key={voice.id} className="flex flex-col gap-2 rounded-xl border border-border bg-background/60 p-3">
                     <div className="flex flex-wrap items-center gap-2">
                       <div className="min-w-0 flex-1">
-                        <p className="truncate text-sm font-semibold text-text">{label}</p>
-                        <p className="text-xs text-text-muted">{[languageLabel(voice.language_code ?? ''), description].filter(Boolean).join(' · ')}</p>
+                        <p className="truncate text-sm font-semibold text-text">
+                          <bdi>{label}</bdi>
+                        </p>
+                        <p className="text-xs text-text-muted">
+                          {language}
+                          {language && description ? ' · ' : ''}
+                          {description && <bdi>{description}</bdi>}
+                        </p>
                       </div>
                       <Button
                         type="button"
@@ -228,7 +237,7 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
                         key={key}
                         label={label}
                         description={description}
-                        url={samples.preview.url}
+                        player={samples.player}
                         saved={samples.preview.saved}
                         saving={samples.savingKey === key}
                         canSave={samples.cacheReady}

@@ -40,6 +40,9 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
   const [loadingKey, setLoadingKey] = useState<string | null>(null);
   const [savingKey, setSavingKey] = useState<string | null>(null);
   const controllerRef = useRef<AbortController | null>(null);
+  // one element plays every sample: started inside the press that asks for
+  // it, since the window plays no audio that starts without one
+  const [player] = useState(() => new Audio());
   // what the open sample owns: a generated record, or a URL of a saved blob
   const ownedRef = useRef<CloudGenerationRecord | string | null>(null);
   const state = useRef({ cache, cacheReady, preview, loadingKey, savingKey });
@@ -58,9 +61,22 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
     );
   }, [mountedRef, setStorageNotice]);
 
+  const play = useCallback(
+    (url: string) => {
+      player.src = url;
+      player.play().catch((error: unknown) => {
+        if (player.src === url) console.error('Não foi possível reproduzir a amostra.', error);
+      });
+    },
+    [player],
+  );
+
   const closePreview = useCallback((clearView: boolean) => {
     controllerRef.current?.abort();
     controllerRef.current = null;
+    player.pause();
+    player.removeAttribute('src');
+    player.load();
     const owned = ownedRef.current;
     if (typeof owned === 'string') URL.revokeObjectURL(owned);
     else if (owned) releaseRecordUrls(owned);
@@ -69,7 +85,7 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
       setPreview(null);
       setLoadingKey(null);
     }
-  }, []);
+  }, [player]);
 
   const togglePreview = useCallback(
     async (voice: CatalogueVoice) => {
@@ -84,9 +100,13 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
       if (entry) {
         const url = URL.createObjectURL(entry.blob);
         ownedRef.current = url;
+        play(url);
         setPreview({ cacheKey: key, voiceId: voice.id, url, blob: entry.blob, saved: true });
         return;
       }
+      // a start asked for within the press lets this element play the
+      // sample once it has been made
+      player.play().catch(() => {});
       const controller = new AbortController();
       controllerRef.current = controller;
       setLoadingKey(key);
@@ -103,6 +123,7 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
           return;
         }
         ownedRef.current = record;
+        play(record.url);
         setPreview({ cacheKey: key, voiceId: voice.id, url: record.url, blob: record.blob, saved: false });
       } catch (caught) {
         if (!controller.signal.aborted) setError(errorText(caught, 'Não foi possível preparar a amostra desta voz.'));
@@ -113,7 +134,7 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
         }
       }
     },
-    [closePreview, setError, settingsRef],
+    [closePreview, play, player, setError, settingsRef],
   );
 
   const saveSample = useCallback(
@@ -177,5 +198,5 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
     [mountedRef, setError, settingsRef],
   );
 
-  return { cache, cacheReady, preview, loadingKey, savingKey, togglePreview, closePreview, saveSample, removeSample };
+  return { cache, cacheReady, preview, player, loadingKey, savingKey, togglePreview, closePreview, saveSample, removeSample };
 }

@@ -1,6 +1,6 @@
 import { expect, test } from 'vitest';
 
-import { resampleLinear } from './resampleLinear';
+import { resampleLinear, resamplePcm16 } from './resampleLinear';
 
 test.each([
   // equal rates: the very input
@@ -30,4 +30,10 @@ test.each([
   [2, 8_000, 6],
 ])('%d samples at %d Hz become %d at 24 kHz', (length, rate, expected) => {
   expect(resampleLinear(new Float32Array(length), rate, 24_000).length).toBe(expected);
+});
+
+test('16-bit samples are rounded and stay within 16 bits', () => {
+  expect([...resamplePcm16(Int16Array.from([0, 3, 32767, -32768]), 12_000, 24_000)]).toEqual([0, 2, 3, 16385, 32767, 0, -32768, -32768]);
+  const same = Int16Array.from([1, 2]);
+  expect(resamplePcm16(same, 24_000, 24_000)).toBe(same);
 });

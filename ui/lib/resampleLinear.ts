@@ -14,3 +14,12 @@ export function resampleLinear(input: Float32Array, fromRate: number, toRate: nu
   }
   return output;
 }
+
+// 16-bit samples at another rate, rounded and clamped back to 16 bits.
+export function resamplePcm16<T extends ArrayBufferLike>(input: Int16Array<T>, fromRate: number, toRate: number): Int16Array<T> | Int16Array<ArrayBuffer> {
+  if (fromRate === toRate || input.length === 0) return input;
+  const resampled = resampleLinear(Float32Array.from(input), fromRate, toRate);
+  const output = new Int16Array(resampled.length);
+  for (let i = 0; i < resampled.length; i += 1) output[i] = Math.max(-32768, Math.min(32767, Math.round(resampled[i])));
+  return output;
+}

@@ -11,8 +11,10 @@ const TEXT_PATTERNS: [RegExp, string][] = [
   // Gemini API keys
   [/AIza[0-9A-Za-z_-]{35}/g, REDACTED],
   [/\b(Bearer|Basic)\s+[A-Za-z0-9._~+/=-]+/gi, `$1 ${REDACTED}`],
-  // query parameters of addresses: ?key=..., &token=...
-  [/([?&](?:key|api_key|apikey|token|access_token|auth|sig|signature)=)[^&\s"'#]+/gi, `$1${REDACTED}`],
+  // the password of an address's user part: scheme://user:password@host
+  [/(\b[a-z][a-z0-9+.-]*:\/\/[^\s/?#@:]*:)(?!\[oculto\]@)[^\s/?#@]+@/gi, `$1${REDACTED}@`],
+  // query parameters of addresses: ?key=..., &token=..., pre-signed ?X-Amz-Signature=...
+  [/([?&](?:key|api_key|apikey|token|access_token|auth|sig|signature|x-amz-signature|x-amz-security-token|x-goog-signature)=)[^&\s"'#]+/gi, `$1${REDACTED}`],
   // NAME=value, NAME: value, "name": "value", for names that say secret
   [new RegExp(`\\b(${SECRET_NAME})(["']?\\s*[:=]\\s*["']?)(?!\\[oculto\\])(?:(?:Bearer|Basic)\\s+)?[^\\s"',;&]+`, 'gi'), `$1$2${REDACTED}`],
 ];

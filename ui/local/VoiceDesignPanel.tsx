@@ -6,8 +6,10 @@ import { cn } from '../components/cn';
 import { errorTone } from '../components/errorTone';
 import { LiquidMetalButton } from '../components/LiquidMetalButton';
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
+import { OutsideName } from '../components/OutsideName';
 import type { UserPreset } from '../lib/backendRecords';
 import type { ModelProfile, ModelProfileId } from '../lib/modelProfiles';
+import { plainName } from '../lib/plainName';
 import { phraseSourceLabel } from './designPhrase';
 import type { LanguageOption } from './languages';
 import { VOICE_DESIGN_ATTRIBUTES, type VoiceDesignAttribute, type VoiceDesignAttributes } from './voiceDesignAttributes';
@@ -162,10 +164,14 @@ function CreatedVoices({ presets, onReopenPreset }: Pick<VoiceDesignPanelProps, 
         {presets.map((preset) => (
           <li key={preset.name} className="flex items-center justify-between gap-3 rounded-xl border border-border px-4 py-3">
             <div className="min-w-0">
-              <h4 className="truncate text-sm font-semibold">{preset.name}</h4>
-              <p className="truncate text-xs text-text-muted">{preset.description || preset.voice_design?.language_label || 'Voice design'}</p>
+              <p className="truncate text-sm font-semibold">
+                <OutsideName>{preset.name}</OutsideName>
+              </p>
+              <p className="truncate text-xs text-text-muted">
+                <OutsideName>{preset.description || preset.voice_design?.language_label || 'Voice design'}</OutsideName>
+              </p>
             </div>
-            <button type="button" onClick={() => onReopenPreset(preset)} aria-label={`Reabrir ${preset.name}`} className={cn(secondaryButton, 'px-3 py-1.5 text-xs')}>
+            <button type="button" onClick={() => onReopenPreset(preset)} aria-label={`Reabrir ${plainName(preset.name)}`} className={cn(secondaryButton, 'px-3 py-1.5 text-xs')}>
               <RotateCcw className="size-3.5" aria-hidden="true" />
               Reabrir
             </button>

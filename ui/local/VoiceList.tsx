@@ -2,8 +2,10 @@ import { LoaderCircle, Play, Smile, Trash2, Type, WandSparkles } from 'lucide-re
 import type { KeyboardEvent, ReactNode } from 'react';
 
 import { cn } from '../components/cn';
+import { OutsideName } from '../components/OutsideName';
 import type { VoiceFilter } from '../lib/appPreferences';
 import type { UserPreset } from '../lib/backendRecords';
+import { plainName } from '../lib/plainName';
 import { filterPackagedVoices, genderSymbol, savedVoicePreview, type VoiceSource } from './voices';
 
 export interface VoiceListProps {
@@ -88,10 +90,10 @@ function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId
         return (
           <VoiceCard
             key={preset.name}
-            label={preset.name}
+            label={plainName(preset.name)}
             selected={selectedVoice === preset.name && selectedVoiceSource === 'user'}
             onSelect={() => onSelect(preset.name, 'user')}
-            title={<span className="min-w-0 flex-1 truncate text-sm font-semibold">{preset.name}</span>}
+            title={<span className="min-w-0 flex-1 truncate text-sm font-semibold"><OutsideName>{preset.name}</OutsideName></span>}
             actions={
               <>
                 {preview ? <PreviewButton playing={previewingId === preview.id} onPress={() => onPreview(preview.id, preview.file)} /> : null}
@@ -101,7 +103,7 @@ function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId
               </>
             }
           >
-            {preset.description ? <p className="line-clamp-2 text-xs leading-relaxed text-text-muted">{preset.description}</p> : null}
+            {preset.description ? <p className="line-clamp-2 text-xs leading-relaxed text-text-muted"><OutsideName>{preset.description}</OutsideName></p> : null}
             {preset.source === 'voice_design' && preset.voice_design ? (
               <button
                 type="button"
@@ -134,7 +136,7 @@ function PackagedVoices({ voices, filter, selectedVoice, previewingId, onSelect,
       {filterPackagedVoices(voices, filter).map((name) => (
         <VoiceCard
           key={name}
-          label={name}
+          label={plainName(name)}
           selected={selectedVoice === name}
           onSelect={() => onSelect(name, 'pack')}
           title={
@@ -142,7 +144,7 @@ function PackagedVoices({ voices, filter, selectedVoice, previewingId, onSelect,
               <span aria-hidden="true" className="text-base text-primary">
                 {genderSymbol(name)}
               </span>
-              <span className="min-w-0 flex-1 truncate text-sm font-semibold">{name}</span>
+              <span className="min-w-0 flex-1 truncate text-sm font-semibold"><OutsideName>{name}</OutsideName></span>
             </>
           }
           actions={<PreviewButton playing={previewingId === name} onPress={() => onPreview(name)} />}
