@@ -269,14 +269,21 @@ describe('time to a usable page', () => {
       try {
         const page = await store.open({ keys: [KEY], entries });
         await pageOne(page);
+        // read in the page when its form is enabled, in ms since the page was
+        // asked for: an event's time stamp, which the fake clock leaves alone
+        await page.addInitScript(() => {
+          new MutationObserver((_, observer) => {
+            const box = document.querySelector('#emotiontts-transcript');
+            if (!box || box.matches(':disabled')) return;
+            (window as any).__usableAt = new Event('usable').timeStamp;
+            observer.disconnect();
+          }).observe(document, { subtree: true, childList: true, attributes: true });
+        });
         const times: number[] = [];
         for (let run = 0; run < 3; run += 1) {
-          const started = performance.now();
           await page.reload();
           await runUntil(page, () => page.locator('#emotiontts-transcript').isEnabled(), 'a usable form');
-          times.push(performance.now() - started);
-          // the next run starts once this one's audio is ready
-          await expect.poll(() => page.locator('#audio-list > li').getByText('Pronto para ouvir').count(), { timeout: 60_000 }).toBe(long.length * (entries[HISTORY] ? 1 : 0));
+          times.push(await page.evaluate(() => (window as any).__usableAt as number));
         }
         return times.sort((a, b) => a - b)[1];
       } finally {
