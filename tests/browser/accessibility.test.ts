@@ -24,6 +24,8 @@ let backend: StandinBackend | undefined;
 const T0 = new Date('2026-05-01T10:00:00.000Z');
 const KEY = 'AIzaSyAccessibility-0123456789abcdefghij';
 const palette = ['color-contrast', 'color-contrast-enhanced'];
+// each view is a full axe run: a busy machine takes minutes over a test
+const SLOW = 300_000;
 const QUOTA_NOTICE = 'Aviso: billing e limites sao por projeto Google Cloud, nao por API key.';
 
 afterEach(async () => {
@@ -72,7 +74,7 @@ const tone = (element: Locator) =>
   });
 
 describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
-  test('the four local tabs: voices, saved voices, a narration, a failed generation and a refused reference', async () => {
+  test('the text-to-speech tab: voices, saved voices, the expressions, a narration and a failed generation', async () => {
     const page = await openLocalApp(theme, { generation: { answers: [{}, { status: 500, detail: 'Falha simulada na geração.' }] } });
     const audit = new Audit(page);
     await audit.check('texto para voz');
@@ -94,7 +96,13 @@ describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
     const failure = page.getByRole('alert').filter({ hasText: 'Falha simulada na geração.' });
     await failure.waitFor();
     await audit.check('geração com erro');
+    expect(audit.findings).toEqual(audit.clean());
+    await page.context().close();
+  }, SLOW);
 
+  test('the clone, clone-saving and voice-design tabs, with a refused reference', async () => {
+    const page = await openLocalApp(theme);
+    const audit = new Audit(page);
     await tab(page, 'Clonar voz (local)').click();
     await page.locator('#clone-reference-audio').setInputFiles({ name: 'nota.txt', mimeType: 'text/plain', buffer: Buffer.from('não é áudio') });
     const refusal = page.getByRole('region', { name: 'Clonagem de Voz' }).getByRole('alert');
@@ -112,7 +120,7 @@ describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
     await audit.check('criar voz por descrição');
     expect(audit.findings).toEqual(audit.clean());
     await page.context().close();
-  });
+  }, SLOW);
 
   test('the local errors look like errors, not like the notices that report progress', async () => {
     const page = await openLocalApp(theme, { generation: { answers: [{ status: 500, detail: 'Falha simulada na geração.' }] } });
@@ -137,7 +145,7 @@ describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
     expect(pageError.border).not.toBe(notice.border);
     expect(pageError.background).not.toBe(notice.background);
     await page.context().close();
-  });
+  }, SLOW);
 
   test('the model dialog and the status panel', async () => {
     const page = await openLocalApp(theme);
@@ -153,7 +161,7 @@ describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
     await audit.check('status e diagnóstico');
     expect(audit.findings).toEqual(audit.clean());
     await page.context().close();
-  });
+  }, SLOW);
 
   test('the key dialog, both emotion pages and the batch page with a refused script', async () => {
     const page = await openCloudPage(session, gemini.standin, { theme, keys: [KEY] });
@@ -190,5 +198,5 @@ describe.each<Theme>(['light', 'dark'])('the %s theme', (theme) => {
     await audit.check('lote');
     expect(audit.findings).toEqual(audit.clean());
     await page.context().close();
-  });
+  }, SLOW);
 });
