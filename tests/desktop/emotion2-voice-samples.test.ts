@@ -25,6 +25,15 @@ const sampleScenario = (row: string, button: string, afterwards: string) => `
   byText('button', 'Trocar voz').click();
   const rows = () => [...document.querySelectorAll('[aria-label="Vozes encontradas"] > li')];
   const panel = () => document.querySelector('section[aria-labelledby="emotiontts2-library-heading"]');
+  // opened before the page had read its keys, the library asks for one: once
+  // they are read, it is closed and opened again
+  await until(() => [...panel().querySelectorAll('option')].some((option) => option.textContent === 'Chave 1'), 'the key of the project');
+  if (panel().textContent.includes('Configure uma chave Gemini para consultar o catálogo de vozes.')) {
+    const toggle = panel().querySelector('h2 button');
+    toggle.click();
+    await until(() => toggle.getAttribute('aria-expanded') === 'false', 'the library closed');
+    toggle.click();
+  }
   const voice = await until(() => rows().find((item) => item.querySelector('p')?.textContent === ${JSON.stringify(row)}), 'the voice ${row}')
     .catch((error) => { throw new Error(String(error) + ' in: ' + (panel()?.textContent ?? 'no library').slice(-700)); });
   const sampleButton = await until(() => [...voice.querySelectorAll('button')].find((item) => item.textContent === ${JSON.stringify(button)}), 'the button ${button}');
