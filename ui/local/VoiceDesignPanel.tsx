@@ -164,9 +164,9 @@ function CreatedVoices({ presets, onReopenPreset }: Pick<VoiceDesignPanelProps, 
         {presets.map((preset) => (
           <li key={preset.name} className="flex items-center justify-between gap-3 rounded-xl border border-border px-4 py-3">
             <div className="min-w-0">
-              <p className="truncate text-sm font-semibold">
+              <h4 className="truncate text-sm font-semibold">
                 <OutsideName>{preset.name}</OutsideName>
-              </p>
+              </h4>
               <p className="truncate text-xs text-text-muted">
                 <OutsideName>{preset.description || preset.voice_design?.language_label || 'Voice design'}</OutsideName>
               </p>
