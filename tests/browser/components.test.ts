@@ -193,6 +193,9 @@ describe('LiquidMetal family', () => {
     const page = await openGallery();
     await page.emulateMedia({ reducedMotion: 'reduce' });
     if (theme === 'dark') await page.evaluate(() => document.documentElement.classList.add('dark'));
+    // read once the changed theme's styles have reached the ring
+    const near = (colour: string) => channels(colour).every((channel, i) => Math.abs(channel - hex(expected)[i]) <= 1);
+    await expect.poll(async () => near((await ring(page, 'frame')).frameBackground)).toBe(true);
     const standard = await ring(page, 'frame');
     expect(standard.layerDisplay).toBe('none');
     expectColour(standard.frameBackground, hex(expected));
