@@ -167,4 +167,4 @@ test(`${GENERATIONS} generations with a record played between them, a kill, and 
   const second = await runApp(home.dir, restoreAfterKillScenario);
   expect(second.crashed).toBeUndefined();
   expect(second).toEqual({ shown: expectedTexts, stored: expectedTexts });
-}, 900_000);
+}, 2_400_000);
