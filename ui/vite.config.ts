@@ -1,6 +1,7 @@
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { readdirSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
 const REAL_GEMINI_ORIGIN = 'https://generativelanguage.googleapis.com';
@@ -20,11 +21,13 @@ const TEST_FOLDERS = ['app', 'lib', 'components', 'local', 'cloud', 'emotion'];
 const TESTS = TEST_FOLDERS.map((folder) => `${folder}/**/*.test.{ts,tsx}`);
 
 // The test files that ask for Node's environment instead of jsdom's.
+// Read beside this file, since a build may load the config from anywhere.
 function nodeEnvironmentFiles(): string[] {
+  const root = fileURLToPath(new URL('.', import.meta.url));
   return TEST_FOLDERS.flatMap((folder) =>
-    readdirSync(folder, { recursive: true, encoding: 'utf8' })
+    readdirSync(root + folder, { recursive: true, encoding: 'utf8' })
       .map((name) => `${folder}/${name}`)
-      .filter((file) => /\.test\.tsx?$/.test(file) && readFileSync(file, 'utf8').startsWith('// @vitest-environment node')),
+      .filter((file) => /\.test\.tsx?$/.test(file) && readFileSync(root + file, 'utf8').startsWith('// @vitest-environment node')),
   );
 }
 

@@ -103,7 +103,8 @@ test('a generation is back after a restart: the form, the history entry with its
 
 // A guard against the window freezing while records are played, written
 // and restored: many generations with a playback between them, a kill, and
-// a restore that plays.
+// a restore that plays. It runs for many minutes, so only when asked for
+// (MORVANE_LONG_RUNS=1).
 const GENERATIONS = 25;
 const longRunHelpers = `
   ${pageHelpers}
@@ -158,7 +159,7 @@ const restoreAfterKillScenario = `
   post({ shown: cards().map((card) => texts.find((text) => card.textContent.includes(text)) ?? card.textContent), stored: await storedTexts() });
 `;
 
-test(`${GENERATIONS} generations with a record played between them, a kill, and a restore that plays: no freeze, every record back`, async () => {
+test.runIf(process.env.MORVANE_LONG_RUNS === '1')(`${GENERATIONS} generations with a record played between them, a kill, and a restore that plays: no freeze, every record back`, async () => {
   const home = tempDir();
   cleanups.push(home.remove);
   const first = await runApp(home.dir, longRunScenario, 'kill');
