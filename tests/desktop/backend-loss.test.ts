@@ -33,7 +33,7 @@ const driver = `(async () => {
     await until(() => box.value === text);
   };
   const box = await until(() => document.querySelector('textarea[aria-label="Texto para gerar"]'));
-  await until(() => document.querySelector('section[aria-label="Texto para voz"] [role="button"][aria-pressed="true"]'));
+  await until(() => document.querySelector('section[aria-label="Texto para voz"] li > div > button:first-child[aria-pressed="true"]'));
   await type(box, ${JSON.stringify(NARRATION)});
   (await idle()).click();
   await until(() => review());
