@@ -8,6 +8,13 @@ import { testBin, toolBin } from '../support/paths';
 import { start, tempDir } from '../support/process';
 
 const cleanups: (() => unknown)[] = [];
+
+// A page that starts the backend once and reports how the start answered.
+const startReportPage = `<!doctype html><meta charset="utf-8"><script>
+  window.__MORVANE_BRIDGE__.invoke('start_backend').then(
+    (value) => fetch('/report', { method: 'POST', body: JSON.stringify({ ok: true, value }) }),
+    (error) => fetch('/report', { method: 'POST', body: JSON.stringify({ ok: false, error: String(error) }) }));
+</script>`;
 afterEach(async () => {
   while (cleanups.length) await cleanups.pop()!();
 });
@@ -106,13 +113,8 @@ describe('the backend under the real window', () => {
 
   test('a host killed three times in a row takes its backend with it each time, and the next start works', async () => {
     const { record, env } = standinHome();
-    const page = `<!doctype html><meta charset="utf-8"><script>
-      window.__MORVANE_BRIDGE__.invoke('start_backend').then(
-        (value) => fetch('/report', { method: 'POST', body: JSON.stringify({ ok: true, value }) }),
-        (error) => fetch('/report', { method: 'POST', body: JSON.stringify({ ok: false, error: String(error) }) }));
-    </script>`;
     const startHost = async () => {
-      const server = await startDevServer(page);
+      const server = await startDevServer(startReportPage);
       cleanups.push(server.close);
       const app = start(testBin('morvane-dev'), [], { env });
       cleanups.push(() => app.child.kill('SIGKILL'));
@@ -139,12 +141,7 @@ describe('the backend under the real window', () => {
 
   test('a display that goes away under the running app takes the backend with it', async () => {
     const { record, env } = standinHome();
-    const page = `<!doctype html><meta charset="utf-8"><script>
-      window.__MORVANE_BRIDGE__.invoke('start_backend').then(
-        (value) => fetch('/report', { method: 'POST', body: JSON.stringify({ ok: true, value }) }),
-        (error) => fetch('/report', { method: 'POST', body: JSON.stringify({ ok: false, error: String(error) }) }));
-    </script>`;
-    const server = await startDevServer(page);
+    const server = await startDevServer(startReportPage);
     cleanups.push(server.close);
     const display = await startPrivateDisplay();
     cleanups.push(display.kill);
