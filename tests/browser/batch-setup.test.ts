@@ -159,14 +159,14 @@ describe('voices', () => {
       }, index);
 
     await previewButton(page, 'Zephyr').click();
-    expect(await titleOf(previewButton(page, 'Zephyr'))).toBe('Pausar prévia');
+    await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Pausar prévia');
     await page.waitForFunction(() => (window as any).players[0]?.currentTime > 0.2);
     const playing = (await state(0))!;
     expect(playing.src).toMatch(/^blob:/);
     expect(playing.duration).toBeGreaterThan(3);
 
     await previewButton(page, 'Zephyr').click();
-    expect(await titleOf(previewButton(page, 'Zephyr'))).toBe('Ouvir prévia');
+    await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Ouvir prévia');
     const paused = (await state(0))!;
     expect(paused.paused).toBe(true);
     await previewButton(page, 'Zephyr').click();
@@ -175,11 +175,14 @@ describe('voices', () => {
     expect(await page.evaluate(() => (window as any).players.length)).toBe(1);
 
     await previewButton(page, 'Kore').click();
-    expect(await titleOf(previewButton(page, 'Zephyr'))).toBe('Ouvir prévia');
+    await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Ouvir prévia');
     await page.waitForFunction(() => (window as any).players.length === 2 && !(window as any).players[1].paused);
     expect((await state(0))!.paused).toBe(true);
-    expect((await state(1))!.time).toBeLessThan(1);
+    // Where it began playing, however far a busy machine has since got.
+    expect(await (await player(1)).evaluate((audio) => audio.played.start(0))).toBeLessThan(0.1);
     const revoked = await (await player(1)).evaluate((audio) => audio.currentSrc);
+    // A busy machine may still be reading the file's length.
+    await page.waitForFunction(() => Number.isFinite((window as any).players[1].duration));
     await (await player(1)).evaluate((audio) => (audio.currentTime = audio.duration - 0.05));
     await page.waitForFunction(() => (window as any).players[1].ended);
     await expect.poll(() => titleOf(previewButton(page, 'Kore'))).toBe('Ouvir prévia');
