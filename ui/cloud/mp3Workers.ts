@@ -1,11 +1,10 @@
-// A long MP3 made by several workers at once, each encoding pieces of the
-// input in turn; the page's thread only hands out pieces and joins them.
+// A long MP3 made by several workers at once, each encoding one piece of
+// the input; the page's thread only hands out the pieces and joins them.
 
 import { encoderScriptHref } from './mp3EncoderLoader';
 import type { FromPieceWorker, ToPieceWorker } from './mp3PieceWorker';
 import { planMp3Pieces } from './mp3Segments';
 import { pipelineCancellationError } from './pipelineCancellation';
-
 
 export interface Mp3WorkerOptions {
   signal?: AbortSignal;
@@ -29,7 +28,6 @@ export function encodeMp3InWorkers(samples: Int16Array, channels: number, sample
     const parts: Uint8Array<ArrayBuffer>[] = [];
     const fed = plan.map(() => 0);
     const total = plan.reduce((sum, piece) => sum + piece.end - piece.start, 0);
-    let given = 0;
     let finished = 0;
     let settled = false;
 
@@ -51,24 +49,22 @@ export function encodeMp3InWorkers(samples: Int16Array, channels: number, sample
     };
     const report = () => onProgress?.(fed.reduce((sum, frames) => sum + frames, 0) / total);
     const post = (worker: Worker, message: ToPieceWorker, transfer: Transferable[] = []) => worker.postMessage(message, transfer);
-    const give = (worker: Worker) => {
-      if (given === plan.length) return;
-      const index = given++;
+    const give = (worker: Worker, index: number) => {
       const { start, end, skip, keep } = plan[index];
       const part = samples.slice(start * channels, end * channels);
       post(worker, { kind: 'piece', index, samples: part, channels, sampleRate, skip, keep }, [part.buffer]);
     };
-    const answer = (worker: Worker, message: FromPieceWorker) => {
+    const answer = (worker: Worker, index: number, message: FromPieceWorker) => {
       if (settled) return;
       if (message.kind === 'failed') return fallBack(message.message);
-      if (message.kind === 'ready') return give(worker);
+      if (message.kind === 'ready') return give(worker, index);
       const { start, end } = plan[message.index];
       fed[message.index] = message.kind === 'fed' ? message.frames : end - start;
       report();
       if (message.kind !== 'done') return;
       parts[message.index] = message.bytes;
       finished += 1;
-      if (finished < plan.length) return give(worker);
+      if (finished < plan.length) return;
       stop();
       resolve(parts);
     };
@@ -76,17 +72,17 @@ export function encodeMp3InWorkers(samples: Int16Array, channels: number, sample
     signal?.addEventListener('abort', cancel, { once: true });
     try {
       const encoderUrl = encoderScriptHref();
-      for (let i = 0; i < Math.min(mp3WorkerCount(), plan.length); i += 1) {
+      plan.forEach((_, index) => {
         const worker = new Worker(new URL('./mp3PieceWorker.ts', import.meta.url));
         workers.push(worker);
-        worker.onmessage = (event: MessageEvent<FromPieceWorker>) => answer(worker, event.data);
+        worker.onmessage = (event: MessageEvent<FromPieceWorker>) => answer(worker, index, event.data);
         worker.onerror = (event) => {
           event.preventDefault();
           fallBack(event.message || 'o worker não abriu');
         };
         worker.onmessageerror = () => fallBack('mensagem ilegível do worker');
         post(worker, { kind: 'load', encoderUrl });
-      }
+      });
     } catch (error) {
       fallBack(error);
     }
