@@ -15,12 +15,22 @@ export interface Mp3WorkerOptions {
 // longer has the workers of one page wait on each other's collections.
 export const mp3WorkerCount = () => globalThis.navigator?.hardwareConcurrency || 1;
 
+// The samples of a WAV: where they start in it, and how many frames.
+export interface Mp3Source {
+  wav: Blob;
+  dataOffset: number;
+  frames: number;
+  channels: number;
+  sampleRate: number;
+}
+
 // The stream's parts in order; nothing when workers cannot do it (too short
 // an input, no workers, one that does not start or fails), so that the
 // caller encodes on the page's thread. Rejects only when cancelled, with
 // every worker stopped.
-export function encodeMp3InWorkers(samples: Int16Array, channels: number, sampleRate: number, { signal, onProgress }: Mp3WorkerOptions): Promise<Uint8Array<ArrayBuffer>[] | null> {
-  const plan = typeof Worker === 'function' ? planMp3Pieces(Math.floor(samples.length / channels), sampleRate, mp3WorkerCount()) : null;
+export function encodeMp3InWorkers(source: Mp3Source, { signal, onProgress }: Mp3WorkerOptions): Promise<Uint8Array<ArrayBuffer>[] | null> {
+  const { wav, dataOffset, frames, channels, sampleRate } = source;
+  const plan = typeof Worker === 'function' ? planMp3Pieces(frames, sampleRate, mp3WorkerCount()) : null;
   if (!plan) return Promise.resolve(null);
   if (signal?.aborted) return Promise.reject(pipelineCancellationError());
   return new Promise((resolve, reject) => {
@@ -48,11 +58,13 @@ export function encodeMp3InWorkers(samples: Int16Array, channels: number, sample
       resolve(null);
     };
     const report = () => onProgress?.(fed.reduce((sum, frames) => sum + frames, 0) / total);
-    const post = (worker: Worker, message: ToPieceWorker, transfer: Transferable[] = []) => worker.postMessage(message, transfer);
+    const post = (worker: Worker, message: ToPieceWorker) => worker.postMessage(message);
+    // A slice of the file, which the worker reads itself: copying an hour
+    // of samples held the page's thread for seconds.
     const give = (worker: Worker, index: number) => {
       const { start, end, skip, keep } = plan[index];
-      const part = samples.slice(start * channels, end * channels);
-      post(worker, { kind: 'piece', index, samples: part, channels, sampleRate, skip, keep }, [part.buffer]);
+      const part = wav.slice(dataOffset + start * channels * 2, dataOffset + end * channels * 2);
+      post(worker, { kind: 'piece', index, part, channels, sampleRate, skip, keep });
     };
     const answer = (worker: Worker, index: number, message: FromPieceWorker) => {
       if (settled) return;
