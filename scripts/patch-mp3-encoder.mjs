@@ -46,10 +46,10 @@ const edits = [
   ['w.slen=Z(z.slen),w.max_nonzero_coeff', 'w.slen.set(z.slen),w.max_nonzero_coeff'],
   // The port's copy between arrays, called with every kind of array, read
   // each number through a generic access that boxed it; typed arrays that
-  // are not the same one are copied as a block.
+  // are not the same one are copied as a block, a whole one without a view.
   [
     '$1.arraycopy=function(w,Z,X,z,u0){for(var j=Z+u0;Z<j;)X[z++]=w[Z++]}',
-    '$1.arraycopy=function(w,Z,X,z,u0){if(w!==X&&ArrayBuffer.isView(w)&&ArrayBuffer.isView(X))X.set(w.subarray(Z,Z+u0),z);else for(var j=Z+u0;Z<j;)X[z++]=w[Z++]}',
+    '$1.arraycopy=function(w,Z,X,z,u0){if(w!==X&&ArrayBuffer.isView(w)&&ArrayBuffer.isView(X))X.set(Z===0&&u0===w.length?w:w.subarray(Z,Z+u0),z);else for(var j=Z+u0;Z<j;)X[z++]=w[Z++]}',
   ],
   // Sums and flags of the hearing model's thirds: the index l0/3 is whole
   // for one l0 in three, and the port's writes at the others went to
@@ -84,6 +84,12 @@ const edits = [
     'var s=new D,r=i.l3_enc,n=z(7+15+1),f=z(7+15+1),Y=z(7+15+1),J=z(7+15+1);',
     `var s=${keep('new D')},r=i.l3_enc,${scratch([['n', 'z(7+15+1)'], ['f', 'z(7+15+1)'], ['Y', 'z(7+15+1)'], ['J', 'z(7+15+1)']])};`,
   ],
+  // The bit counts of the scale factors' partitions, and the holders of a
+  // Huffman count that the table choice adds to.
+  ['i0=z(4),h0=i.scalefac;for(i.preflag', `i0=${keep('z(4)')},h0=i.scalefac;for(i.preflag`],
+  ['var i0=0,h0=new m(i0),d0=l(s,0,q,h0);', `var i0=0,h0=${keep('new m(0)')},d0=(h0.bits=0|i0,l(s,0,q,h0));`],
+  ['var A0=i0;h0=new m(A0);', 'var A0=i0;h0.bits=0|A0;'],
+  ['var d0=new m(h0),x0=l(r,i0,T,d0);', `var d0=${keep('new m(0)')},x0=(d0.bits=0|h0,l(r,i0,T,d0));`],
 ];
 
 function patched(source) {

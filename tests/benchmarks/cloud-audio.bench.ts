@@ -1,5 +1,5 @@
 // The cloud pages' audio at the length of a long script: the MP3 conversion
-// of 24 kHz speech against the `lame` command on the same samples, in
+// of an hour of 24 kHz speech against the `lame` command on the same samples, in
 // Chromium and in the real window, with workers at one (the page alone), two,
 // four and all of the machine's cores, and the page's timers and frames while
 // it runs; then the merge of an hour of segments with the memory it takes.
@@ -106,28 +106,26 @@ function timeLame(folder: string, seconds: number): number {
 
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
-// Each count of workers between two runs of `lame` on ten minutes, then the
-// hour at all cores likewise; prints the ratios to `lame` and to one thread.
+// An hour at each count of workers, each between two runs of `lame` on the
+// same samples; prints the ratios to `lame` and to one thread.
 async function measureAgainstLame(engine: string, cores: number, run: PageRun) {
   const folder = tempDir('morvane-bench-lame-');
   try {
-    const counts = [...new Set([1, 2, 4, cores])];
-    const oneThread: Record<number, number> = {};
-    for (const [seconds, counted] of [[600, counts], [HOUR, [cores]]] as [number, number[]][]) {
-      for (const workers of counted) {
-        const before = timeLame(folder.dir, seconds);
-        const result = await run(seconds, workers);
-        const after = timeLame(folder.dir, seconds);
-        const lame = (before + after) / 2;
-        const taken = result.ms / 1000;
-        if (workers === 1) oneThread[seconds] = taken;
-        const versusOne = oneThread[seconds] ? `, ${(oneThread[seconds] / taken).toFixed(2)}x one thread` : '';
-        console.log(
-          `${engine}: MP3 of ${seconds / 60} min of 24 kHz speech, ${workers === 1 ? 'page alone' : `${workers} workers`}: ${taken.toFixed(1)} s ` +
-            `(${(seconds / taken).toFixed(0)}x realtime); lame ${lame.toFixed(1)} s: ${(lame / taken).toFixed(2)}x lame (goal: at least 0.5x)${versusOne}; ` +
-            `${mb(result.size)} ${result.type}; 10 ms timer late by ${result.late.toFixed(0)} ms at most, ${result.frames} frames, longest gap ${result.frameGap.toFixed(0)} ms; load ${load()}`,
-        );
-      }
+    let oneThread = 0;
+    const seconds = HOUR;
+    for (const workers of new Set([1, 2, 4, cores])) {
+      const before = timeLame(folder.dir, seconds);
+      const result = await run(seconds, workers);
+      const after = timeLame(folder.dir, seconds);
+      const lame = (before + after) / 2;
+      const taken = result.ms / 1000;
+      if (workers === 1) oneThread = taken;
+      const versusOne = `, ${(oneThread / taken).toFixed(2)}x one thread`;
+      console.log(
+        `${engine}: MP3 of ${seconds / 60} min of 24 kHz speech, ${workers === 1 ? 'page alone' : `${workers} workers`}: ${taken.toFixed(1)} s ` +
+          `(${(seconds / taken).toFixed(0)}x realtime); lame ${lame.toFixed(1)} s: ${(lame / taken).toFixed(2)}x lame (goal: at least 0.5x)${versusOne}; ` +
+          `${mb(result.size)} ${result.type}; 10 ms timer late by ${result.late.toFixed(0)} ms at most, ${result.frames} frames, longest gap ${result.frameGap.toFixed(0)} ms; load ${load()}`,
+      );
     }
   } finally {
     folder.remove();

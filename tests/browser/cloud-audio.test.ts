@@ -144,7 +144,7 @@ describe('MP3 conversion', () => {
     expect(Buffer.from(joined.bytes).equals(Buffer.from(expected))).toBe(true);
   });
 
-  // The worker file as served, with its second piece made to fail: by an
+  // The worker file as served, with the second piece made to fail: by an
   // error it reports, or by one it leaves uncaught.
   test.each([
     { name: 'reports a failure', fault: "self.postMessage({ kind: 'failed', message: 'falha no meio' })" },
@@ -157,9 +157,8 @@ describe('MP3 conversion', () => {
       const served = await route.fetch();
       const failing = `
         const answer = self.onmessage;
-        let pieces = 0;
         self.onmessage = (event) => {
-          if (event.data.kind === 'piece' && ++pieces === 2) ${fault};
+          if (event.data.kind === 'piece' && event.data.index === 1) ${fault};
           else answer(event);
         };`;
       await route.fulfill({ response: served, body: (await served.text()) + failing });

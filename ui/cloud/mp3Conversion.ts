@@ -55,7 +55,8 @@ export async function convertWavToMp3(wav: Blob, options: Mp3ConversionOptions =
     if (reason || !header) return keepWav(reason);
     // The samples are little-endian, as is every machine the page runs on.
     const samples = new Int16Array(bytes.buffer, header.dataOffset, Math.floor(header.dataSize / 2));
-    const pieces = await encodeMp3InWorkers(samples, header.numChannels, header.sampleRate, options);
+    const { dataOffset, numChannels: channels, sampleRate } = header;
+    const pieces = await encodeMp3InWorkers({ wav, dataOffset, frames: Math.floor(samples.length / channels), channels, sampleRate }, options);
     if (pieces) return new Blob(pieces, { type: 'audio/mpeg' });
     const { Mp3Encoder } = await loadMp3Encoder();
     throwIfPipelineCancelled(signal);

@@ -6,7 +6,7 @@ import { encodeMp3Piece, type Mp3Piece } from './mp3Segments';
 
 export type ToPieceWorker =
   | { kind: 'load'; encoderUrl: string }
-  | ({ kind: 'piece'; index: number; samples: Int16Array; channels: number; sampleRate: number } & Pick<Mp3Piece, 'skip' | 'keep'>);
+  | ({ kind: 'piece'; index: number; part: Blob; channels: number; sampleRate: number } & Pick<Mp3Piece, 'skip' | 'keep'>);
 
 export type FromPieceWorker =
   | { kind: 'ready' }
@@ -33,7 +33,7 @@ function load(encoderUrl: string) {
   library = scope.lamejs as Mp3EncoderLibrary;
 }
 
-scope.onmessage = ({ data }) => {
+scope.onmessage = async ({ data }) => {
   try {
     if (data.kind === 'load') {
       load(data.encoderUrl);
@@ -41,8 +41,10 @@ scope.onmessage = ({ data }) => {
       return;
     }
     if (!library) throw new Error('O conversor MP3 local não carregou.');
+    // The samples are little-endian, as is every machine the page runs on.
+    const samples = new Int16Array(await data.part.arrayBuffer());
     let reported = 0;
-    const bytes = encodeMp3Piece(library, data.samples, data.channels, data.sampleRate, data, (frames) => {
+    const bytes = encodeMp3Piece(library, samples, data.channels, data.sampleRate, data, (frames) => {
       if (frames - reported < FRAMES_PER_REPORT) return;
       reported = frames;
       scope.postMessage({ kind: 'fed', index: data.index, frames });

@@ -45,10 +45,10 @@ describe('planMp3Pieces', () => {
   });
 
   test.each([
-    [3600, 24_000, 8, 32],
-    [3600, 24_000, 2, 8],
+    [3600, 24_000, 8, 8],
+    [3600, 24_000, 2, 2],
     [31, 24_000, 8, 3],
-    [600, 44_100, 4, 16],
+    [600, 44_100, 4, 4],
     [25, 8000, 3, 2],
   ])('%i s at %i Hz for %i workers: %i pieces whose shares tile the input', (seconds, rate, workers, count) => {
     const frames = seconds * rate + 333;

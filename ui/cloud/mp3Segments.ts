@@ -14,8 +14,6 @@ export const LEAD_IN_FRAMES = 64;
 const TAIL_FRAMES = 2;
 // Below this a piece costs more to start than it saves.
 const MIN_SHARE_SECONDS = 10;
-// Pieces per worker, so that a slow worker is not left with a large share.
-const PIECES_PER_WORKER = 4;
 const ENCODER_RATES = new Set([8000, 11_025, 12_000, 16_000, 22_050, 24_000, 32_000, 44_100, 48_000]);
 
 export interface Mp3Piece {
@@ -30,13 +28,16 @@ export interface Mp3Piece {
 
 export const samplesPerMp3Frame = (sampleRate: number) => (sampleRate >= 32_000 ? 1152 : 576);
 
+// One piece a worker, so that each runs a single encoder from start to end:
+// an encoder made after another runs several times slower in the same
+// thread, its compiled code no longer fitting the new one's objects.
 // Nothing when the input is too short to gain from pieces, or when the
 // encoder would change its rate (its frames would not line up).
 export function planMp3Pieces(frames: number, sampleRate: number, workers: number): Mp3Piece[] | null {
   if (!ENCODER_RATES.has(sampleRate) || workers < 2) return null;
   const perFrame = samplesPerMp3Frame(sampleRate);
   const total = Math.ceil(frames / perFrame);
-  const count = Math.min(workers * PIECES_PER_WORKER, Math.floor(total / Math.ceil((MIN_SHARE_SECONDS * sampleRate) / perFrame)));
+  const count = Math.min(workers, Math.floor(total / Math.ceil((MIN_SHARE_SECONDS * sampleRate) / perFrame)));
   if (count < 2) return null;
   const share = Math.floor(total / count);
   return mp3PiecesAt(frames, sampleRate, Array.from({ length: count - 1 }, (_, k) => (k + 1) * share));
