@@ -1,8 +1,8 @@
 import { useLayoutEffect, useRef, type AudioHTMLAttributes } from 'react';
 
 // Still opening its source: its pipeline may be posting what the webview
-// hands to the main thread and waits for.
-const opening = (audio: HTMLAudioElement) =>
+// hands to the main thread and waits for, so a new source must wait.
+export const opening = (audio: HTMLAudioElement) =>
   audio.networkState === HTMLMediaElement.NETWORK_LOADING && audio.readyState === HTMLMediaElement.HAVE_NOTHING && !audio.error;
 
 // An <audio> whose source is replaced only once it has read the head of the

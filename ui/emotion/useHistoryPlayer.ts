@@ -4,6 +4,7 @@ import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
 import { geminiVoices } from '../cloud/cloudVoices';
 import { WAV_HEAD_BYTES, wavDurationSeconds } from '../lib/wavFile';
 import { releaseRecordUrls } from './historyRecords';
+import { opening } from './SettledAudio';
 import type { Notify } from './pageNotice';
 
 export const SPECTRUM_BAR_COUNT = 18;
@@ -173,9 +174,10 @@ export function useHistoryPlayer(
       audio.currentTime = 0;
       setCurrentTime(0);
       stopSpectrum();
-    } else if (audio.src !== record.url) {
+    } else if (audio.src !== record.url && !opening(audio)) {
       // the same record, its stored audio now held in memory: the stored
-      // file's view may no longer read once its entry is written again
+      // file's view may no longer read once its entry is written again;
+      // taken once the element has opened the view (see SettledAudio)
       const position = audio.currentTime;
       audio.src = record.url;
       audio.currentTime = position;
