@@ -314,16 +314,37 @@ describe('persistence and the history', () => {
     await page.context().close();
 
     page = await openPage({ failingWrites: [HISTORY] });
-    await page.getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
+    // the list read is not written back, so nothing has failed yet
+    expect(await page.getByText(/Não foi possível salvar/).count()).toBe(0);
     await script(page).fill('Sem histórico salvo.');
     await mainButton(page).click();
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
+    await page.getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
     await expect(records(page).count()).resolves.toBe(1);
     await expect.poll(async () => (await storedEntries(page))[FORM]?.text).toBe('Sem histórico salvo.');
-    // tried once, right after the restore, and never again
+    await script(page).fill('Outra frase.');
+    await mainButton(page).click();
+    await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
+    await expect(records(page).count()).resolves.toBe(2);
+    // tried once, with the first new record; a longer list is not tried again
     expect(await page.evaluate(() => (window as any).__failedWrites)).toEqual([HISTORY]);
     expect((await storedEntries(page))[HISTORY]).toBeUndefined();
     expect((await storedEntries(page))[REVIEW]).toBeNull();
+    await page.context().close();
+  });
+
+  test('on a full disk the alert names what protects the most: the history over the script over the review, and never says the script is saved', async () => {
+    const page = await openPage({ failingWrites: [FORM, HISTORY, REVIEW] });
+    const alert = page.locator('p[role="alert"]');
+    await runUntilVisible(page, alert);
+    await expect(alert.textContent()).resolves.toBe('Não foi possível salvar o rascunho neste dispositivo. Copie o texto antes de fechar o app.');
+    await script(page).fill('Um roteiro que não será salvo.');
+    await mainButton(page).click();
+    await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
+    await page.getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
+    await script(page).fill('Mais uma mudança.');
+    await expect(alert.textContent()).resolves.toBe('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.');
+    await expect(page.getByText(/continua salva/).count()).resolves.toBe(0);
     await page.context().close();
   });
 

@@ -100,3 +100,72 @@ test('a generation is back after a restart: the form, the history entry with its
   expect(speech).toHaveLength(1);
   expect(speech[0].key).toBe(KEY);
 }, 240_000);
+
+// A guard against the window freezing while records are played, written
+// and restored: many generations with a playback between them, a kill, and
+// a restore that plays. It runs for many minutes, so only when asked for
+// (MORVANE_LONG_RUNS=1).
+const GENERATIONS = 25;
+const longRunHelpers = `
+  ${pageHelpers}
+  const cards = () => [...document.querySelectorAll('#audio-list > li')];
+  const playButton = (card) => card.querySelector('button[aria-label="Ouvir áudio de Puck"]');
+  const storedTexts = async () => {
+    const list = await withDatabase((database, resolve) => {
+      const read = database.transaction('app_data').objectStore('app_data').get('emotiontts.history.v1');
+      read.onsuccess = () => (database.close(), resolve(read.result));
+    });
+    return Array.isArray(list) ? list.map((entry) => entry.text) : [];
+  };
+`;
+const expectedTexts = Array.from({ length: 12 }, (_, n) => `Frase ${GENERATIONS - n} da sessão longa.`);
+
+const longRunScenario = `
+  ${longRunHelpers}
+  await putGeminiKeys([${JSON.stringify(KEY)}]);
+  const script = await openPage();
+  const voice = document.querySelector('#emotiontts-voice');
+  Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(voice, 'Puck');
+  voice.dispatchEvent(new Event('change', { bubbles: true }));
+  for (let n = 1; n <= ${GENERATIONS}; n++) {
+    const text = 'Frase ' + n + ' da sessão longa.';
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(script, text);
+    script.dispatchEvent(new Event('input', { bubbles: true }));
+    const generate = await until(() => { const button = byText('button', 'Gerar áudio com emoção'); return button && !button.disabled && button; }, 'the generate button ' + n);
+    generate.click();
+    await until(() => cards()[0]?.textContent.includes(text) && !byText('button', 'Gerar áudio com emoção')?.disabled, 'generation ' + n);
+    // a different record each time, played and paused
+    const at = n % cards().length;
+    await press(await until(() => playButton(cards()[at]), 'the play button of record ' + at));
+    await until(() => cards()[at].textContent.includes('Reproduzindo'), 'the playback after generation ' + n);
+    await press(playButton(cards()[at]));
+    await until(() => cards()[at].textContent.includes('Pausado'), 'the pause after generation ' + n);
+  }
+  const texts = ${JSON.stringify(expectedTexts)};
+  await until(async () => JSON.stringify(await storedTexts()) === JSON.stringify(texts), 'the saved history');
+  post({ shown: cards().map((card) => texts.find((text) => card.textContent.includes(text)) ?? card.textContent) });
+`;
+
+const restoreAfterKillScenario = `
+  ${longRunHelpers}
+  await openPage();
+  const texts = ${JSON.stringify(expectedTexts)};
+  await until(() => cards().length === texts.length, 'the records');
+  await press(await until(() => playButton(cards()[0]), 'the play button'));
+  await until(() => cards()[0].textContent.includes('Reproduzindo'), 'the playback: ' + cards()[0].textContent);
+  const last = cards().length - 1;
+  await press(await until(() => playButton(cards()[last]), 'the last play button'));
+  await until(() => cards()[last].textContent.includes('Reproduzindo'), 'the playback of the oldest record');
+  post({ shown: cards().map((card) => texts.find((text) => card.textContent.includes(text)) ?? card.textContent), stored: await storedTexts() });
+`;
+
+test.runIf(process.env.MORVANE_LONG_RUNS === '1')(`${GENERATIONS} generations with a record played between them, a kill, and a restore that plays: no freeze, every record back`, async () => {
+  const home = tempDir();
+  cleanups.push(home.remove);
+  const first = await runApp(home.dir, longRunScenario, 'kill');
+  expect(first.crashed).toBeUndefined();
+  expect(first.shown).toEqual(expectedTexts);
+  const second = await runApp(home.dir, restoreAfterKillScenario);
+  expect(second.crashed).toBeUndefined();
+  expect(second).toEqual({ shown: expectedTexts, stored: expectedTexts });
+}, 2_400_000);

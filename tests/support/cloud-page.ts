@@ -24,8 +24,15 @@ export interface CloudPageOptions {
 }
 
 export async function openCloudPage(session: AppInChromium, standin: GeminiStandin, options: CloudPageOptions): Promise<Page> {
-  const { theme = 'light', keys, entries = {}, local = {}, failingReads = [], failingWrites = [] } = options;
-  const page = await newStandinPage(session.browser, standin, { theme, viewport: { width: 1100, height: 900 } });
+  const page = await newStandinPage(session.browser, standin, { theme: options.theme ?? 'light', viewport: { width: 1100, height: 900 } });
+  await seedCloudPage(page, session.server.url, options);
+  return page;
+}
+
+// The stored records and the injected failures put into a page of the app
+// at `appUrl`, which is then opened on it, under a fake clock.
+export async function seedCloudPage(page: Page, appUrl: string, options: CloudPageOptions): Promise<void> {
+  const { keys, entries = {}, local = {}, failingReads = [], failingWrites = [] } = options;
   await page.clock.install();
   await page.addInitScript(
     ({ failingReads, failingWrites }) => {
@@ -47,7 +54,7 @@ export async function openCloudPage(session: AppInChromium, standin: GeminiStand
     { failingReads, failingWrites },
   );
   // a page of the app's origin that runs no script of the app
-  await page.goto(`${session.server.url}/voice-previews/kore.wav`);
+  await page.goto(`${appUrl}/voice-previews/kore.wav`);
   await page.evaluate(
     ({ keys, entries, local }) => {
       // 24 kHz mono 16-bit, a 440 Hz tone, as the pipeline writes it
@@ -100,8 +107,7 @@ export async function openCloudPage(session: AppInChromium, standin: GeminiStand
     },
     { keys, entries, local },
   );
-  await page.goto(`${session.server.url}/`);
-  return page;
+  await page.goto(`${appUrl}/`);
 }
 
 // app_data entries as stored, read past the failures the test injected;
@@ -114,7 +120,7 @@ export const storedAppData = (page: Page, keys: string[]) =>
         request.onerror = () => reject(request.error);
         request.onsuccess = () => {
           const store = request.result.transaction('app_data').objectStore('app_data');
-          const get = (window as any).__realGet as typeof store.get;
+          const get = ((window as any).__realGet ?? store.get) as typeof store.get;
           const found: Record<string, IDBRequest> = {};
           for (const key of keys) found[key] = get.call(store, key);
           store.transaction.oncomplete = () => {

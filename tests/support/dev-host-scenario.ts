@@ -114,7 +114,14 @@ export async function runScenarioInDevHost(
     } catch {}
     await app.exited;
   });
-  const report = await server.reports;
+  // an app that ends before its page reports would otherwise leave the test
+  // waiting for its time-out
+  const report = await Promise.race([
+    server.reports,
+    app.exited.then(({ code, signal }) => {
+      throw new Error(`the app ended before its page reported (code ${code}, signal ${signal}); its last lines:\n${app.lines.slice(-40).join('\n')}`);
+    }),
+  ]);
   if (ending === 'kill') {
     process.kill(pid, 'SIGKILL');
     await app.exited;

@@ -3,6 +3,7 @@ import { Download, RefreshCw, RotateCcw, Trash2 } from 'lucide-react';
 import { Button } from '../cloud/Button';
 import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
 import type { AudioFormat } from './recordDownload';
+import { SettledAudio } from './SettledAudio';
 
 export interface AudioHistory2Props {
   records: readonly CloudGenerationRecord[];
@@ -57,7 +58,7 @@ function RecordBlock({ record, generating, onDownload, onDelete, onResume, onRec
         </Button>
       </div>
       {record.url ? (
-        <audio controls preload="metadata" src={record.url} aria-label={`Ouvir áudio de ${record.voice}`} className="w-full" />
+        <SettledAudio controls preload="metadata" src={record.url} aria-label={`Ouvir áudio de ${record.voice}`} className="w-full" />
       ) : (
         <p role="status" className="text-xs text-text-muted">
           Este registro antigo não contém o arquivo de áudio. Os dados foram mantidos; gere uma nova versão ou exclua o registro.
@@ -92,7 +93,7 @@ function RecordBlock({ record, generating, onDownload, onDelete, onResume, onRec
                   </Button>
                 </div>
                 {segments.length > 1 && segment.url && (
-                  <audio controls preload="none" src={segment.url} aria-label={`Ouvir etapa ${segment.index + 1}`} className="h-8 w-full" />
+                  <SettledAudio controls preload="none" src={segment.url} aria-label={`Ouvir etapa ${segment.index + 1}`} className="h-8 w-full" />
                 )}
               </li>
             ))}

@@ -23,6 +23,8 @@ import { AnalysisProgress, CancelButton, ProposalSection, ReviewSection, UndoTag
 import { useEmotionJobs } from './useEmotionJobs';
 import { useEmotionPersistence } from './useEmotionPersistence';
 import { useHistoryPlayer } from './useHistoryPlayer';
+import { useStoredAudioReady } from './storedAudio';
+import { emotionHistoryRules } from './emotionTtsStorage';
 import { useHumanizationReview } from './useHumanizationReview';
 import { useTagAnalysis } from './useTagAnalysis';
 
@@ -121,6 +123,11 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
   const review = useHumanizationReview({ formRef, notify, isBusy });
   const analysis = useTagAnalysis({ formRef, notify, isBusy });
   const player = useHistoryPlayer(history, setHistory, notify);
+  const replaceRecord = useCallback(
+    (from: CloudGenerationRecord, to: CloudGenerationRecord) => setHistory((list) => list.map((each) => (each === from ? to : each))),
+    [],
+  );
+  useStoredAudioReady(history, replaceRecord, emotionHistoryRules);
   const persistence = useEmotionPersistence({ form, setForm, history, setHistory, review: review.review, setReview: review.setReview, mountedRef });
   const jobs = useEmotionJobs({
     setHistory,

@@ -3,9 +3,11 @@ import { useCallback, useEffect, useRef, useState, type SetStateAction } from 'r
 import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
 import { loadEmotion2Draft, loadEmotion2Review, saveEmotion2Draft, saveEmotion2Review } from './emotion2Drafts';
 import { loadFavoriteVoices, saveFavoriteVoices, type FavoriteVoice } from './emotion2Favorites';
-import { loadAudioHistory, saveAudioHistory } from './emotion2History';
+import { emotion2HistoryRules, loadAudioHistory, saveAudioHistory } from './emotion2History';
 import { loadEmotion2Settings, saveEmotion2Settings, type Emotion2Settings } from './emotion2Settings';
 import { releaseRecordUrls } from './historyRecords';
+import { createHistoryWriteGate } from './historyWriteGate';
+import { useStoredAudioReady } from './storedAudio';
 import type { HumanizationReview } from './humanizationReview';
 
 export const SETTINGS_WRITE_FAILED = 'Não foi possível salvar os ajustes locais neste dispositivo.';
@@ -44,6 +46,7 @@ export function useEmotion2Persistence(mountedRef: { readonly current: boolean }
   const historyRef = useRef(history);
   historyRef.current = history;
   const writableRef = useRef(false);
+  const historyGate = useRef(createHistoryWriteGate());
 
   // A key whose write failed is not written again while the page is open.
   const stopped = useRef(new Set<string>());
@@ -79,6 +82,7 @@ export function useEmotion2Persistence(mountedRef: { readonly current: boolean }
       ({ audios, projects }) => {
         if (!open) return audios.forEach(releaseRecordUrls);
         writableRef.current = true;
+        historyGate.current.restored(audios);
         setHistoryState({ records: audios, projects });
         setHistoryLoaded(true);
       },
@@ -93,13 +97,21 @@ export function useEmotion2Persistence(mountedRef: { readonly current: boolean }
     };
   }, []);
 
+  // The restored list is not written back, and after a failed write only a
+  // list with less audio is tried (see the gate).
   useEffect(() => {
-    if (!historyLoaded || !writableRef.current) return;
-    saveAudioHistory(history.records, history.projects).catch(() => {
-      writableRef.current = false;
-      if (mountedRef.current) setStorageNotice(HISTORY_WRITE_FAILED);
-    });
+    const gate = historyGate.current;
+    if (!historyLoaded || !writableRef.current || !gate.admit(history.records)) return;
+    const { records } = history;
+    saveAudioHistory(records, history.projects).then(
+      () => gate.stored(),
+      () => {
+        gate.failed(records);
+        if (mountedRef.current) setStorageNotice(HISTORY_WRITE_FAILED);
+      },
+    );
   }, [history, historyLoaded, mountedRef]);
+
 
   const setHistory = useCallback((change: SetStateAction<HistoryState>) => {
     setHistoryState((current) => {
@@ -109,10 +121,17 @@ export function useEmotion2Persistence(mountedRef: { readonly current: boolean }
     });
   }, []);
 
+  const replaceRecord = useCallback(
+    (from: CloudGenerationRecord, to: CloudGenerationRecord) =>
+      setHistory((state) => ({ ...state, records: state.records.map((each) => (each === from ? to : each)) })),
+    [setHistory],
+  );
+  useStoredAudioReady(history.records, replaceRecord, emotion2HistoryRules);
+
   // For a job that ends after the page closed: the list as it was left,
   // changed, written without a notice.
   const writeHistoryAfterClose = useCallback((change: (state: HistoryState) => HistoryState) => {
-    if (!writableRef.current) return;
+    if (!writableRef.current || historyGate.current.failing) return;
     const next = change(historyRef.current);
     historyRef.current = next;
     saveAudioHistory(next.records, next.projects).catch(() => {});

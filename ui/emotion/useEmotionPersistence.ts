@@ -12,6 +12,7 @@ import {
   saveLateHistoryRecord,
 } from './emotionTtsStorage';
 import { releaseRecordUrls } from './historyRecords';
+import { createHistoryWriteGate } from './historyWriteGate';
 import type { HumanizationReview } from './humanizationReview';
 
 type StoredKey = 'form' | 'history' | 'review';
@@ -43,13 +44,23 @@ interface PersistenceOptions {
   mountedRef: RefObject<boolean>;
 }
 
+// When several keys fail, the alert names the one that protects the most:
+// the audio first, then the script, then the review, whose save message
+// says the script is saved.
+const alertOrder: readonly StoredKey[] = ['history', 'form', 'review'];
+
 // The page's three stored entries: restored together at mount, then each
-// saved after every change of its own. A key whose load or save failed is
-// not written again while the page is open, so what is stored survives.
+// saved after every change of its own. A key whose load failed is not
+// written again while the page is open, so what is stored survives; a key
+// whose save failed neither, except the history, which tries a list with
+// less audio (a deletion to free room).
 export function useEmotionPersistence({ form, setForm, history, setHistory, review, setReview, mountedRef }: PersistenceOptions) {
   const [restored, setRestored] = useState(false);
-  const [storageAlert, setStorageAlert] = useState<string | null>(null);
+  const [failures, setFailures] = useState<Partial<Record<StoredKey, string>>>({});
   const saving = useRef<Record<StoredKey, boolean>>({ form: false, history: false, review: false });
+  const historyGate = useRef(createHistoryWriteGate());
+
+  const fail = useCallback((key: StoredKey, message: string) => setFailures((known) => ({ ...known, [key]: message })), []);
 
   useEffect(() => {
     let open = true;
@@ -58,40 +69,49 @@ export function useEmotionPersistence({ form, setForm, history, setHistory, revi
         if (storedHistory.status === 'fulfilled') storedHistory.value.forEach(releaseRecordUrls);
         return;
       }
-      let alert: string | null = null;
       const settle = <T,>(key: StoredKey, result: PromiseSettledResult<T>, apply: (value: T) => void) => {
         if (result.status === 'fulfilled') {
           apply(result.value);
           saving.current[key] = true;
         } else {
-          alert = messages[key].load;
+          fail(key, messages[key].load);
         }
       };
       settle('form', storedForm, setForm);
-      settle('history', storedHistory, setHistory);
+      settle('history', storedHistory, (list) => {
+        historyGate.current.restored(list);
+        setHistory(list);
+      });
       settle('review', storedReview, setReview);
-      if (alert) setStorageAlert(alert);
       setRestored(true);
     });
     return () => {
       open = false;
     };
-  }, [setForm, setHistory, setReview]);
+  }, [setForm, setHistory, setReview, fail]);
 
   const save = useCallback(<T,>(key: StoredKey, write: (value: T) => Promise<void>, value: T) => {
     if (!saving.current[key]) return;
     write(value).catch(() => {
       saving.current[key] = false;
-      if (mountedRef.current) setStorageAlert(messages[key].save);
+      if (mountedRef.current) fail(key, messages[key].save);
     });
-  }, [mountedRef]);
+  }, [mountedRef, fail]);
 
   useEffect(() => {
     if (restored) save('form', saveEmotionTtsForm, form);
   }, [restored, form, save]);
   useEffect(() => {
-    if (restored) save('history', saveEmotionTtsHistory, history);
-  }, [restored, history, save]);
+    const gate = historyGate.current;
+    if (!restored || !saving.current.history || !gate.admit(history)) return;
+    saveEmotionTtsHistory(history).then(
+      () => gate.stored(),
+      () => {
+        gate.failed(history);
+        if (mountedRef.current) fail('history', messages.history.save);
+      },
+    );
+  }, [restored, history, mountedRef, fail]);
   useEffect(() => {
     if (restored) save('review', saveHumanizationReview, review);
   }, [restored, review, save]);
@@ -99,9 +119,12 @@ export function useEmotionPersistence({ form, setForm, history, setHistory, revi
   // Taken when a job starts: its result is still kept if the page closes
   // before it ends, provided the history was being saved at the start.
   const lateSaver = useCallback((): LateSave | null => {
-    if (!saving.current.history) return null;
+    if (!saving.current.history || historyGate.current.failing) return null;
     return (record, mode) => void saveLateHistoryRecord(record, mode).catch(() => {});
   }, []);
+
+  const failedKey = alertOrder.find((key) => failures[key] !== undefined);
+  const storageAlert = failedKey ? failures[failedKey]! : null;
 
   return { restored, storageAlert, lateSaver };
 }

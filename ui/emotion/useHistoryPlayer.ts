@@ -2,7 +2,9 @@ import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateA
 
 import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
 import { geminiVoices } from '../cloud/cloudVoices';
+import { WAV_HEAD_BYTES, wavDurationSeconds } from '../lib/wavFile';
 import { releaseRecordUrls } from './historyRecords';
+import { opening } from './SettledAudio';
 import type { Notify } from './pageNotice';
 
 export const SPECTRUM_BAR_COUNT = 18;
@@ -27,6 +29,20 @@ interface AnalyserChain {
   source?: MediaElementAudioSourceNode;
   analyser?: AnalyserNode;
   data?: Uint8Array<ArrayBuffer>;
+}
+
+const headDurations = new WeakMap<Blob, Promise<number | null>>();
+
+function durationOf(blob: Blob): Promise<number | null> {
+  let known = headDurations.get(blob);
+  if (!known) {
+    known = blob
+      .slice(0, WAV_HEAD_BYTES)
+      .arrayBuffer()
+      .then((head) => wavDurationSeconds(head, blob.size), () => null);
+    headDurations.set(blob, known);
+  }
+  return known;
 }
 
 export interface SegmentPreview {
@@ -113,28 +129,20 @@ export function useHistoryPlayer(
     };
   }, [stopSpectrum]);
 
-  // Metadata only, for every record with sound.
+  // Read from each WAV's head: a hidden media element per record, built and
+  // torn down at every change of the list, could lock the webview's main
+  // thread against the shared element's audio source.
   useEffect(() => {
-    const probes = history
-      .filter((record) => record.url)
-      .map((record) => {
-        const probe = new Audio();
-        probe.preload = 'metadata';
-        const onMeta = () => {
-          if (!Number.isFinite(probe.duration)) return;
-          const duration = probe.duration;
-          setDurations((known) => (known[record.id] === duration ? known : { ...known, [record.id]: duration }));
-        };
-        probe.addEventListener('loadedmetadata', onMeta);
-        probe.src = record.url;
-        return { probe, onMeta };
+    let live = true;
+    for (const record of history) {
+      if (!record.url) continue;
+      void durationOf(record.blob).then((seconds) => {
+        if (!live || seconds === null) return;
+        setDurations((known) => (known[record.id] === seconds ? known : { ...known, [record.id]: seconds }));
       });
+    }
     return () => {
-      for (const { probe, onMeta } of probes) {
-        probe.removeEventListener('loadedmetadata', onMeta);
-        probe.removeAttribute('src');
-        probe.load();
-      }
+      live = false;
     };
   }, [history]);
 
@@ -166,6 +174,13 @@ export function useHistoryPlayer(
       audio.currentTime = 0;
       setCurrentTime(0);
       stopSpectrum();
+    } else if (audio.src !== record.url && !opening(audio)) {
+      // the same record, its stored audio now held in memory: the stored
+      // file's view may no longer read once its entry is written again;
+      // taken once the element has opened the view (see SettledAudio)
+      const position = audio.currentTime;
+      audio.src = record.url;
+      audio.currentTime = position;
     }
     return audio;
   };

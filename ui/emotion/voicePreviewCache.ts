@@ -6,7 +6,7 @@
 import { isValidVoiceId } from '../cloud/geminiVoiceCatalogue';
 import { asObject } from '../lib/jsonValues';
 import { EMOTION2_PREVIEW_CACHE_ENTRY } from '../lib/storageKeys';
-import { readAppDataAfterWrites, writeAppData } from '../lib/uiDatabase';
+import { readAppDataAfterWrites, withViewsInMemory, writeAppData } from '../lib/uiDatabase';
 
 export interface PreviewCacheEntry {
   cacheKey: string;
@@ -68,9 +68,11 @@ export function restorePreviewCache(stored: unknown): PreviewCacheEntry[] {
   return entries.filter((entry) => !seen.has(entry.cacheKey) && seen.add(entry.cacheKey)).slice(0, MAX_PREVIEW_CACHE_ENTRIES);
 }
 
-// Rejects when the database cannot be read; waits for the writes asked for before.
+// Rejects when the database cannot be read; waits for the writes asked for
+// before. The samples are short, so they are read at once: a sample whose
+// stored audio cannot be read drops its entry alone.
 export async function loadPreviewCache(): Promise<PreviewCacheEntry[]> {
-  return restorePreviewCache(await readAppDataAfterWrites(EMOTION2_PREVIEW_CACHE_ENTRY));
+  return restorePreviewCache(await withViewsInMemory(await readAppDataAfterWrites(EMOTION2_PREVIEW_CACHE_ENTRY)));
 }
 
 // Writes the cleaned list and gives it back, so that what the page holds is

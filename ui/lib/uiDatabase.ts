@@ -104,20 +104,54 @@ export function deleteDatabaseGeminiKeys(): Promise<void> {
 }
 
 // The webview hands a stored Blob back as a view of the database's own file,
-// and once its entry is written again (as every restore does) that view and,
-// until the app restarts, every new read of the entry fail with NotFoundError.
-// So the blobs of a value read back are copied into memory first.
-async function withBlobsInMemory(value: unknown): Promise<unknown> {
-  if (value instanceof Blob) return new Blob([await value.arrayBuffer()], { type: value.type });
-  if (Array.isArray(value)) return Promise.all(value.map(withBlobsInMemory));
-  if (typeof value !== 'object' || value === null || Object.getPrototypeOf(value) !== Object.prototype) return value;
-  const fields = await Promise.all(Object.entries(value).map(async ([field, each]) => [field, await withBlobsInMemory(each)] as const));
+// and once its entry is written again that view and, until the app restarts,
+// every new read of the entry fail with NotFoundError. A read therefore only
+// notes which blobs are such views (reading their bytes would cost as much
+// as the stored audio); a write copies them into memory first.
+const storedViews = new WeakSet<Blob>();
+const memoryCopies = new WeakMap<Blob, Promise<Blob | null>>();
+
+const isPlainObject = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && Object.getPrototypeOf(value) === Object.prototype;
+
+function noteStoredViews(value: unknown): void {
+  if (value instanceof Blob) storedViews.add(value);
+  else if (Array.isArray(value)) value.forEach(noteStoredViews);
+  else if (isPlainObject(value)) Object.values(value).forEach(noteStoredViews);
+}
+
+export const isStoredView = (blob: Blob) => storedViews.has(blob);
+
+// The blob's bytes in memory, once per blob; null when they cannot be read
+// (a stored file cut short or gone). A blob made by the page is its own copy.
+export function blobInMemory(blob: Blob): Promise<Blob | null> {
+  if (!storedViews.has(blob)) return Promise.resolve(blob);
+  let copy = memoryCopies.get(blob);
+  if (!copy) {
+    copy = blob.arrayBuffer().then(
+      (bytes) => (bytes.byteLength === blob.size ? new Blob([bytes], { type: blob.type }) : null),
+      () => null,
+    );
+    memoryCopies.set(blob, copy);
+  }
+  return copy;
+}
+
+// The value with every stored view replaced by its copy in memory, or by
+// null when it cannot be read, so that one damaged blob costs only its field.
+export async function withViewsInMemory(value: unknown): Promise<unknown> {
+  if (value instanceof Blob) return blobInMemory(value);
+  if (Array.isArray(value)) return Promise.all(value.map(withViewsInMemory));
+  if (!isPlainObject(value)) return value;
+  const fields = await Promise.all(Object.entries(value).map(async ([field, each]) => [field, await withViewsInMemory(each)] as const));
   return Object.fromEntries(fields);
 }
 
 export async function readAppData<T = unknown>(key: string): Promise<T | null> {
   const value = await readEntry(APP_DATA_STORE, key);
-  return value === undefined ? null : ((await withBlobsInMemory(value)) as T);
+  if (value === undefined) return null;
+  noteStoredViews(value);
+  return value as T;
 }
 
 export async function readAppDataOrNull<T = unknown>(key: string): Promise<T | null> {
@@ -130,8 +164,13 @@ export async function readAppDataOrNull<T = unknown>(key: string): Promise<T | n
 
 export { readAppDataOrNull as tryReadAppData };
 
+// Resolves once the value is stored. The copies are made inside the entry's
+// chain, so a stored view is still readable when it is copied.
 export function writeAppData(key: string, value: unknown): Promise<void> {
-  return queued(APP_DATA_STORE, key, (store) => store.put(value, key));
+  return enqueueWrite(`${APP_DATA_STORE}/${key}`, async () => {
+    const inMemory = await withViewsInMemory(value);
+    await changeEntry(APP_DATA_STORE, (store) => store.put(inMemory, key));
+  });
 }
 
 export function deleteAppData(key: string): Promise<void> {
@@ -147,7 +186,7 @@ export function readAppDataAfterWrites<T = unknown>(key: string): Promise<T | nu
 // to the entry in between.
 export function updateAppData(key: string, change: (stored: unknown) => unknown): Promise<void> {
   return enqueueWrite(`${APP_DATA_STORE}/${key}`, async () => {
-    const next = change(await readAppData(key));
+    const next = await withViewsInMemory(change(await readAppData(key)));
     await changeEntry(APP_DATA_STORE, (store) => store.put(next, key));
   });
 }

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { writeWavFromPcm } from './wavFile';
+import { WAV_HEAD_BYTES, wavDurationSeconds, writeWavFromPcm } from './wavFile';
 
 const fields = async (blob: Blob) => {
   const bytes = new Uint8Array(await blob.arrayBuffer());
@@ -57,5 +57,29 @@ describe('writeWavFromPcm', () => {
   test('writes only the bytes a view covers', async () => {
     const buffer = new Uint8Array([0, 0, 5, 6, 7, 8, 0]);
     expect((await fields(writeWavFromPcm(buffer.subarray(2, 6), 24_000, 1))).samples).toEqual([5, 6, 7, 8]);
+  });
+});
+
+describe('the length of a WAV from its head', () => {
+  const head = async (blob: Blob) => blob.slice(0, WAV_HEAD_BYTES).arrayBuffer();
+  const pcm = (bytes: number) => new Uint8Array(bytes);
+  // a LIST chunk between fmt and data, as some encoders write
+  const withList = async () => {
+    const plain = new Uint8Array(await writeWavFromPcm(pcm(48_000), 24_000, 1).arrayBuffer());
+    const list = new Uint8Array([...'LIST'].map((c) => c.charCodeAt(0)).concat([4, 0, 0, 0, 1, 2, 3, 4]));
+    return new Blob([plain.subarray(0, 36), list, plain.subarray(36)]);
+  };
+  test.each([
+    ['one second of 24 kHz mono', () => writeWavFromPcm(pcm(48_000), 24_000, 1), 1],
+    ['2.5 s of 48 kHz stereo', () => writeWavFromPcm(pcm(480_000), 48_000, 2), 2.5],
+    ['a chunk before the data', withList, 1],
+    // a file cut short counts what it holds
+    ['a data chunk claiming more than is there', async () => (await Promise.resolve(writeWavFromPcm(pcm(48_000), 24_000, 1))).slice(0, 44 + 24_000), 0.5],
+    ['a head alone', () => writeWavFromPcm(pcm(0), 24_000, 1), 0],
+    ['bytes that are not a WAV', () => new Blob(['not a wav file at all, just text']), null],
+    ['nothing', () => new Blob([]), null],
+  ])('%s', async (_name, make, seconds) => {
+    const blob = await make();
+    expect(wavDurationSeconds(await head(blob), blob.size)).toBe(seconds);
   });
 });

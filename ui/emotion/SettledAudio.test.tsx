@@ -1,0 +1,40 @@
+import { render } from '@testing-library/react';
+import { expect, test } from 'vitest';
+
+import { SettledAudio } from './SettledAudio';
+
+const loading = (audio: HTMLAudioElement, readyState: number) => {
+  Object.defineProperty(audio, 'networkState', { configurable: true, get: () => HTMLMediaElement.NETWORK_LOADING });
+  Object.defineProperty(audio, 'readyState', { configurable: true, get: () => readyState });
+};
+
+test('a first source is set at once', () => {
+  const { container } = render(<SettledAudio src="blob:first" aria-label="Ouvir" />);
+  expect(container.querySelector('audio')!.getAttribute('src')).toBe('blob:first');
+});
+
+test.each([
+  ['its head is read', 'loadedmetadata'],
+  ['it fails', 'error'],
+])('a source replaced while the element opens the last one waits until %s', (_, event) => {
+  const { container, rerender } = render(<SettledAudio src="blob:stored" />);
+  const audio = container.querySelector('audio')!;
+  loading(audio, HTMLMediaElement.HAVE_NOTHING);
+  rerender(<SettledAudio src="blob:memory" />);
+  expect(audio.getAttribute('src')).toBe('blob:stored');
+  audio.dispatchEvent(new Event(event));
+  expect(audio.getAttribute('src')).toBe('blob:memory');
+});
+
+test('a source replaced once the element has its head is set at once, and only the newest one is kept', () => {
+  const { container, rerender } = render(<SettledAudio src="blob:stored" />);
+  const audio = container.querySelector('audio')!;
+  loading(audio, HTMLMediaElement.HAVE_NOTHING);
+  rerender(<SettledAudio src="blob:second" />);
+  rerender(<SettledAudio src="blob:third" />);
+  audio.dispatchEvent(new Event('loadedmetadata'));
+  expect(audio.getAttribute('src')).toBe('blob:third');
+  loading(audio, HTMLMediaElement.HAVE_METADATA);
+  rerender(<SettledAudio src="blob:fourth" />);
+  expect(audio.getAttribute('src')).toBe('blob:fourth');
+});
