@@ -7,46 +7,31 @@
 // errors, unlike the notices that report progress.
 import path from 'node:path';
 import type { Locator, Page } from 'playwright-core';
-import { afterEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
+import { appOpener } from '../support/app-opener';
 import { seriousViolations, type AxeFinding } from '../support/axe';
 import { openCloudPage, runUntilVisible } from '../support/cloud-page';
 import { geminiStandinForFile } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
-import { addStandinBridge } from '../support/standin-bridge';
-import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
 const session = appInChromium();
+const app = appOpener(session);
 const shots = path.join(buildDir, 'screenshots');
 const gemini = geminiStandinForFile();
-let backend: StandinBackend | undefined;
-const T0 = new Date('2026-05-01T10:00:00.000Z');
 const KEY = 'AIzaSyAccessibility-0123456789abcdefghij';
 const palette = ['color-contrast', 'color-contrast-enhanced'];
 // each view is a full axe run: a busy machine takes minutes over a test
 const SLOW = 300_000;
 const QUOTA_NOTICE = 'Aviso: billing e limites sao por projeto Google Cloud, nao por API key.';
 
-afterEach(async () => {
-  await backend?.close();
-  backend = undefined;
-});
-
 type Theme = 'light' | 'dark';
 
 // The app in a fresh profile with the host's bridge answering the start with
 // the stand-in backend, the clock paused, the voices loaded.
 async function openLocalApp(theme: Theme, scenario: object = {}): Promise<Page> {
-  backend = await startStandinBackend(scenario, [session.server.url]);
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, colorScheme: theme, reducedMotion: 'reduce' });
-  const page = await context.newPage();
-  await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
-  await page.addInitScript((value) => localStorage.setItem('theme', value), theme);
-  await addStandinBridge(page, { startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null } });
-  await page.goto(`${session.server.url}/`);
-  await page.clock.runFor(5000);
+  const page = await app.open({ scenario, theme, viewport: { width: 1100, height: 900 }, firstPoll: true });
   await page.getByRole('button', { name: 'Ana Clara', exact: true }).waitFor();
   return page;
 }

@@ -1,42 +1,23 @@
 import path from 'node:path';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
+import { appOpener, type OpenAppOptions } from '../support/app-opener';
 import { buildDir } from '../support/paths';
 import { startStandinBackend } from '../support/standin-backend';
-import { addStandinBridge, type StandinBridgeOptions } from '../support/standin-bridge';
 
 const session = appInChromium();
+const app = appOpener(session);
 const shots = path.join(buildDir, 'screenshots');
 // The clock is paused a minute after it is installed: a pause at a time the
 // running clock has already passed fails.
 const T0 = new Date('2026-05-01T09:59:00.001Z');
 
-interface OpenOptions {
-  context?: BrowserContext;
-  bridge?: StandinBridgeOptions | false;
-  stored?: Record<string, string>;
-  viewport?: { width: number; height: number };
-  colorScheme?: 'light' | 'dark';
-}
+type OpenOptions = Pick<OpenAppOptions, 'context' | 'bridge' | 'stored' | 'viewport'> & { colorScheme?: 'light' | 'dark' };
 
-// A fresh profile, a paused clock, the given stored values, and the
-// stand-in bridge unless told otherwise.
-async function openApp({ context, bridge = {}, stored = {}, viewport = { width: 1100, height: 720 }, colorScheme = 'light' }: OpenOptions = {}): Promise<Page> {
-  context ??= await session.browser.newContext({ viewport, colorScheme, reducedMotion: 'reduce' });
-  const page = await context.newPage();
-  await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
-  await page.addInitScript((items) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
-  }, stored);
-  if (bridge) await addStandinBridge(page, bridge);
-  await page.goto(`${session.server.url}/`);
-  return page;
-}
+// No backend, and the theme left to the colour scheme.
+const openApp = ({ colorScheme, ...options }: OpenOptions = {}) => app.open({ ...options, theme: colorScheme, seedTheme: false, time: T0 });
 
 const stored = (page: Page, key: string) => page.evaluate((name) => localStorage.getItem(name), key);
 const storedJson = async (page: Page, key: string) => JSON.parse((await stored(page, key)) ?? 'null');
@@ -88,7 +69,7 @@ describe('boot inside the desktop host', () => {
     await page.clock.runFor(1);
     expect(await stored(page, 'morvane_backend_startup_status')).toBeNull();
     // Nothing answers at the start's address: the status poll found the backend offline.
-    await expect(chip(page).textContent()).resolves.toBe(' Backend indisponivel');
+    await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
 
     const events = await page.evaluate(() =>
       (window as any).__standin.events.map(([name, detail]: [string, any]) => [name.replace(/^morvane_backend_|_changed$/g, ''), detail?.status ?? detail]),
@@ -154,7 +135,7 @@ describe('boot inside the desktop host', () => {
     await emit(page, downloading);
     await settleStart(page, settle);
     await page.clock.runFor(4_000);
-    await expect(chip(page).textContent()).resolves.toBe(' Backend indisponivel');
+    await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
     const left = await storedJson(page, 'morvane_backend_runtime_download_progress');
     if (outcome === 'fails') {
       expect(left).toEqual({ ...downloading, status: 'error', message: 'Falha ao baixar/preparar backend local: Falha ao iniciar backend: conexao recusada' });
@@ -167,7 +148,7 @@ describe('boot inside the desktop host', () => {
     await expect(chip(page).textContent()).resolves.toBe(' Preparando Morvane');
     await settleStart(page, { value: reply });
     await page.clock.runFor(4_000);
-    await expect(chip(page).textContent()).resolves.toBe(' Backend indisponivel');
+    await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
     await page.context().close();
   });
 });
@@ -197,7 +178,7 @@ describe('retry', () => {
       await page.getByRole('tab', { name: tab }).click();
       await expect(page.getByRole('alert').textContent()).resolves.toBe(message);
     }
-    await expect(chip(page).textContent()).resolves.toBe(' Backend indisponivel');
+    await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
     // The earlier issue stays stored.
     expect(await storedJson(page, 'morvane_backend_startup_issue')).toMatchObject({ code: 'BACKEND_START_TIMEOUT' });
 

@@ -95,6 +95,8 @@ describe('scripts', () => {
     await page.close();
   });
 
+  // Handing a thousand files to the page takes a busy small machine over a
+  // minute, more than the suite's limit for a test.
   test('a thousand files chosen at once are all listed, and the page still answers', async () => {
     const page = await openBatchPage();
     const files = Array.from({ length: 1000 }, (_, i) => ({ name: `parte-${String(i + 1).padStart(4, '0')}.txt`, mimeType: 'text/plain', buffer: Buffer.from(`Parte ${i + 1} do roteiro.`) }));
@@ -104,7 +106,7 @@ describe('scripts', () => {
     await page.getByRole('button', { name: 'Remover parte-0001.txt' }).click();
     expect(await rows(page).first().innerText()).toContain('parte-0002.txt');
     await page.close();
-  });
+  }, 300_000);
 });
 
 describe('voices', () => {

@@ -5,38 +5,22 @@
 // refuses a reference that is not 24 kHz mono 16-bit WAV).
 import path from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterEach, beforeAll, describe, expect, test } from 'vitest';
+import { beforeAll, describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
+import { appOpener } from '../support/app-opener';
 import { runUntil } from '../support/page-clock';
 import { buildDir } from '../support/paths';
 import { fixture, referenceFixtures } from '../support/reference-fixtures';
-import { addStandinBridge } from '../support/standin-bridge';
-import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
 beforeAll(() => referenceFixtures(), 300_000);
-const session = appInChromium();
+const app = appOpener(appInChromium());
 const shots = path.join(buildDir, 'screenshots');
-const T0 = new Date('2026-05-01T10:00:00.000Z');
 const TRANSCRIPT = 'Esta é a minha voz de referência.';
 const CONSENT = 'Confirmo que esta voz é minha ou que tenho autorização da pessoa para usá-la nesta clonagem.';
-let backend: StandinBackend | undefined;
-
-afterEach(async () => {
-  await backend?.close();
-  backend = undefined;
-});
 
 async function openCloneTab(scenario: object, theme: 'light' | 'dark' = 'light'): Promise<Page> {
-  backend = await startStandinBackend(scenario, [session.server.url]);
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 1000 }, colorScheme: theme, reducedMotion: 'reduce' });
-  const page = await context.newPage();
-  await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
-  await page.addInitScript((value) => localStorage.setItem('theme', value), theme);
-  await addStandinBridge(page, { startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null } });
-  await page.goto(`${session.server.url}/`);
-  await page.clock.runFor(5000);
+  const page = await app.open({ scenario, theme, viewport: { width: 1100, height: 1000 }, firstPoll: true });
   await page.getByRole('tab', { name: 'Clonar voz (local)' }).click();
   await panel(page).waitFor();
   return page;
@@ -46,7 +30,7 @@ const panel = (page: Page) => page.getByRole('region', { name: 'Clonagem de Voz'
 const pick = (page: Page, name: string) => page.locator('#clone-reference-audio').setInputFiles(fixture(name));
 const transcriptBox = (page: Page) => page.getByRole('textbox', { name: 'Transcrição do áudio de referência' });
 const generateButton = (page: Page) => page.getByRole('region', { name: 'Iniciar Processo' }).getByRole('button', { name: 'Iniciar Geração' });
-const bodies = (pathname: string) => backend!.bodies().filter((body) => body.path === pathname);
+const bodies = (pathname: string) => app.backend.bodies().filter((body) => body.path === pathname);
 const fieldNames = (pathname: string) => bodies(pathname).map((body) => body.form!.map(([name]) => name));
 
 

@@ -3,47 +3,23 @@
 // downloads, a profile switch and the GPU choice.
 import path from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
+import { appOpener } from '../support/app-opener';
 import { buildDir } from '../support/paths';
-import { addStandinBridge } from '../support/standin-bridge';
-import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
-const session = appInChromium();
-let backend: StandinBackend | undefined;
+const app = appOpener(appInChromium());
 const shots = path.join(buildDir, 'screenshots');
-const T0 = new Date('2026-05-01T10:00:00.000Z');
 
-afterEach(async () => {
-  await backend?.close();
-  backend = undefined;
-});
-
-// A fresh profile, the stand-in backend with the scenario, the host's bridge
-// answering the start with that backend, and the page's clock paused.
-async function openApp(scenario: object, { theme = 'light' as 'light' | 'dark', stored = {} as Record<string, string> } = {}) {
-  backend = await startStandinBackend(scenario, [session.server.url]);
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 720 }, colorScheme: theme, reducedMotion: 'reduce' });
-  const page = await context.newPage();
-  // Paused a minute on: the installed clock runs meanwhile, however slowly
-  // the machine goes.
-  await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
-  await page.addInitScript((items) => {
-    for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
-  }, { theme, ...stored });
-  await addStandinBridge(page, {
-    startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null },
-  });
-  await page.goto(`${session.server.url}/`);
-  return page;
-}
+// The stand-in backend with the scenario, the host's bridge answering the
+// start with it.
+const openApp = (scenario: object, { theme = 'light' as 'light' | 'dark', stored = {} as Record<string, string> } = {}) => app.open({ scenario, theme, stored });
 
 const dialog = (page: Page) => page.getByRole('dialog', { name: 'Escolher modelo local' });
 const bar = (page: Page) => page.getByRole('progressbar', { name: 'Progresso do download do modelo' });
-const gets = (path: string) => backend!.requests().filter((request) => request.method === 'GET' && request.path === path);
-const posts = (path: string) => backend!.requests().filter((request) => request.method === 'POST' && request.path === path);
+const gets = (path: string) => app.backend.requests().filter((request) => request.method === 'GET' && request.path === path);
+const posts = (path: string) => app.backend.requests().filter((request) => request.method === 'POST' && request.path === path);
 
 // Moves the page's clock one poll period on and lets the answers arrive.
 async function tick(page: Page, ms: number, until: () => Promise<unknown>) {

@@ -4,23 +4,15 @@
 // clipboard, and the clearing of this device's data.
 import path from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
+import { appOpener } from '../support/app-opener';
 import { runUntil } from '../support/page-clock';
 import { buildDir } from '../support/paths';
-import { addStandinBridge } from '../support/standin-bridge';
-import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
-const session = appInChromium();
-let backend: StandinBackend | undefined;
+const app = appOpener(appInChromium());
 const shots = path.join(buildDir, 'screenshots');
-const T0 = new Date('2026-05-01T10:00:00.000Z');
-
-afterEach(async () => {
-  await backend?.close();
-  backend = undefined;
-});
 
 type Theme = 'light' | 'dark';
 
@@ -33,24 +25,10 @@ interface OpenOptions {
   viewport?: { width: number; height: number };
 }
 
-const startReply = () => ({ port: backend!.port, base_url: backend!.url, source: 'custom_env', backend_code_version: null });
+const startReply = () => ({ port: app.backend.port, base_url: app.backend.url, source: 'custom_env', backend_code_version: null });
 
-async function openApp(scenario: object, { theme = 'light', stored = {}, answerStart = true, clipboard = false, viewport = { width: 1100, height: 720 } }: OpenOptions = {}) {
-  backend = await startStandinBackend(scenario, [session.server.url]);
-  const context = await session.browser.newContext({ viewport, colorScheme: theme, reducedMotion: 'reduce' });
-  if (clipboard) await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.server.url });
-  const page = await context.newPage();
-  await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
-  await page.addInitScript((items) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
-  }, { theme, ...stored });
-  await addStandinBridge(page, answerStart ? { startReply: startReply() } : {});
-  await page.goto(`${session.server.url}/`);
-  return page;
-}
+const openApp = (scenario: object, { clipboard = false, ...options }: OpenOptions = {}) =>
+  app.open({ scenario, ...options, permissions: clipboard ? ['clipboard-read', 'clipboard-write'] : [] });
 
 const stages = (page: Page) => page.locator('section[aria-live="polite"]');
 // label, state and message of each stage card, in order
@@ -65,7 +43,7 @@ const waitForStart = (page: Page, count = 1) => page.waitForFunction((expected) 
 const settleStart = (page: Page, outcome: { value?: unknown; error?: unknown }) => page.evaluate((result) => (window as any).__standin.settleStart(result), outcome);
 const emitProgress = (page: Page, record: unknown) =>
   page.evaluate((payload) => (window as any).__standin.emit('backend-runtime-download-progress', payload), record);
-const requests = (method: string, path: string) => backend!.requests().filter((request) => request.method === method && request.path === path);
+const requests = (method: string, path: string) => app.backend.requests().filter((request) => request.method === method && request.path === path);
 
 const online = (page: Page) => runUntil(page, async () => (await chip(page).textContent()) === ' Pronto');
 
@@ -191,13 +169,8 @@ describe('a successful start', () => {
   });
 
   test('answered after 2 s never reads "Backend indisponivel" from the page’s first paint to "Pronto"', async () => {
-    backend = await startStandinBackend({}, [session.server.url]);
-    const context = await session.browser.newContext({ viewport: { width: 1100, height: 720 }, reducedMotion: 'reduce' });
-    const page = await context.newPage();
-    await page.clock.install({ time: T0 });
-    await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
     // Every chip text and stage heading from the document's start.
-    await page.addInitScript(() => {
+    const watch = (page: Page) => page.addInitScript(() => {
       const seen = { chip: [] as string[], stages: [] as string[] };
       (window as any).__seen = seen;
       const note = () => {
@@ -209,15 +182,14 @@ describe('a successful start', () => {
       };
       new MutationObserver(note).observe(document, { subtree: true, childList: true, characterData: true });
     });
-    await addStandinBridge(page, { startReply: startReply(), startDelayMs: 2000 });
-    await page.goto(`${session.server.url}/`);
+    const page = await app.open({ scenario: {}, seedTheme: false, beforeLoad: watch, bridge: { startDelayMs: 2000 } });
     await chip(page).waitFor();
     await runUntil(page, async () => (await chip(page).textContent()) === ' Pronto', 500);
     const seen = await page.evaluate(() => (window as any).__seen);
     expect(seen.chip).not.toContain('Backend indisponivel');
     expect(seen.chip.at(-1)).toBe('Pronto');
     expect(seen.stages).not.toContain('O preparo precisa de atenção');
-    await context.close();
+    await page.context().close();
   });
 });
 
@@ -341,7 +313,7 @@ describe('the status panel', () => {
       page.evaluate(() => Object.fromEntries(Object.keys(localStorage).sort().map((key) => [key, localStorage.getItem(key)])));
     const before = await values();
     const { morvane_app_preferences_v1: _written, ...others } = stored;
-    expect(before).toMatchObject({ ...others, theme: 'dark', morvane_model_profile: 'q8_native', morvane_backend_port: String(backend!.port) });
+    expect(before).toMatchObject({ ...others, theme: 'dark', morvane_model_profile: 'q8_native', morvane_backend_port: String(app.backend.port) });
     const removedBefore = (await removals()).length;
     await clear.click();
     expect(asked).toEqual(['confirm: Limpar rascunhos, arquivos temporários e preferências deste dispositivo?']);

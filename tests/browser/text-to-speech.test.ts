@@ -4,63 +4,30 @@
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
+import { appOpener, type OpenAppOptions } from '../support/app-opener';
 import { buildDir } from '../support/paths';
 import { tempDir } from '../support/process';
-import { addStandinBridge, type StandinBridgeOptions } from '../support/standin-bridge';
-import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
-const session = appInChromium();
-let backend: StandinBackend | undefined;
+const app = appOpener(appInChromium());
 const shots = path.join(buildDir, 'screenshots');
-const T0 = new Date('2026-05-01T10:00:00.000Z');
+type OpenOptions = Pick<OpenAppOptions, 'theme' | 'stored' | 'bridge' | 'permissions'>;
 
-afterEach(async () => {
-  await backend?.close();
-  backend = undefined;
-});
-
-interface OpenOptions {
-  theme?: 'light' | 'dark';
-  stored?: Record<string, string>;
-  bridge?: Omit<StandinBridgeOptions, 'startReply'> | false;
-  permissions?: string[];
-}
-
-// A fresh profile, the stand-in backend with the scenario, the host's
-// bridge answering the start with it (or no bridge: the page then finds
-// the backend by its stored address), and the clock paused.
-async function openApp(scenario: object, { theme = 'light', stored = {}, bridge = {}, permissions = [] }: OpenOptions = {}) {
-  backend = await startStandinBackend(scenario, [session.server.url]);
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, colorScheme: theme, reducedMotion: 'reduce' });
-  await context.grantPermissions(permissions, { origin: session.server.url });
-  const page = await context.newPage();
-  await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
-  const items = { theme, ...stored, ...(bridge === false ? { morvane_backend_base_url: backend.url } : {}) };
-  await page.addInitScript((values) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
-  }, items);
-  if (bridge !== false) {
-    await addStandinBridge(page, { ...bridge, startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null } });
-  }
-  await page.goto(`${session.server.url}/`);
-  return page;
-}
+// The stand-in backend with the scenario and the host's bridge answering
+// the start with it (or no bridge: the page then finds the backend by its
+// stored address).
+const openApp = (scenario: object, options: OpenOptions = {}) => app.open({ scenario, viewport: { width: 1100, height: 900 }, ...options });
 
 // The first poll that finds the backend online starts the lists' loading.
 async function openWithVoices(scenario: object = {}, options: OpenOptions = {}) {
-  const page = await openApp(scenario, options);
-  await page.clock.runFor(5000);
+  const page = await app.open({ scenario, viewport: { width: 1100, height: 900 }, firstPoll: true, ...options });
   await voiceCard(page, 'Ana Clara').waitFor();
   return page;
 }
 
-const requests = (method: string, pathname: string) => backend!.requests().filter((request) => request.method === method && request.path === pathname);
+const requests = (method: string, pathname: string) => app.backend.requests().filter((request) => request.method === method && request.path === pathname);
 const panel = (page: Page) => page.getByRole('region', { name: 'Texto para voz' });
 const settingsPanel = (page: Page) => page.getByRole('region', { name: 'Configurações de geração' });
 // A card's name is its selecting button; its other buttons sit beside it.

@@ -6,43 +6,27 @@
 // running.
 import path from 'node:path';
 import type { Page, Route } from 'playwright-core';
-import { afterEach, beforeAll, describe, expect, test } from 'vitest';
+import { beforeAll, describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
+import { appOpener } from '../support/app-opener';
 import { buildDir } from '../support/paths';
 import { fixture, referenceFixtures } from '../support/reference-fixtures';
-import { addStandinBridge } from '../support/standin-bridge';
-import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
 beforeAll(() => referenceFixtures(), 300_000);
-const session = appInChromium();
-let backend: StandinBackend | undefined;
+const app = appOpener(appInChromium());
 const shots = path.join(buildDir, 'screenshots');
-const T0 = new Date('2026-05-01T10:00:00.000Z');
-
-afterEach(async () => {
-  await backend?.close();
-  backend = undefined;
-});
 
 // A fresh profile, the stand-in backend, the host's bridge answering the
 // start with it, and the clock paused; the first poll finds it online.
 async function openApp(theme: 'light' | 'dark' = 'light', scenario: object = {}, tab = 'Criar voz por descrição') {
-  backend = await startStandinBackend(scenario, [session.server.url]);
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, colorScheme: theme, reducedMotion: 'reduce', locale: 'pt-BR' });
-  const page = await context.newPage();
-  await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
-  await page.addInitScript((value) => localStorage.setItem('theme', value), theme);
-  await addStandinBridge(page, { startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null } });
-  await page.goto(`${session.server.url}/`);
-  await page.clock.runFor(5000);
+  const page = await app.open({ scenario, theme, viewport: { width: 1100, height: 900 }, locale: 'pt-BR', firstPoll: true });
   await page.getByRole('tab', { name: tab, exact: true }).click();
   await page.getByRole('region', { name: tab }).waitFor();
   return page;
 }
 
-const requests = (method: string, pathname: string) => backend!.requests().filter((request) => request.method === method && request.path === pathname);
+const requests = (method: string, pathname: string) => app.backend.requests().filter((request) => request.method === method && request.path === pathname);
 const designPanel = (page: Page) => page.getByRole('region', { name: 'Criar voz por descrição' });
 const savePanel = (page: Page) => page.getByRole('region', { name: 'Salvar voz clonada' });
 const createButton = (page: Page) => designPanel(page).getByRole('button', { name: /^(Criar voz por descrição|Criando voz\.\.\.)$/ });
@@ -92,7 +76,7 @@ describe('the voice-design tab', () => {
     await expect(attribute(page, 'Textura').inputValue()).resolves.toBe('deep');
     await expect(attribute(page, 'Tom').inputValue()).resolves.toBe('calm');
     await expect(designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).inputValue()).resolves.toBe('english');
-    await expect(player.getAttribute('src')).resolves.toBe(`${backend!.url}/user-voice-previews/Aurora-MV.wav`);
+    await expect(player.getAttribute('src')).resolves.toBe(`${app.backend.url}/user-voice-previews/Aurora-MV.wav`);
     await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => audio.readyState)).toBeGreaterThanOrEqual(1);
 
     // The saved voice is the text-to-speech tab's selected voice.
@@ -116,7 +100,7 @@ describe('the voice-design tab', () => {
     const page = await openApp('dark', { model: { profiles: { q8_native: { installed: true }, f16_native: { installed: true } } } });
     await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Lia');
     const checks: Route[] = [];
-    await page.route(`${backend!.url}/model/status`, (route) => {
+    await page.route(`${app.backend.url}/model/status`, (route) => {
       checks.push(route);
     });
     await createButton(page).click();
@@ -138,7 +122,7 @@ describe('the voice-design tab', () => {
     await page.screenshot({ path: path.join(shots, 'voice-design-preparing-dark.png'), fullPage: true });
 
     await checks[1].continue();
-    await page.unroute(`${backend!.url}/model/status`);
+    await page.unroute(`${app.backend.url}/model/status`);
     await designPanel(page).getByText('Audio-base pronto para salvar em Minhas Vozes.').waitFor();
     await expect(createButton(page).isEnabled()).resolves.toBe(true);
     expect(requests('POST', '/generate/design')).toHaveLength(1);
@@ -175,13 +159,13 @@ describe('the clone-saving tab', () => {
     const player = savePanel(page).locator('audio[aria-label="Prévia do teste"]');
     await player.waitFor();
     await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => audio.readyState)).toBeGreaterThanOrEqual(1);
-    const [testRequest] = backend!.bodies().filter((body) => body.path === '/generate/clone');
+    const [testRequest] = app.backend.bodies().filter((body) => body.path === '/generate/clone');
     expect(testRequest.form![0]).toEqual(['text', '  Olá, esta é a voz salva.']);
     await page.screenshot({ path: path.join(shots, 'clone-saving-tested-light.png'), fullPage: true });
 
     await save.click();
     await savePanel(page).getByRole('status').filter({ hasText: '✅ Template "Narradora Suave" salvo!' }).waitFor();
-    const [saved] = backend!.bodies().filter((body) => body.path === '/presets');
+    const [saved] = app.backend.bodies().filter((body) => body.path === '/presets');
     expect(saved.form!.map(([name]) => name)).toEqual(['name', 'description', 'ref_audio', 'preview_path']);
     expect(saved.form!.slice(0, 2)).toEqual([
       ['name', 'Narradora Suave'],
@@ -203,7 +187,7 @@ describe('the clone-saving tab', () => {
     await savePanel(page).getByText('3.1s · Amostra pronta para uso', { exact: true }).waitFor();
     await fill(page, 'Testar com texto', 'Um teste.');
     const checks: Route[] = [];
-    await page.route(`${backend!.url}/model/status`, (route) => {
+    await page.route(`${app.backend.url}/model/status`, (route) => {
       checks.push(route);
     });
     await testButton(page).click();
@@ -214,13 +198,13 @@ describe('the clone-saving tab', () => {
     await expect.poll(() => checks.length).toBe(2);
 
     await checks[0].continue();
-    await expect.poll(() => backend!.requests().filter((request) => request.path === '/model/status').length).toBeGreaterThanOrEqual(1);
+    await expect.poll(() => app.backend.requests().filter((request) => request.path === '/model/status').length).toBeGreaterThanOrEqual(1);
     await expect(testButton(page).isDisabled()).resolves.toBe(true);
     await stopTest(page).waitFor();
     expect(requests('POST', '/generate/clone')).toHaveLength(0);
 
     await checks[1].continue();
-    await page.unroute(`${backend!.url}/model/status`);
+    await page.unroute(`${app.backend.url}/model/status`);
     await savePanel(page).locator('audio[aria-label="Prévia do teste"]').waitFor();
     await expect(testButton(page).isEnabled()).resolves.toBe(true);
     expect(requests('POST', '/generate/clone')).toHaveLength(1);
