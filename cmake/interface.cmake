@@ -8,8 +8,11 @@ file(GLOB_RECURSE MORVANE_UI_SOURCES CONFIGURE_DEPENDS
   ${MORVANE_UI_DIR}/app/*
   ${MORVANE_UI_DIR}/lib/*
   ${MORVANE_UI_DIR}/components/*
+  ${MORVANE_UI_DIR}/models/*
+  ${MORVANE_UI_DIR}/gemini/*
+  ${MORVANE_UI_DIR}/audio/*
   ${MORVANE_UI_DIR}/local/*
-  ${MORVANE_UI_DIR}/cloud/*
+  ${MORVANE_UI_DIR}/batch/*
   ${MORVANE_UI_DIR}/emotion/*
   ${MORVANE_UI_DIR}/public/*)
 list(FILTER MORVANE_UI_SOURCES EXCLUDE REGEX "\\.test\\.(ts|tsx)$")

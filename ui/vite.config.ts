@@ -17,7 +17,7 @@ function geminiOrigin(mode: string): string {
   throw new Error(`MORVANE_GEMINI_ORIGIN must be an https origin${mode === 'test' ? ' or http://127.0.0.1:PORT' : ''}, not '${origin}'`);
 }
 
-const TEST_FOLDERS = ['app', 'lib', 'components', 'local', 'cloud', 'emotion'];
+const TEST_FOLDERS = ['app', 'lib', 'components', 'models', 'gemini', 'audio', 'local', 'batch', 'emotion'];
 const TESTS = TEST_FOLDERS.map((folder) => `${folder}/**/*.test.{ts,tsx}`);
 
 // The test files that ask for Node's environment instead of jsdom's.

@@ -13,8 +13,8 @@ import { copyFileSync, cpSync, existsSync, readFileSync, writeFileSync } from 'n
 import path from 'node:path';
 import { afterAll, beforeAll, describe, test } from 'vitest';
 
-import { mergeWavBlobs } from '../../ui/cloud/wavMerge';
-import { writeWavFromPcm } from '../../ui/lib/wavFile';
+import { mergeWavBlobs } from '../../ui/audio/wav/wavMerge';
+import { writeWavFromPcm } from '../../ui/audio/wav/wavFile';
 import { runScenarioInDevHost } from '../support/dev-host-scenario';
 import { testPagesInChromium } from '../support/pages-in-chromium';
 import { tempDir } from '../support/process';

@@ -5,10 +5,10 @@
 //   cd tests && npx vitest run --config vitest.bench.config.mts benchmarks/cloud-text.bench.ts
 import { test } from 'vitest';
 
-import { applyBasicHumanization } from '../../ui/cloud/basicHumanization';
-import { countGraphemes } from '../../ui/cloud/graphemes';
-import { validateAnnotation } from '../../ui/cloud/tagAnnotation';
-import { chunkTextForAnalysis, chunkTextForSpeech } from '../../ui/cloud/textChunking';
+import { applyBasicHumanization } from '../../ui/gemini/text/basicHumanization';
+import { countGraphemes } from '../../ui/gemini/text/graphemes';
+import { validateAnnotation } from '../../ui/gemini/text/tagAnnotation';
+import { chunkTextForAnalysis, chunkTextForSpeech } from '../../ui/gemini/text/textChunking';
 
 const paragraph =
   'Era uma vez, numa cidade à beira-mar, uma narradora que lia histórias em voz alta. [sighs] Ela dizia: "Olá, meus amigos!" ' +

@@ -1,7 +1,7 @@
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 
-import { geminiVoices } from '../../ui/cloud/cloudVoices';
+import { geminiVoices } from '../../ui/gemini/voices/cloudVoices';
 import { startAssetServer } from '../support/asset-server';
 import { launchChromiumBrowser } from '../support/chromium';
 

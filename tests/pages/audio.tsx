@@ -5,13 +5,13 @@ import { Download, Play, RotateCcw } from 'lucide-react';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
-import { AudioSpectrum } from '../../ui/cloud/AudioSpectrum';
-import { Button } from '../../ui/cloud/Button';
-import { convertWavToMp3 } from '../../ui/cloud/mp3Conversion';
-import { planMp3Pieces } from '../../ui/cloud/mp3Segments';
-import { mp3WorkerCount } from '../../ui/cloud/mp3Workers';
-import { mergeWavBlobs } from '../../ui/cloud/wavMerge';
-import { writeWavFromPcm } from '../../ui/lib/wavFile';
+import { AudioSpectrum } from '../../ui/audio/player/AudioSpectrum';
+import { Button } from '../../ui/components/Button';
+import { convertWavToMp3 } from '../../ui/audio/mp3/mp3Conversion';
+import { planMp3Pieces } from '../../ui/audio/mp3/mp3Segments';
+import { mp3WorkerCount } from '../../ui/audio/mp3/mp3Workers';
+import { mergeWavBlobs } from '../../ui/audio/wav/wavMerge';
+import { writeWavFromPcm } from '../../ui/audio/wav/wavFile';
 import './pages.css';
 
 declare global {

@@ -3,8 +3,8 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
-import GeminiBatchPage from '../../ui/cloud/GeminiBatchPage';
-import { saveGeminiKeys } from '../../ui/cloud/geminiKeys';
+import GeminiBatchPage from '../../ui/batch/GeminiBatchPage';
+import { saveGeminiKeys } from '../../ui/gemini/keys/geminiKeys';
 import './pages.css';
 
 declare global {

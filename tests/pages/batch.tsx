@@ -5,14 +5,14 @@
 import { StrictMode, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 
-import { BatchDirectionSection } from '../../ui/cloud/BatchDirectionSection';
-import { BatchProgressPanel, type BatchProgressPanelProps } from '../../ui/cloud/BatchProgressPanel';
-import { BatchScriptSection } from '../../ui/cloud/BatchScriptSection';
-import { BatchVoiceSection } from '../../ui/cloud/BatchVoiceSection';
-import type { ScriptFile } from '../../ui/cloud/scriptFiles';
-import { useBatchDirection } from '../../ui/cloud/useBatchDirection';
-import { useVoicePreview } from '../../ui/cloud/useVoicePreview';
-import { useVoiceSelection } from '../../ui/cloud/useVoiceSelection';
+import { BatchDirectionSection } from '../../ui/batch/BatchDirectionSection';
+import { BatchProgressPanel, type BatchProgressPanelProps } from '../../ui/batch/BatchProgressPanel';
+import { BatchScriptSection } from '../../ui/batch/BatchScriptSection';
+import { BatchVoiceSection } from '../../ui/batch/BatchVoiceSection';
+import type { ScriptFile } from '../../ui/batch/scriptFiles';
+import { useBatchDirection } from '../../ui/batch/useBatchDirection';
+import { useVoicePreview } from '../../ui/batch/useVoicePreview';
+import { useVoiceSelection } from '../../ui/batch/useVoiceSelection';
 import './pages.css';
 
 declare global {

@@ -1,11 +1,11 @@
 // The interface's library modules on a bare page: browser tests call them
 // through `window.morvaneProbe`; in the real window a scenario named in the
 // query runs by itself and posts what it saw to "/report".
-import * as emotion2History from '../../ui/emotion/emotion2History';
+import * as emotion2History from '../../ui/emotion/second/emotion2History';
 import * as hostBridge from '../../ui/lib/hostBridge';
 import * as uiDatabase from '../../ui/lib/uiDatabase';
-import { prepareReferenceAudio } from '../../ui/local/prepareReferenceAudio';
-import { MICROPHONE_CONSTRAINTS, meterLevel, pickRecordingType, recordingFile } from '../../ui/local/voiceRecorder';
+import { prepareReferenceAudio } from '../../ui/local/cloning/prepareReferenceAudio';
+import { MICROPHONE_CONSTRAINTS, meterLevel, pickRecordingType, recordingFile } from '../../ui/local/cloning/voiceRecorder';
 
 declare global {
   interface Window {

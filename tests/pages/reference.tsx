@@ -5,9 +5,9 @@ import { StrictMode, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { errorText } from '../../ui/lib/errorText';
-import { prepareReferenceAudio, type PreparedReferenceAudio } from '../../ui/local/prepareReferenceAudio';
-import { useVoiceRecorder } from '../../ui/local/useVoiceRecorder';
-import { VoiceRecorderTab } from '../../ui/local/VoiceRecorderTab';
+import { prepareReferenceAudio, type PreparedReferenceAudio } from '../../ui/local/cloning/prepareReferenceAudio';
+import { useVoiceRecorder } from '../../ui/local/cloning/useVoiceRecorder';
+import { VoiceRecorderTab } from '../../ui/local/cloning/VoiceRecorderTab';
 import './pages.css';
 
 // What the tests read back of each preparation.

@@ -12,9 +12,9 @@ type CloudPageComponent = LazyExoticComponent<ComponentType<CloudPageProps>>;
 
 // Each page's code is fetched the first time its mode is shown.
 const loaders: Record<CloudMode, () => Promise<{ default: ComponentType<CloudPageProps> }>> = {
-  emotion: () => import('../emotion/EmotionTTSPage').then((module) => ({ default: module.EmotionTTSPage })),
-  emotion2: () => import('../emotion/EmotionTTS2Page').then((module) => ({ default: module.EmotionTTS2Page })),
-  gemini: () => import('../cloud/GeminiBatchPage'),
+  emotion: () => import('../emotion/first/EmotionTTSPage').then((module) => ({ default: module.EmotionTTSPage })),
+  emotion2: () => import('../emotion/second/EmotionTTS2Page').then((module) => ({ default: module.EmotionTTS2Page })),
+  gemini: () => import('../batch/GeminiBatchPage'),
 };
 
 // A loaded page stays loaded; a page whose load failed is fetched afresh on

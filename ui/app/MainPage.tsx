@@ -4,7 +4,7 @@
 
 import { useCallback, useEffect, useMemo, useState } from 'react';
 
-import { GeminiKeyDialog } from '../cloud/GeminiKeyDialog';
+import { GeminiKeyDialog } from '../gemini/keys/GeminiKeyDialog';
 import { isLocalMode, type AppMode } from '../lib/appModes';
 import {
   DEFAULT_APP_PREFERENCES,
@@ -16,21 +16,21 @@ import {
 import { createBackendClient } from '../lib/backendClient';
 import { copyTextToClipboard } from '../lib/clipboard';
 import { formatBytes } from '../lib/formatBytes';
-import { deviceLabel } from '../lib/gpuChoice';
+import { deviceLabel } from '../models/gpuChoice';
 import { removeStoredKey } from '../lib/localStore';
 import { getModelProfileLabel, initialModelProfile, isModelLoadError, writeModelProfile, type ModelProfileId } from '../lib/modelProfiles';
 import { issueKey, mergeStartupIssues, type StartupIssue } from '../lib/startupIssues';
 import { BACKEND_STARTUP_ISSUE_KEY } from '../lib/storageKeys';
-import { readSettingsLevel, writeSettingsLevel } from '../local/settingsLevel';
-import { useLocalModes, type LocalModelShell } from '../local/useLocalModes';
+import { readSettingsLevel, writeSettingsLevel } from '../lib/settingsLevel';
+import { useLocalModes, type LocalModelShell } from '../local/tabs/useLocalModes';
 import { AppFooter } from './AppFooter';
 import { AppHeader } from './AppHeader';
 import { backendStatusChip } from './backendStatusChip';
 import { clearLocalData } from './clearLocalData';
 import { CloudPage } from './CloudPage';
 import { buildDiagnosticsReport } from './diagnosticsReport';
-import { LocalModePanels } from './LocalModePanels';
-import { ModelSetupDialog } from './ModelSetupDialog';
+import { LocalModePanels } from '../local/tabs/LocalModePanels';
+import { ModelSetupDialog } from '../models/ModelSetupDialog';
 import { ModeTabs } from './ModeTabs';
 import { PreparationStagesPanel } from './PreparationStagesPanel';
 import { buildPreparationStages, type StageId } from './preparationStages';

@@ -1,7 +1,7 @@
 // The plain-text report that the status panel copies for support.
 
 import type { JsonObject } from '../lib/jsonValues';
-import { labelProfileIds } from '../lib/modelDevices';
+import { labelProfileIds } from '../models/modelDevices';
 import { redactSecrets, redactSecretValues } from '../lib/secretRedaction';
 import type { StartupIssue } from '../lib/startupIssues';
 

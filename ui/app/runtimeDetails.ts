@@ -3,7 +3,7 @@
 import type { ModelDevices } from '../lib/backendRecords';
 import type { RuntimeDownloadProgress } from '../lib/backendStartup';
 import { formatBytes } from '../lib/formatBytes';
-import { describeModelDevice } from '../lib/modelDevices';
+import { describeModelDevice } from '../models/modelDevices';
 import { runtimeDownloadFigures } from './startupState';
 
 export function modelLabel(modelDevices: ModelDevices | null, modelLoaded: boolean): string {

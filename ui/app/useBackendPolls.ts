@@ -9,8 +9,8 @@ import type { BackendClient } from '../lib/backendClient';
 import type { GpuList, TranscriptionModelStatus } from '../lib/backendRecords';
 import { startPoll } from '../lib/polling';
 import { readBackendStatus } from '../lib/statusPoll';
-import { readTranscriptionStatus } from '../lib/transcriptionModel';
-import type { ModelProfiles } from './useModelProfiles';
+import { readTranscriptionStatus } from '../models/transcriptionModel';
+import type { ModelProfiles } from '../models/useModelProfiles';
 
 export const STATUS_POLL_MS = 5000;
 export const MODEL_DOWNLOAD_POLL_MS = 1000;

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { checkGeminiKeyStatus, type GeminiKeyCheck } from '../cloud/geminiKeyStatus';
+import { checkGeminiKeyStatus, type GeminiKeyCheck } from '../gemini/keys/geminiKeyStatus';
 
 export type ApiKeyStatus = GeminiKeyCheck | 'checking';
 

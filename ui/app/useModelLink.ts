@@ -8,10 +8,10 @@ import type { AppMode } from '../lib/appModes';
 import type { BackendClient } from '../lib/backendClient';
 import type { ModelProfileId } from '../lib/modelProfiles';
 import { useBackendPolls } from './useBackendPolls';
-import { useModelDownloads } from './useModelDownloads';
-import { useModelProfiles } from './useModelProfiles';
-import { useModelSwitching } from './useModelSwitching';
-import { useTranscriptionModel } from './useTranscriptionModel';
+import { useModelDownloads } from '../models/useModelDownloads';
+import { useModelProfiles } from '../models/useModelProfiles';
+import { useModelSwitching } from '../models/useModelSwitching';
+import { useTranscriptionModel } from '../models/useTranscriptionModel';
 
 export interface ModelLinkOptions {
   client: BackendClient;

@@ -1,8 +1,8 @@
 // @vitest-environment node
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
-import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
-import { defaultEmotionTtsForm } from '../cloud/emotionTtsForm';
+import type { CloudGenerationRecord } from '../gemini/speech/cloudGenerationRecord';
+import { defaultEmotionTtsForm } from '../gemini/speech/emotionTtsForm';
 import { restoreEmotionTtsForm, restoreHistoryEntry, restoreHumanizationReview, toStoredRecord } from './emotionTtsStorage';
 
 afterEach(() => vi.restoreAllMocks());

@@ -2,10 +2,10 @@
 // history with the audio itself, and the humanization review. Every value
 // read back is repaired field by field; what cannot be repaired is dropped.
 
-import type { CloudGenerationRecord, CloudRecovery, CloudSegment } from '../cloud/cloudGenerationRecord';
-import { geminiVoices } from '../cloud/cloudVoices';
-import { directionPresets } from '../cloud/directionPresets';
-import { defaultEmotionTtsForm, defaultHumanizationOptions, type EmotionTtsForm, type HumanizationOptions } from '../cloud/emotionTtsForm';
+import type { CloudGenerationRecord, CloudRecovery, CloudSegment } from '../gemini/speech/cloudGenerationRecord';
+import { geminiVoices } from '../gemini/voices/cloudVoices';
+import { directionPresets } from '../gemini/speech/directionPresets';
+import { defaultEmotionTtsForm, defaultHumanizationOptions, type EmotionTtsForm, type HumanizationOptions } from '../gemini/speech/emotionTtsForm';
 import { EMOTION_FORM_ENTRY, EMOTION_HISTORY_ENTRY, EMOTION_REVIEW_ENTRY } from '../lib/storageKeys';
 import { readAppData, readAppDataAfterWrites, updateAppData, writeAppData } from '../lib/uiDatabase';
 import { MAX_HISTORY_RECORDS } from './historyRecords';

@@ -1,7 +1,7 @@
 // The page's history list: newest first, at most twelve records, and the
 // object URLs its records own.
 
-import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
+import type { CloudGenerationRecord } from '../gemini/speech/cloudGenerationRecord';
 
 export const MAX_HISTORY_RECORDS = 12;
 

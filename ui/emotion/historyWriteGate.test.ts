@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
+import type { CloudGenerationRecord } from '../gemini/speech/cloudGenerationRecord';
 import { createHistoryWriteGate } from './historyWriteGate';
 
 const record = (id: string, bytes: number, segmentBytes: number[] = []) =>

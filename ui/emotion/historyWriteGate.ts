@@ -4,7 +4,7 @@
 // failed write, only a list with less audio than the one that failed, so
 // that a deletion made to free room is stored.
 
-import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
+import type { CloudGenerationRecord } from '../gemini/speech/cloudGenerationRecord';
 import { sameRecords } from './storedAudio';
 
 const audioBytes = (list: readonly CloudGenerationRecord[]) =>

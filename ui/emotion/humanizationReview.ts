@@ -1,7 +1,7 @@
 // A humanized script that the user reviews before it is spoken, and whether
 // it still belongs to the script and settings on screen.
 
-import { humanizationSettingsSignature, isSameSourceText, type EmotionTtsForm } from '../cloud/emotionTtsForm';
+import { humanizationSettingsSignature, isSameSourceText, type EmotionTtsForm } from '../gemini/speech/emotionTtsForm';
 
 export interface HumanizationReview {
   sourceText: string;

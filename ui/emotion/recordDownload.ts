@@ -1,8 +1,8 @@
 // Saving one history record as WAV or MP3: through the webview's save dialog
 // where it offers one, else through an ordinary download.
 
-import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
-import { convertWavToMp3 } from '../cloud/mp3Conversion';
+import type { CloudGenerationRecord } from '../gemini/speech/cloudGenerationRecord';
+import { convertWavToMp3 } from '../audio/mp3/mp3Conversion';
 import { errorText } from '../lib/errorText';
 import { downloadBlob, pickSaveFileHandle, writeToHandle } from '../lib/saveFile';
 import type { Notify } from './pageNotice';

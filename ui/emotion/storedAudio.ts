@@ -6,7 +6,7 @@
 
 import { useEffect, useRef } from 'react';
 
-import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
+import type { CloudGenerationRecord } from '../gemini/speech/cloudGenerationRecord';
 import { isStoredView, withViewsInMemory } from '../lib/uiDatabase';
 import { restoreHistoryEntry, toStoredRecord, type HistoryRules } from './emotionTtsStorage';
 import { releaseUrl } from './historyRecords';

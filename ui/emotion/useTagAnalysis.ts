@@ -1,9 +1,9 @@
 import { useCallback, useState, type RefObject } from 'react';
 
-import { analyzeEmotionTags } from '../cloud/emotionTagAnalysis';
-import type { EmotionTtsForm } from '../cloud/emotionTtsForm';
-import { nextGeminiKey } from '../cloud/geminiKeys';
-import { countCatalogueTags } from '../cloud/tagCatalogue';
+import { analyzeEmotionTags } from '../gemini/text/emotionTagAnalysis';
+import type { EmotionTtsForm } from '../gemini/speech/emotionTtsForm';
+import { nextGeminiKey } from '../gemini/keys/geminiKeys';
+import { countCatalogueTags } from '../gemini/text/tagCatalogue';
 import { errorText } from '../lib/errorText';
 import type { Notify } from './pageNotice';
 import { useSingleRun } from './useSingleRun';

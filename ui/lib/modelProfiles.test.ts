@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, test } from 'vitest';
 
-import { readSettingsLevel, writeSettingsLevel } from '../local/settingsLevel';
+import { readSettingsLevel, writeSettingsLevel } from './settingsLevel';
 import { initialModelProfile, isModelLoadError, normalizeModelProfile } from './modelProfiles';
 
 beforeEach(() => localStorage.clear());

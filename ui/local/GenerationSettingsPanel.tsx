@@ -8,7 +8,7 @@ import type { ModelProfile, ModelProfileId } from '../lib/modelProfiles';
 import { CUSTOM_SETTINGS_DESCRIPTION, findGenerationPreset, GENERATION_PRESETS } from './generationPresets';
 import type { LanguageOption } from './languages';
 import { BADGE_TEXT, modelSwitchStatus, pitchBadgeText, type ModelSwitchBadge } from './modelSwitchStatus';
-import type { SettingsLevel } from './settingsLevel';
+import type { SettingsLevel } from '../lib/settingsLevel';
 
 export interface GenerationSettingsPanelProps {
   settingsLevel: SettingsLevel;

@@ -3,7 +3,7 @@
 // save dialog, or hands it to the webview's ordinary download.
 
 import { toBackendPath } from '../lib/backendClient';
-import { BACKEND_UNREACHABLE_MESSAGE } from '../lib/modelReadiness';
+import { BACKEND_UNREACHABLE_MESSAGE } from '../models/modelReadiness';
 import { failureText } from '../lib/networkFailure';
 import { downloadBlob, pickSaveFileHandle, startLinkDownload, writeToHandle, type SaveFileHandle } from '../lib/saveFile';
 

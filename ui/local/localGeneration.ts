@@ -6,7 +6,7 @@
 import { isAbortError, type BackendClient } from '../lib/backendClient';
 import { createGenerationId, requestGenerationCancel, type GenerationController, type GenerationTicket } from '../lib/generationController';
 import type { GenerationSettings } from '../lib/generationSettings';
-import type { ModelReadiness } from '../lib/modelReadiness';
+import type { ModelReadiness } from '../models/modelReadiness';
 import { failureText } from '../lib/networkFailure';
 import { deleteNarrationSession, deleteTemporaryOutput, type HeldBackendFiles } from './generationOutputs';
 import { buildGenerationRequest, GENERATION_ID_HEADER, readGenerationReply, sendGenerationRequest, type GenerationVoice } from './generationRequests';

@@ -6,7 +6,7 @@ import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
 import { buildBackendHttpUrl, type BackendClient } from '../lib/backendClient';
 import type { GenerationController } from '../lib/generationController';
-import type { ModelReadiness } from '../lib/modelReadiness';
+import type { ModelReadiness } from '../models/modelReadiness';
 import { downloadBackendAudio, type AudioFormat } from './audioDownload';
 import { createGenerationTimers, type GenerationTimers } from './generationTimers';
 import { LocalGeneration, type GenerationResultSlot } from './localGeneration';

@@ -1,0 +1,102 @@
+// A long MP3 made by several workers at once, each encoding one piece of
+// the input; the page's thread only hands out the pieces and joins them.
+
+import { encoderScriptHref } from './mp3EncoderLoader';
+import type { FromPieceWorker, ToPieceWorker } from './mp3PieceWorker';
+import { planMp3Pieces } from './mp3Segments';
+import { pipelineCancellationError } from '../../lib/pipelineCancellation';
+
+export interface Mp3WorkerOptions {
+  signal?: AbortSignal;
+  onProgress?: (done: number) => void;
+}
+
+// One a core the machine gives: with its work arrays reused, the encoder no
+// longer has the workers of one page wait on each other's collections.
+export const mp3WorkerCount = () => globalThis.navigator?.hardwareConcurrency || 1;
+
+// The samples of a WAV: where they start in it, and how many frames.
+export interface Mp3Source {
+  wav: Blob;
+  dataOffset: number;
+  frames: number;
+  channels: number;
+  sampleRate: number;
+}
+
+// The stream's parts in order; nothing when workers cannot do it (too short
+// an input, no workers, one that does not start or fails), so that the
+// caller encodes on the page's thread. Rejects only when cancelled, with
+// every worker stopped.
+export function encodeMp3InWorkers(source: Mp3Source, { signal, onProgress }: Mp3WorkerOptions): Promise<Uint8Array<ArrayBuffer>[] | null> {
+  const { wav, dataOffset, frames, channels, sampleRate } = source;
+  const plan = typeof Worker === 'function' ? planMp3Pieces(frames, sampleRate, mp3WorkerCount()) : null;
+  if (!plan) return Promise.resolve(null);
+  if (signal?.aborted) return Promise.reject(pipelineCancellationError());
+  return new Promise((resolve, reject) => {
+    const workers: Worker[] = [];
+    const parts: Uint8Array<ArrayBuffer>[] = [];
+    const fed = plan.map(() => 0);
+    const total = plan.reduce((sum, piece) => sum + piece.end - piece.start, 0);
+    let finished = 0;
+    let settled = false;
+
+    const stop = () => {
+      settled = true;
+      signal?.removeEventListener('abort', cancel);
+      for (const worker of workers) worker.terminate();
+    };
+    function cancel() {
+      if (settled) return;
+      stop();
+      reject(pipelineCancellationError());
+    }
+    const fallBack = (reason: unknown) => {
+      if (settled) return;
+      stop();
+      console.warn('Conversão MP3 em paralelo indisponível; segue na página:', reason);
+      resolve(null);
+    };
+    const report = () => onProgress?.(fed.reduce((sum, frames) => sum + frames, 0) / total);
+    const post = (worker: Worker, message: ToPieceWorker) => worker.postMessage(message);
+    // A slice of the file, which the worker reads itself: copying an hour
+    // of samples held the page's thread for seconds.
+    const give = (worker: Worker, index: number) => {
+      const { start, end, skip, keep } = plan[index];
+      const part = wav.slice(dataOffset + start * channels * 2, dataOffset + end * channels * 2);
+      post(worker, { kind: 'piece', index, part, channels, sampleRate, skip, keep });
+    };
+    const answer = (worker: Worker, index: number, message: FromPieceWorker) => {
+      if (settled) return;
+      if (message.kind === 'failed') return fallBack(message.message);
+      if (message.kind === 'ready') return give(worker, index);
+      const { start, end } = plan[message.index];
+      fed[message.index] = message.kind === 'fed' ? message.frames : end - start;
+      report();
+      if (message.kind !== 'done') return;
+      parts[message.index] = message.bytes;
+      finished += 1;
+      if (finished < plan.length) return;
+      stop();
+      resolve(parts);
+    };
+
+    signal?.addEventListener('abort', cancel, { once: true });
+    try {
+      const encoderUrl = encoderScriptHref();
+      plan.forEach((_, index) => {
+        const worker = new Worker(new URL('./mp3PieceWorker.ts', import.meta.url));
+        workers.push(worker);
+        worker.onmessage = (event: MessageEvent<FromPieceWorker>) => answer(worker, index, event.data);
+        worker.onerror = (event) => {
+          event.preventDefault();
+          fallBack(event.message || 'o worker não abriu');
+        };
+        worker.onmessageerror = () => fallBack('mensagem ilegível do worker');
+        post(worker, { kind: 'load', encoderUrl });
+      });
+    } catch (error) {
+      fallBack(error);
+    }
+  });
+}

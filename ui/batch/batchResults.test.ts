@@ -1,0 +1,111 @@
+// @vitest-environment node
+import { unzipSync } from 'fflate';
+import { describe, expect, test } from 'vitest';
+
+import { formatPlaybackTime } from '../audio/player/playbackTime';
+import { pcm16ToWav } from './batchAudioGenerator';
+import { encodeResultAudio, resultFileName, segmentsOf, zipEntryNames, zipResults, type BatchResult } from './batchResults';
+import { spectrumBars } from './useBatchPlayer';
+
+describe('names and times', () => {
+  test.each([
+    ['cap1.txt', 'mp3', 'cap1.mp3'],
+    ['a.b.txt', 'wav', 'a.b.wav'],
+    ['sem-extensao', 'wav', 'sem-extensao.wav'],
+    ['pasta.v2/roteiro', 'mp3', 'pasta.v2/roteiro.mp3'],
+    ['ROTEIRO.TXT', 'wav', 'ROTEIRO.wav'],
+  ] as const)('%s as %s is %s', (script, format, name) => expect(resultFileName(script, format)).toBe(name));
+
+  test.each([
+    [undefined, '--:--'],
+    [Number.NaN, '--:--'],
+    [Infinity, '--:--'],
+    [-3, '0:00'],
+    [0, '0:00'],
+    [75.9, '1:15'],
+    [3_599.99, '59:59'],
+    [3_725.4, '1:02:05'],
+  ])('%s s shows %s', (seconds, text) => expect(formatPlaybackTime(seconds)).toBe(text));
+
+  test('equal names in one archive get a copy number; case counts as equal', () => {
+    expect(zipEntryNames(['a.wav', 'b.mp3', 'a.wav', 'A.wav', 'sem'])).toEqual(['a.wav', 'b.mp3', 'a (2).wav', 'A (3).wav', 'sem']);
+  });
+
+  const long = 'ç'.repeat(200);
+  test.each<[string, string]>([
+    ['..\\..\\evil.wav', 'evil.wav'],
+    ['../../etc/evil.mp3', 'evil.mp3'],
+    ['..', 'audio'],
+    ['.wav', 'audio.wav'],
+    ['.bashrc.wav', 'bashrc.wav'],
+    ['  . oculto.wav', 'oculto.wav'],
+    ['C:\\Users\\x\\cap.wav', 'cap.wav'],
+    ['a\u0000b\u001b[31m\u007f.wav', 'ab[31m.wav'],
+    ['voz\u202Evaw.exe\u202C.wav', 'vozvaw.exe.wav'],
+    ['linha\nnova.wav', 'linhanova.wav'],
+    [`${long}.wav`, `${'ç'.repeat(125)}.wav`],
+    ['capítulo 1.wav', 'capítulo 1.wav'],
+  ])('the entry of %j is the plain file name %j', (name, entry) => {
+    expect(zipEntryNames([name])).toEqual([entry]);
+  });
+
+  test('plain names stay unique and within 255 bytes when they repeat', () => {
+    const names = zipEntryNames(['../a.wav', 'a.wav', '..\\a.wav', `${long}.wav`, `x/${long}.wav`]);
+    expect(names).toEqual(['a.wav', 'a (2).wav', 'a (3).wav', `${'ç'.repeat(125)}.wav`, `${'ç'.repeat(123)} (2).wav`]);
+    for (const name of names) expect(new TextEncoder().encode(name).length).toBeLessThanOrEqual(255);
+  });
+});
+
+describe('spectrum', () => {
+  test('128 bins make 18 bands of 7, scaled to 24 and clamped to 4..24; the last two bins are unused', () => {
+    const bins = new Uint8Array(128);
+    bins.fill(255, 0, 7); // band 0: full
+    bins.fill(51, 7, 14); // band 1: 51/255 × 24 = 4.8
+    bins.fill(255, 126); // past the last band
+    const bars = spectrumBars(bins);
+    expect(bars).toHaveLength(18);
+    expect(bars[0]).toBe(24);
+    expect(bars[1]).toBeCloseTo(4.8);
+    expect(bars.slice(2)).toEqual(Array(16).fill(4));
+  });
+});
+
+describe('audio of a result', () => {
+  const samples = Int16Array.from({ length: 2400 }, (_, i) => (i % 50) * 300);
+
+  test.each<{ name: string; input: string; convert: (wav: Blob) => Promise<Blob>; fileName: string; type: string; failed: boolean }>([
+    { name: 'a WAV name stays WAV', input: 'cap.wav', convert: async () => expect.unreachable(), fileName: 'cap.wav', type: 'audio/wav', failed: false },
+    {
+      name: 'an MP3 name gets the MP3',
+      input: 'cap.MP3',
+      convert: async () => new Blob([new Uint8Array([0xff, 0xf3])], { type: 'audio/mpeg' }),
+      fileName: 'cap.MP3',
+      type: 'audio/mpeg',
+      failed: false,
+    },
+    { name: 'a failed conversion keeps the WAV under a .wav name', input: 'cap.mp3', convert: async (wav) => wav, fileName: 'cap.wav', type: 'audio/wav', failed: true },
+  ])('$name', async ({ input, convert, fileName, type, failed }) => {
+    const encoded = await encodeResultAudio(samples, input, undefined, convert);
+    expect([encoded.fileName, encoded.blob.type, encoded.mp3Failed]).toEqual([fileName, type, failed]);
+  });
+
+  test('the archive holds every result under its own name, byte for byte', async () => {
+    const wav = pcm16ToWav(samples);
+    const result = (fileName: string, audioBlob: Blob): BatchResult => ({
+      fileName,
+      audioBlob,
+      duration: 0.1,
+      voice: 'Kore',
+      model: 'm',
+      emotionPrompt: '',
+      segments: segmentsOf([{ text: 'a', audioData: samples, duration: 0.1 }]),
+    });
+    const mp3 = new Blob([new Uint8Array([0xff, 0xf3, 1, 2, 3])], { type: 'audio/mpeg' });
+    const archive = await zipResults([result('um.wav', wav), result('dois.mp3', mp3), result('um.wav', wav)]);
+    expect(archive.type).toBe('application/zip');
+    const entries = unzipSync(new Uint8Array(await archive.arrayBuffer()));
+    expect(Object.keys(entries)).toEqual(['um.wav', 'dois.mp3', 'um (2).wav']);
+    expect(Buffer.from(entries['um (2).wav']).equals(Buffer.from(await wav.arrayBuffer()))).toBe(true);
+    expect(Array.from(entries['dois.mp3'])).toEqual([0xff, 0xf3, 1, 2, 3]);
+  });
+});

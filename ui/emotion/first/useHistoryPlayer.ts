@@ -1,0 +1,324 @@
+import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+
+import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
+import { geminiVoices } from '../../gemini/voices/cloudVoices';
+import { WAV_HEAD_BYTES, wavDurationSeconds } from '../../audio/wav/wavFile';
+import { releaseRecordUrls } from '../historyRecords';
+import { opening } from '../SettledAudio';
+import type { Notify } from '../pageNotice';
+
+export const SPECTRUM_BAR_COUNT = 18;
+export const IDLE_SPECTRUM_BARS: readonly number[] = Object.freeze(Array<number>(SPECTRUM_BAR_COUNT).fill(8));
+const FFT_SIZE = 256;
+
+// Bar b is the mean of one group of frequency values, scaled into 4..24;
+// the values past the last whole group are never read.
+export function spectrumBars(values: ArrayLike<number>, count = SPECTRUM_BAR_COUNT): number[] {
+  const group = Math.max(1, Math.floor(values.length / count));
+  const bars: number[] = [];
+  for (let bar = 0; bar < count; bar += 1) {
+    let sum = 0;
+    for (let at = bar * group; at < bar * group + group; at += 1) sum += values[at] ?? 0;
+    bars.push(Math.min(24, Math.max(4, (sum / group / 255) * 24)));
+  }
+  return bars;
+}
+
+interface AnalyserChain {
+  context: AudioContext;
+  source?: MediaElementAudioSourceNode;
+  analyser?: AnalyserNode;
+  data?: Uint8Array<ArrayBuffer>;
+}
+
+const headDurations = new WeakMap<Blob, Promise<number | null>>();
+
+function durationOf(blob: Blob): Promise<number | null> {
+  let known = headDurations.get(blob);
+  if (!known) {
+    known = blob
+      .slice(0, WAV_HEAD_BYTES)
+      .arrayBuffer()
+      .then((head) => wavDurationSeconds(head, blob.size), () => null);
+    headDurations.set(blob, known);
+  }
+  return known;
+}
+
+export interface SegmentPreview {
+  recordId: string;
+  index: number;
+}
+
+// One shared element plays the records and the voice previews, with an
+// analyser feeding the playing record's spectrum; segment previews play on
+// an element of their own.
+export function useHistoryPlayer(
+  history: readonly CloudGenerationRecord[],
+  setHistory: Dispatch<SetStateAction<CloudGenerationRecord[]>>,
+  notify: Notify,
+) {
+  const audioRef = useRef<HTMLAudioElement | null>(null);
+  const loadedRef = useRef<string | null>(null);
+  const chainRef = useRef<AnalyserChain | null>(null);
+  const frameRef = useRef<number | null>(null);
+  const segmentAudioRef = useRef<HTMLAudioElement | null>(null);
+  const lastAudibleRef = useRef(1);
+  const [loadedId, setLoadedIdState] = useState<string | null>(null);
+  const [playingId, setPlayingId] = useState<string | null>(null);
+  const [previewVoice, setPreviewVoice] = useState<string | null>(null);
+  const [currentTime, setCurrentTime] = useState(0);
+  const [durations, setDurations] = useState<Record<string, number>>({});
+  const [volume, setVolumeState] = useState(1);
+  const [bars, setBars] = useState<readonly number[]>(IDLE_SPECTRUM_BARS);
+  const [segmentPreview, setSegmentPreview] = useState<SegmentPreview | null>(null);
+
+  const setLoaded = (id: string | null) => {
+    loadedRef.current = id;
+    setLoadedIdState(id);
+  };
+
+  const stopSpectrum = useCallback(() => {
+    if (frameRef.current !== null) cancelAnimationFrame(frameRef.current);
+    frameRef.current = null;
+    setBars(IDLE_SPECTRUM_BARS);
+  }, []);
+
+  const startSpectrum = useCallback(() => {
+    const chain = chainRef.current;
+    if (!chain?.analyser || !chain.data) return;
+    const { analyser, data } = chain;
+    const step = () => {
+      analyser.getByteFrequencyData(data);
+      setBars(spectrumBars(data));
+      frameRef.current = requestAnimationFrame(step);
+    };
+    if (frameRef.current !== null) cancelAnimationFrame(frameRef.current);
+    frameRef.current = requestAnimationFrame(step);
+  }, []);
+
+  useEffect(() => {
+    const audio = new Audio();
+    audio.preload = 'auto';
+    audioRef.current = audio;
+    const onEnded = () => {
+      setPlayingId(null);
+      setPreviewVoice(null);
+      stopSpectrum();
+    };
+    const onTime = () => setCurrentTime(Number.isFinite(audio.currentTime) ? audio.currentTime : 0);
+    const onDuration = () => {
+      const id = loadedRef.current;
+      if (id && Number.isFinite(audio.duration)) setDurations((known) => ({ ...known, [id]: audio.duration }));
+    };
+    audio.addEventListener('ended', onEnded);
+    audio.addEventListener('timeupdate', onTime);
+    audio.addEventListener('loadedmetadata', onDuration);
+    audio.addEventListener('durationchange', onDuration);
+    return () => {
+      stopSpectrum();
+      audio.pause();
+      audio.removeEventListener('ended', onEnded);
+      audio.removeEventListener('timeupdate', onTime);
+      audio.removeEventListener('loadedmetadata', onDuration);
+      audio.removeEventListener('durationchange', onDuration);
+      chainRef.current?.context.close().catch(() => {});
+      chainRef.current = null;
+      segmentAudioRef.current?.pause();
+      segmentAudioRef.current = null;
+    };
+  }, [stopSpectrum]);
+
+  // Read from each WAV's head: a hidden media element per record, built and
+  // torn down at every change of the list, could lock the webview's main
+  // thread against the shared element's audio source.
+  useEffect(() => {
+    let live = true;
+    for (const record of history) {
+      if (!record.url) continue;
+      void durationOf(record.blob).then((seconds) => {
+        if (!live || seconds === null) return;
+        setDurations((known) => (known[record.id] === seconds ? known : { ...known, [record.id]: seconds }));
+      });
+    }
+    return () => {
+      live = false;
+    };
+  }, [history]);
+
+  const idle = useCallback(() => {
+    audioRef.current?.pause();
+    setLoaded(null);
+    setPlayingId(null);
+    setCurrentTime(0);
+    stopSpectrum();
+  }, [stopSpectrum]);
+
+  // The player lets go of a record whose audio goes away or is replaced.
+  const release = useCallback(
+    (recordId: string) => {
+      if (loadedRef.current === recordId) idle();
+    },
+    [idle],
+  );
+
+  const load = (record: CloudGenerationRecord): HTMLAudioElement | null => {
+    const audio = audioRef.current;
+    if (!audio || !record.url) return null;
+    if (loadedRef.current !== record.id) {
+      audio.pause();
+      audio.src = record.url;
+      setLoaded(record.id);
+      setPlayingId(null);
+      setPreviewVoice(null);
+      audio.currentTime = 0;
+      setCurrentTime(0);
+      stopSpectrum();
+    } else if (audio.src !== record.url && !opening(audio)) {
+      // the same record, its stored audio now held in memory: the stored
+      // file's view may no longer read once its entry is written again;
+      // taken once the element has opened the view (see SettledAudio)
+      const position = audio.currentTime;
+      audio.src = record.url;
+      audio.currentTime = position;
+    }
+    return audio;
+  };
+
+  const wireAnalyser = (audio: HTMLAudioElement) => {
+    const chain = (chainRef.current ??= { context: new AudioContext() });
+    if (!chain.source) chain.source = chain.context.createMediaElementSource(audio);
+    if (!chain.analyser) {
+      chain.analyser = chain.context.createAnalyser();
+      chain.analyser.fftSize = FFT_SIZE;
+      chain.data = new Uint8Array(chain.analyser.frequencyBinCount);
+      chain.source.connect(chain.analyser);
+      chain.analyser.connect(chain.context.destination);
+    }
+    return chain.context.resume().catch(() => {});
+  };
+
+  const togglePlay = (record: CloudGenerationRecord) => {
+    if (!record.url) {
+      notify('info', 'Este audio nao esta mais disponivel para reproducao. Gere uma nova versao.');
+      return;
+    }
+    const audio = load(record);
+    if (!audio) return;
+    if (playingId === record.id) {
+      audio.pause();
+      setPlayingId(null);
+      stopSpectrum();
+      return;
+    }
+    if (audio.ended) audio.currentTime = 0;
+    void wireAnalyser(audio);
+    audio.play().then(
+      () => {
+        setPlayingId(record.id);
+        startSpectrum();
+      },
+      (error: unknown) => console.error(error),
+    );
+  };
+
+  const seek = (record: CloudGenerationRecord, seconds: number) => {
+    const audio = load(record);
+    if (!audio) return;
+    audio.currentTime = seconds;
+    setCurrentTime(seconds);
+  };
+
+  const setVolume = (value: number) => {
+    const next = Math.min(1, Math.max(0, Number.isFinite(value) ? value : 0));
+    if (next > 0) lastAudibleRef.current = next;
+    if (audioRef.current) audioRef.current.volume = next;
+    setVolumeState(next);
+  };
+  const toggleMute = () => setVolume(volume > 0 ? 0 : lastAudibleRef.current);
+
+  const toggleVoicePreview = (voiceName: string) => {
+    const voice = geminiVoices.find((each) => each.name === voiceName);
+    const audio = audioRef.current;
+    if (!voice?.preview || !audio) {
+      notify('warning', 'Prévia não disponível para esta voz.');
+      return;
+    }
+    if (previewVoice === voice.name) {
+      audio.pause();
+      setPreviewVoice(null);
+      return;
+    }
+    audio.pause();
+    audio.src = voice.preview;
+    setLoaded(null);
+    setPlayingId(null);
+    setCurrentTime(0);
+    stopSpectrum();
+    audio.play().catch((error: unknown) => console.error(error));
+    setPreviewVoice(voice.name);
+  };
+
+  const stopSegmentPreview = useCallback((recordId?: string, index?: number) => {
+    setSegmentPreview((current) => {
+      if (!current || (recordId !== undefined && (current.recordId !== recordId || current.index !== index))) return current;
+      segmentAudioRef.current?.pause();
+      segmentAudioRef.current = null;
+      return null;
+    });
+  }, []);
+
+  const toggleSegmentPreview = (record: CloudGenerationRecord, index: number) => {
+    const segment = record.segments?.find((each) => each.index === index);
+    if (!segment?.url) {
+      notify('warning', 'Esta etapa não está disponível para prévia. Gere o áudio novamente.');
+      return;
+    }
+    if (segmentPreview?.recordId === record.id && segmentPreview.index === index) {
+      segmentAudioRef.current?.pause();
+      segmentAudioRef.current = null;
+      setSegmentPreview(null);
+      return;
+    }
+    segmentAudioRef.current?.pause();
+    const element = new Audio(segment.url);
+    element.volume = volume;
+    segmentAudioRef.current = element;
+    element.addEventListener('ended', () => {
+      if (segmentAudioRef.current === element) setSegmentPreview(null);
+    });
+    element.play().then(
+      () => setSegmentPreview({ recordId: record.id, index }),
+      () => notify('error', 'Não foi possível reproduzir esta etapa.'),
+    );
+  };
+
+  const remove = (record: CloudGenerationRecord) => {
+    if (!window.confirm('Excluir este áudio do histórico local? Esta ação não pode ser desfeita.')) return;
+    releaseRecordUrls(record);
+    setHistory((list) => list.filter((each) => each.id !== record.id));
+    release(record.id);
+  };
+
+  return {
+    loadedId,
+    playingId,
+    previewVoice,
+    currentTime,
+    durations,
+    volume,
+    bars,
+    segmentPreview,
+    togglePlay,
+    seek,
+    setVolume,
+    toggleMute,
+    toggleVoicePreview,
+    toggleSegmentPreview,
+    stopSegmentPreview,
+    release,
+    remove,
+  };
+}
+
+export type HistoryPlayer = ReturnType<typeof useHistoryPlayer>;

@@ -1,0 +1,202 @@
+import { useCallback, useEffect, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
+
+import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
+import { generateVoicePreview } from '../../gemini/voices/catalogueVoicePreview';
+import { loadGeminiKeys } from '../../gemini/keys/geminiKeys';
+import type { CatalogueVoice } from '../../gemini/voices/geminiVoiceCatalogue';
+import { errorText } from '../../lib/errorText';
+import type { FavoriteVoice } from './emotion2Favorites';
+import type { Emotion2Settings } from './emotion2Settings';
+import { projectIndexFor } from './emotion2VoiceChoice';
+import { releaseRecordUrls } from '../historyRecords';
+import { RECORD_KEY_MISSING } from './useEmotion2Jobs';
+import { findPreviewSample, loadPreviewCache, previewCacheKey, savePreviewCache, validateSavedSampleInput, withSavedSample, type PreviewCacheEntry } from './voicePreviewCache';
+
+export interface OpenPreview {
+  cacheKey: string;
+  voiceId: string;
+  url: string;
+  blob: Blob;
+  saved: boolean;
+}
+
+interface SampleOptions {
+  settingsRef: RefObject<Emotion2Settings>;
+  setFavorites: Dispatch<SetStateAction<FavoriteVoice[]>>;
+  setError: (message: string) => void;
+  setStorageNotice: (message: string) => void;
+  mountedRef: RefObject<boolean>;
+}
+
+export const cacheKeyOf = (voiceId: string, settings: Emotion2Settings) => previewCacheKey(voiceId, projectIndexFor(voiceId, settings));
+
+// The spoken samples of the voice library: one open (or loading) at a
+// time, and the samples the user keeps on the device, saved or removed one
+// at a time.
+export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorageNotice, mountedRef }: SampleOptions) {
+  const [cache, setCache] = useState<PreviewCacheEntry[]>([]);
+  const [cacheReady, setCacheReady] = useState(false);
+  const [preview, setPreview] = useState<OpenPreview | null>(null);
+  const [loadingKey, setLoadingKey] = useState<string | null>(null);
+  const [savingKey, setSavingKey] = useState<string | null>(null);
+  const controllerRef = useRef<AbortController | null>(null);
+  // one element plays every sample: started inside the press that asks for
+  // it, since the window plays no audio that starts without one
+  const [player] = useState(() => new Audio());
+  // what the open sample owns: a generated record, or a URL of a saved blob
+  const ownedRef = useRef<CloudGenerationRecord | string | null>(null);
+  const state = useRef({ cache, cacheReady, preview, loadingKey, savingKey });
+  state.current = { cache, cacheReady, preview, loadingKey, savingKey };
+
+  useEffect(() => {
+    loadPreviewCache().then(
+      (list) => {
+        if (!mountedRef.current) return;
+        setCache(list);
+        setCacheReady(true);
+      },
+      () => {
+        if (mountedRef.current) setStorageNotice('Não foi possível abrir as amostras salvas neste dispositivo.');
+      },
+    );
+  }, [mountedRef, setStorageNotice]);
+
+  const play = useCallback(
+    (url: string) => {
+      player.src = url;
+      player.play().catch((error: unknown) => {
+        if (player.src === url) console.error('Não foi possível reproduzir a amostra.', error);
+      });
+    },
+    [player],
+  );
+
+  const closePreview = useCallback((clearView: boolean) => {
+    controllerRef.current?.abort();
+    controllerRef.current = null;
+    player.pause();
+    player.removeAttribute('src');
+    player.load();
+    const owned = ownedRef.current;
+    if (typeof owned === 'string') URL.revokeObjectURL(owned);
+    else if (owned) releaseRecordUrls(owned);
+    ownedRef.current = null;
+    if (clearView) {
+      setPreview(null);
+      setLoadingKey(null);
+    }
+  }, [player]);
+
+  const togglePreview = useCallback(
+    async (voice: CatalogueVoice) => {
+      const settings = settingsRef.current;
+      const projectIndex = projectIndexFor(voice.id, settings);
+      const key = previewCacheKey(voice.id, projectIndex);
+      const { preview: open, loadingKey: loading, cache: saved } = state.current;
+      if (open?.cacheKey === key || loading === key) return closePreview(true);
+      if (loading !== null) return;
+      closePreview(true);
+      const entry = findPreviewSample(saved, voice.id, projectIndex);
+      if (entry) {
+        const url = URL.createObjectURL(entry.blob);
+        ownedRef.current = url;
+        play(url);
+        setPreview({ cacheKey: key, voiceId: voice.id, url, blob: entry.blob, saved: true });
+        return;
+      }
+      // a start asked for within the press lets this element play the
+      // sample once it has been made
+      player.play().catch(() => {});
+      const controller = new AbortController();
+      controllerRef.current = controller;
+      setLoadingKey(key);
+      setError('');
+      try {
+        let apiKey: string | undefined;
+        if (projectIndex !== undefined) {
+          apiKey = (await loadGeminiKeys().catch((): string[] => []))[projectIndex];
+          if (!apiKey) throw new Error(RECORD_KEY_MISSING);
+        }
+        const record = await generateVoicePreview(voice.id, settings.model, controller.signal, apiKey);
+        if (controller.signal.aborted) {
+          releaseRecordUrls(record);
+          return;
+        }
+        ownedRef.current = record;
+        play(record.url);
+        setPreview({ cacheKey: key, voiceId: voice.id, url: record.url, blob: record.blob, saved: false });
+      } catch (caught) {
+        if (!controller.signal.aborted) setError(errorText(caught, 'Não foi possível preparar a amostra desta voz.'));
+      } finally {
+        if (controllerRef.current === controller) {
+          controllerRef.current = null;
+          setLoadingKey(null);
+        }
+      }
+    },
+    [closePreview, play, player, setError, settingsRef],
+  );
+
+  const saveSample = useCallback(
+    async (voice: CatalogueVoice, label: string, description: string): Promise<boolean> => {
+      const projectIndex = projectIndexFor(voice.id, settingsRef.current);
+      const key = previewCacheKey(voice.id, projectIndex);
+      const { preview: open, savingKey: busyKey, cacheReady: ready, cache: saved } = state.current;
+      if (open?.cacheKey !== key || busyKey !== null || !ready) return false;
+      const input = validateSavedSampleInput(label, description);
+      if (!input.ok) return false;
+      const entry: PreviewCacheEntry = {
+        cacheKey: key,
+        voiceId: voice.id,
+        label: input.label,
+        description: input.description,
+        languageCode: voice.language_code,
+        projectIndex,
+        blob: open.blob,
+        savedAt: Date.now(),
+      };
+      state.current.savingKey = key;
+      setSavingKey(key);
+      setError('');
+      try {
+        const written = await savePreviewCache(withSavedSample(saved, entry));
+        if (!mountedRef.current) return true;
+        setCache(written);
+        setPreview((shown) => (shown?.cacheKey === key ? { ...shown, saved: true } : shown));
+        setFavorites((list) => list.map((favorite) => (favorite.id === voice.id && favorite.projectIndex === projectIndex ? { ...favorite, label: input.label } : favorite)));
+        return true;
+      } catch {
+        if (mountedRef.current) setError('Não foi possível salvar esta amostra neste dispositivo. Tente liberar espaço e novamente.');
+        return false;
+      } finally {
+        state.current.savingKey = null;
+        if (mountedRef.current) setSavingKey(null);
+      }
+    },
+    [mountedRef, setError, setFavorites, settingsRef],
+  );
+
+  const removeSample = useCallback(
+    async (voice: CatalogueVoice) => {
+      const key = cacheKeyOf(voice.id, settingsRef.current);
+      const { savingKey: busyKey, cacheReady: ready, cache: saved } = state.current;
+      if (busyKey !== null || !ready) return;
+      state.current.savingKey = key;
+      setSavingKey(key);
+      try {
+        const written = await savePreviewCache(saved.filter((entry) => entry.cacheKey !== key));
+        if (!mountedRef.current) return;
+        setCache(written);
+        setPreview((shown) => (shown?.cacheKey === key ? { ...shown, saved: false } : shown));
+      } catch {
+        if (mountedRef.current) setError('Não foi possível remover a amostra salva neste dispositivo.');
+      } finally {
+        state.current.savingKey = null;
+        if (mountedRef.current) setSavingKey(null);
+      }
+    },
+    [mountedRef, setError, settingsRef],
+  );
+
+  return { cache, cacheReady, preview, player, loadingKey, savingKey, togglePreview, closePreview, saveSample, removeSample };
+}
