@@ -1,10 +1,11 @@
 import { resamplePcm16 } from './resampleLinear';
 import { wavHeader } from './wavFile';
-import { cloudSpeechConfig } from '../../gemini/text/textChunking';
 import { isRiffWave, riffLayout, type WavFormat } from './wavChunks';
 // Enough for the head of any file we write; a file whose chunks reach
 // further is read whole.
 const HEAD_BYTES = 64 * 1024;
+// A first part without a WAV head is Gemini's raw speech: 16-bit mono PCM at this rate.
+const RAW_PCM_RATE = 24000;
 
 interface WavPart {
   // Whole 16-bit samples only: an odd byte would shift every later part.
@@ -47,13 +48,12 @@ async function resampledPcm16(samples: Blob, fromRate: number, toRate: number): 
 export async function mergeWavBlobs(blobs: readonly Blob[]): Promise<Blob> {
   if (blobs.length === 1) return blobs[0];
   const parts = await Promise.all(blobs.map(wavPart));
-  // A first part without a WAV head is Gemini's raw PCM.
-  const rate = parts[0].format?.sampleRate || cloudSpeechConfig.SAMPLE_RATE;
+  const rate = parts[0].format?.sampleRate || RAW_PCM_RATE;
   const pieces = await Promise.all(
     parts.map(({ samples, format }) =>
       isPcm16Mono(format) && format.sampleRate !== rate && samples.size > 0 ? resampledPcm16(samples, format.sampleRate, rate) : samples,
     ),
   );
   const dataLength = pieces.reduce((sum, piece) => sum + (piece instanceof Blob ? piece.size : piece.byteLength), 0);
-  return new Blob([wavHeader(dataLength, rate, cloudSpeechConfig.CHANNELS), ...pieces], { type: 'audio/wav' });
+  return new Blob([wavHeader(dataLength, rate, 1), ...pieces], { type: 'audio/wav' });
 }

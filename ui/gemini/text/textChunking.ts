@@ -6,8 +6,6 @@ export const cloudSpeechConfig = Object.freeze({
   MAX_CHUNK_SIZE: 1800,
   MIN_CHUNK_SIZE: 350,
   CHUNK_OVERLAP: 0,
-  SAMPLE_RATE: 24000,
-  CHANNELS: 1,
 });
 
 export interface SpeechChunk {
