@@ -12,7 +12,8 @@ function(morvane_embedded_file_table target folder)
     COMMENT "Embedding the files of ${folder}"
     VERBATIM)
   # The source includes the blob by .incbin, which the compiler cannot see.
-  set_source_files_properties(${out}/table.cpp PROPERTIES OBJECT_DEPENDS ${out}/streams.bin)
+  set_source_files_properties(${out}/table.cpp PROPERTIES OBJECT_DEPENDS ${out}/streams.bin
+    SKIP_UNITY_BUILD_INCLUSION ON)
   add_library(${target} STATIC ${out}/table.cpp)
   target_link_libraries(${target} PUBLIC morvane_core)
 endfunction()
