@@ -13,7 +13,7 @@ if [[ -z "${MORVANE_BACKEND_BIN:-}" ]]; then
 fi
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "No display found: running Morvane inside a virtual X display (xvfb-run)."
-  exec xvfb-run -a -s "-screen 0 1400x900x24" ./build/morvane
+  echo "No display found: running Morvane inside a virtual X display (Xvfb)."
+  exec ./scripts/in-virtual-display.sh ./build/morvane
 fi
 exec ./build/morvane

@@ -39,7 +39,7 @@ lock="flock /tmp/morvane-backend.lock"
 suite "browser (Chromium)" vitest "$reports/browser.json" \
   $lock bash -c "cd tests && '$vitest' run --config vitest.browser.config.mts --reporter=default --reporter=json --outputFile='$PWD/$reports/browser.json'"
 suite "desktop (WebKitGTK under Xvfb)" vitest "$reports/desktop.json" \
-  $lock bash -c "cd tests && xvfb-run -a -s '-screen 0 1400x900x24' '$vitest' run --config vitest.desktop.config.mts --reporter=default --reporter=json --outputFile='$PWD/$reports/desktop.json'"
+  $lock ./scripts/in-virtual-display.sh bash -c "cd tests && '$vitest' run --config vitest.desktop.config.mts --reporter=default --reporter=json --outputFile='$PWD/$reports/desktop.json'"
 
 echo "$total_passed passed, $total_failed failed"
 [[ $total_failed -eq 0 ]]

@@ -1,6 +1,6 @@
 import { defineConfig } from 'vitest/config';
 
-// Tests of the real window; they need a display (run under xvfb-run).
+// Tests of the real window; they need a display (run under scripts/in-virtual-display.sh).
 export default defineConfig({
   test: {
     include: ['desktop/**/*.test.ts'],

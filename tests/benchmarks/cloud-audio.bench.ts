@@ -7,7 +7,7 @@
 // measured under the load of its moment.
 //
 //   cd tests && npx vitest run --config vitest.bench.config.mts benchmarks/cloud-audio.bench.ts
-//   (the window's part under xvfb-run -a -s '-screen 0 1400x900x24', after ./scripts/build.sh)
+//   (the window's part under scripts/in-virtual-display.sh, after ./scripts/build.sh)
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';

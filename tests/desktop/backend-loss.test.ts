@@ -7,7 +7,7 @@ import type { IncomingMessage, ServerResponse } from 'node:http';
 import { afterEach, expect, test } from 'vitest';
 
 import { openAppWindow } from '../support/app-window';
-import { waitForWindow } from '../support/native-dialogs';
+import { focusWindow, waitForWindow } from '../support/native-dialogs';
 
 const cleanups: (() => unknown)[] = [];
 afterEach(async () => {
@@ -65,7 +65,7 @@ test('a backend killed mid-generation and mid-recreation: Portuguese messages, a
   const steps: Record<string, (body: any) => Promise<void>> = {
     type: async ({ text }) => {
       const window = await waitForWindow('Morvane');
-      execFileSync('xdotool', ['windowfocus', '--sync', window]);
+      await focusWindow(window);
       execFileSync('xdotool', ['type', '--delay', '15', text]);
     },
     // Once the request has reached the running stand-in, it is killed.

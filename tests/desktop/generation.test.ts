@@ -9,7 +9,7 @@ import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 
 import { openAppWindow } from '../support/app-window';
-import { saveThroughDialog, waitForWindow } from '../support/native-dialogs';
+import { focusWindow, saveThroughDialog, waitForWindow } from '../support/native-dialogs';
 import { buildDir } from '../support/paths';
 import { tempDir } from '../support/process';
 
@@ -74,7 +74,7 @@ test('a typed sentence is spoken, saved through the save dialog and plays for it
   const steps: Record<string, (body: any) => Promise<void>> = {
     type: async ({ text }) => {
       const window = await waitForWindow('Morvane');
-      execFileSync('xdotool', ['windowfocus', '--sync', window]);
+      await focusWindow(window);
       execFileSync('xdotool', ['type', '--delay', '15', text]);
     },
     // The next generation replaces this audio, and the backend lets its

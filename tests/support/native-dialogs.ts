@@ -22,6 +22,23 @@ export async function waitForWindow(name: string, timeoutMs = 30_000): Promise<s
   }
 }
 
+const xdotool = (args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 10_000 });
+
+// `windowfocus --sync` waits for ever when the window is not yet viewable, as
+// happens on a busy machine: ask again until the focus is there.
+export async function focusWindow(id: string, timeoutMs = 30_000): Promise<void> {
+  for (let waited = 0; ; waited += 100) {
+    try {
+      xdotool(['windowfocus', id]);
+      if (xdotool(['getwindowfocus']).trim() === id) return;
+    } catch {
+      // Not viewable yet.
+    }
+    if (waited >= timeoutMs) throw new Error(`window ${id} never took the focus within ${timeoutMs} ms`);
+    await sleep(100);
+  }
+}
+
 export const windowShown = (name: string) => findWindows(name).length > 0;
 
 export const SAVE_DIALOG = 'Salvar arquivo';
@@ -30,16 +47,16 @@ export const DOWNLOAD_REFUSED = 'Download nao salvo';
 // Types the whole path into the dialog's name field and saves.
 export async function saveThroughDialog(target: string): Promise<void> {
   const id = await waitForWindow(SAVE_DIALOG);
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
-  execFileSync('xdotool', ['type', '--delay', '20', target]);
-  execFileSync('xdotool', ['key', 'Return']);
+  await focusWindow(id);
+  xdotool(['key', '--clearmodifiers', 'ctrl+a']);
+  xdotool(['type', '--delay', '20', target]);
+  xdotool(['key', 'Return']);
 }
 
 export async function pressInWindow(name: string, key: string): Promise<void> {
   const id = await waitForWindow(name);
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  execFileSync('xdotool', ['key', key]);
+  await focusWindow(id);
+  xdotool(['key', key]);
 }
 
 export async function waitUntilGone(name: string, timeoutMs = 10_000): Promise<void> {
