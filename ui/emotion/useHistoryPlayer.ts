@@ -235,7 +235,9 @@ export function useHistoryPlayer(
     audio.currentTime = position;
     play(audio, recordId);
   };
-  useEffect(() => retakeRef.current(), [history]);
+  useEffect(() => {
+    retakeRef.current();
+  }, [history]);
 
   const togglePlay = (record: CloudGenerationRecord) => {
     if (!record.url) {
