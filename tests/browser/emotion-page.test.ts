@@ -390,14 +390,15 @@ describe('persistence and the history', () => {
     expect(wav.suggestedFilename()).toMatch(/^emotiontts-Charon-\d+\.wav$/);
     const wavBytes = await readDownload(wav);
     expect(Array.from(wavBytes)).toEqual(storedWav);
-    expect(await noticeText(page)).toBe('Download iniciado (.wav)');
+    // the notice follows the download, which can arrive first
+    await expect.poll(() => noticeText(page)).toBe('Download iniciado (.wav)');
 
     const [mp3] = await Promise.all([page.waitForEvent('download'), record.getByRole('button', { name: 'MP3' }).click()]);
     expect(mp3.suggestedFilename()).toMatch(/^emotiontts-Charon-\d+\.mp3$/);
     const mp3Bytes = await readDownload(mp3);
     // an MPEG audio frame, not the WAV
     expect(mp3Bytes[0] === 0xff && (mp3Bytes[1] & 0xe0) === 0xe0).toBe(true);
-    expect(await noticeText(page)).toBe('Download iniciado (.mp3)');
+    await expect.poll(() => noticeText(page)).toBe('Download iniciado (.mp3)');
 
     await page.evaluate(() => {
       (window as any).savedFiles = [];

@@ -26,6 +26,7 @@ const KEY = 'AIzaSyStoredAudio-0123456789abcdefghijk';
 const HISTORY = 'emotiontts.history.v1';
 const HISTORY2 = 'emotiontts2.audio-history.v1';
 const PREVIEW_CACHE = 'emotiontts2.catalog-preview-cache.v1';
+const AFTER_DAMAGE = `Uma frase depois do dano.${' Ela segue por um bom tempo para ser ouvida.'.repeat(8)}`;
 const humanization = { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true };
 
 // 24 kHz mono 16-bit: a stored file of that many seconds has this size
@@ -142,7 +143,9 @@ describe('a damaged stored file', () => {
       let page = await store.open({
         keys: [KEY],
         entries: {
-          [HISTORY]: [record('inteiro', 'Charon', 1, [0.5]), record('cortado', 'Puck', 1.5, [0.75]), record('sumido', 'Kore', 2, [1.25])],
+          // the records played are long enough to be still playing when
+          // the test looks, however slow the machine
+          [HISTORY]: [record('inteiro', 'Charon', 20, [8]), record('cortado', 'Puck', 1.5, [0.75]), record('sumido', 'Kore', 2, [1.25])],
           [HISTORY2]: [
             { audio: record('dois-cortado', 'Kore', 2.5, [], 'gemini-3.8-flash-tts') },
             { audio: record('dois-inteiro', 'Puck', 3.5, [], 'gemini-3.8-flash-tts') },
@@ -172,7 +175,7 @@ describe('a damaged stored file', () => {
       await cardOne(page, 'inteiro').getByRole('button', { name: 'Pausar etapa 1' }).waitFor();
       page.once('dialog', (dialog) => void dialog.accept());
       await cardOne(page, 'cortado').getByRole('button', { name: 'Excluir áudio de Puck' }).click();
-      await generateOne(page, 'Uma frase depois do dano.');
+      await generateOne(page, AFTER_DAMAGE);
       await expect.poll(() => storedIds(page, HISTORY)).toHaveLength(3);
 
       await pageTwo(page);

@@ -64,6 +64,11 @@ export function useHistoryPlayer(
   const frameRef = useRef<number | null>(null);
   const segmentAudioRef = useRef<HTMLAudioElement | null>(null);
   const lastAudibleRef = useRef(1);
+  const historyRef = useRef(history);
+  historyRef.current = history;
+  // the record a press asked to hear, until it is paused or let go
+  const wantedRef = useRef<string | null>(null);
+  const retakeRef = useRef<() => void>(() => {});
   const [loadedId, setLoadedIdState] = useState<string | null>(null);
   const [playingId, setPlayingId] = useState<string | null>(null);
   const [previewVoice, setPreviewVoice] = useState<string | null>(null);
@@ -102,6 +107,7 @@ export function useHistoryPlayer(
     audio.preload = 'auto';
     audioRef.current = audio;
     const onEnded = () => {
+      wantedRef.current = null;
       setPlayingId(null);
       setPreviewVoice(null);
       stopSpectrum();
@@ -111,7 +117,9 @@ export function useHistoryPlayer(
       const id = loadedRef.current;
       if (id && Number.isFinite(audio.duration)) setDurations((known) => ({ ...known, [id]: audio.duration }));
     };
+    const onError = () => retakeRef.current();
     audio.addEventListener('ended', onEnded);
+    audio.addEventListener('error', onError);
     audio.addEventListener('timeupdate', onTime);
     audio.addEventListener('loadedmetadata', onDuration);
     audio.addEventListener('durationchange', onDuration);
@@ -119,6 +127,7 @@ export function useHistoryPlayer(
       stopSpectrum();
       audio.pause();
       audio.removeEventListener('ended', onEnded);
+      audio.removeEventListener('error', onError);
       audio.removeEventListener('timeupdate', onTime);
       audio.removeEventListener('loadedmetadata', onDuration);
       audio.removeEventListener('durationchange', onDuration);
@@ -147,6 +156,7 @@ export function useHistoryPlayer(
   }, [history]);
 
   const idle = useCallback(() => {
+    wantedRef.current = null;
     audioRef.current?.pause();
     setLoaded(null);
     setPlayingId(null);
@@ -198,6 +208,37 @@ export function useHistoryPlayer(
     return chain.context.resume().catch(() => {});
   };
 
+  const play = (audio: HTMLAudioElement, recordId: string) => {
+    wantedRef.current = recordId;
+    audio.play().then(
+      () => {
+        setPlayingId(recordId);
+        startSpectrum();
+      },
+      (error: unknown) => console.error(error),
+    );
+  };
+
+  // A press on a restored record whose stored view could not be read (it
+  // goes stale once its entry is written again) plays the record's copy in
+  // memory instead, at once or as soon as the copy is there; the element
+  // already took a press, so it may start on its own.
+  retakeRef.current = () => {
+    const audio = audioRef.current;
+    const recordId = wantedRef.current;
+    if (!audio?.error || recordId === null || loadedRef.current !== recordId) return;
+    const record = historyRef.current.find((each) => each.id === recordId);
+    if (!record?.url) return idle();
+    if (record.url === audio.src) return;
+    const position = audio.currentTime;
+    audio.src = record.url;
+    audio.currentTime = position;
+    play(audio, recordId);
+  };
+  useEffect(() => {
+    retakeRef.current();
+  }, [history]);
+
   const togglePlay = (record: CloudGenerationRecord) => {
     if (!record.url) {
       notify('info', 'Este audio nao esta mais disponivel para reproducao. Gere uma nova versao.');
@@ -206,6 +247,7 @@ export function useHistoryPlayer(
     const audio = load(record);
     if (!audio) return;
     if (playingId === record.id) {
+      wantedRef.current = null;
       audio.pause();
       setPlayingId(null);
       stopSpectrum();
@@ -213,13 +255,7 @@ export function useHistoryPlayer(
     }
     if (audio.ended) audio.currentTime = 0;
     void wireAnalyser(audio);
-    audio.play().then(
-      () => {
-        setPlayingId(record.id);
-        startSpectrum();
-      },
-      (error: unknown) => console.error(error),
-    );
+    play(audio, record.id);
   };
 
   const seek = (record: CloudGenerationRecord, seconds: number) => {
@@ -250,6 +286,7 @@ export function useHistoryPlayer(
       return;
     }
     audio.pause();
+    wantedRef.current = null;
     audio.src = voice.preview;
     setLoaded(null);
     setPlayingId(null);
