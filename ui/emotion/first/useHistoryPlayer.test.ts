@@ -1,7 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import type { CloudGenerationRecord } from '../cloud/cloudGenerationRecord';
+import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
 import { useHistoryPlayer } from './useHistoryPlayer';
 
 // The shared player's element, driven by the test: a source either plays
