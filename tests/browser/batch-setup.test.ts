@@ -180,7 +180,9 @@ describe('voices', () => {
     await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Ouvir prévia');
     await page.waitForFunction(() => (window as any).players.length === 2 && !(window as any).players[1].paused);
     expect((await state(0))!.paused).toBe(true);
-    // Where it began playing, however far a busy machine has since got.
+    // Where it began playing, once it has played at all, however far a busy
+    // machine has since got.
+    await page.waitForFunction(() => (window as any).players[1].played.length > 0);
     expect(await (await player(1)).evaluate((audio) => audio.played.start(0))).toBeLessThan(0.1);
     const revoked = await (await player(1)).evaluate((audio) => audio.currentSrc);
     // A busy machine may still be reading the file's length.
