@@ -5,9 +5,11 @@ import { execFileSync } from 'node:child_process';
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+const xdotool = (args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 10_000 });
+
 function findWindows(name: string): string[] {
   try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${name}$`], { encoding: 'utf8' }).split('\n').filter(Boolean);
+    return xdotool(['search', '--onlyvisible', '--name', `^${name}$`]).split('\n').filter(Boolean);
   } catch {
     return [];
   }
@@ -21,8 +23,6 @@ export async function waitForWindow(name: string, timeoutMs = 30_000): Promise<s
     await sleep(100);
   }
 }
-
-const xdotool = (args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 10_000 });
 
 // `windowfocus --sync` waits for ever when the window is not yet viewable, as
 // happens on a busy machine: ask again until the focus is there.
