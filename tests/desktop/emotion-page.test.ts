@@ -38,6 +38,9 @@ const pageHelpers = `
   const openPage = async () => {
     await openMode('Emotion TTS 1.0', 'Emotion TTS — Texto para voz com emoções');
     await until(() => !byText('[role="status"]', 'Restaurando seu roteiro'), 'the restore');
+    // the key card goes once the keys are read, which moves what is below it;
+    // a generation started before then races the keys' move into the keyring
+    await until(() => !byText('[role="note"]', 'Configuração necessária'), 'the keys read');
     return document.querySelector('#emotiontts-transcript');
   };
 `;
@@ -133,7 +136,9 @@ const longRunScenario = `
     script.dispatchEvent(new Event('input', { bubbles: true }));
     const generate = await until(() => { const button = byText('button', 'Gerar áudio com emoção'); return button && !button.disabled && button; }, 'the generate button ' + n);
     generate.click();
-    await until(() => cards()[0]?.textContent.includes(text) && !byText('button', 'Gerar áudio com emoção')?.disabled, 'generation ' + n);
+    await until(() => cards()[0]?.textContent.includes(text) && !byText('button', 'Gerar áudio com emoção')?.disabled, 'generation ' + n).catch((error) => {
+      throw new Error(error.message + '; the notice: ' + (document.querySelector('[data-notice]')?.textContent ?? 'none'));
+    });
     // a different record each time, played and paused
     const at = n % cards().length;
     await press(await until(() => playButton(cards()[at]), 'the play button of record ' + at));

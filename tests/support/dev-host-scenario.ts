@@ -36,8 +36,9 @@ const until = async (find, what) => {
   throw new Error('not seen: ' + what);
 };
 // pressed once the element's centre is the element's, not where a scroll or
-// a layout change is passing through; a press that a late layout change kept
-// from the element is made again
+// a layout change is passing through; judged by the click it makes, since a
+// layout change between the button going down and coming up sends the click
+// elsewhere; a press that missed the element is made again
 const press = async (element) => {
   const missed = [];
   for (let attempt = 0; attempt < 3; attempt++) {
@@ -47,16 +48,25 @@ const press = async (element) => {
       const [x, y] = [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
       return element.contains(document.elementFromPoint(x, y)) && { x, y };
     }, 'the element in view');
-    // judged as it arrives: what it starts may replace its target (an icon)
-    let landed = null;
-    const onDown = (event) => {
-      if (event.isTrusted) landed = { hit: element.contains(event.target), on: event.target.outerHTML.slice(0, 60) };
+    // judged as it arrives: what it starts may replace its target (an icon);
+    // a click, when there is one, comes in the same turn as the button's release
+    let clicked = null;
+    let released = false;
+    const onClick = (event) => {
+      if (event.isTrusted) clicked = { hit: element.contains(event.target), on: event.target.outerHTML.slice(0, 60) };
     };
-    addEventListener('pointerdown', onDown, true);
+    const onUp = (event) => {
+      if (event.isTrusted) setTimeout(() => (released = true));
+    };
+    addEventListener('click', onClick, true);
+    addEventListener('pointerup', onUp, true);
     await fetch('/press', { method: 'POST', body: JSON.stringify(centre) });
-    await until(() => landed, 'the press at ' + centre.x + ',' + centre.y).finally(() => removeEventListener('pointerdown', onDown, true));
-    if (landed.hit) return;
-    missed.push(centre.x + ',' + centre.y + ' on ' + landed.on);
+    await until(() => clicked || released, 'the press at ' + centre.x + ',' + centre.y).finally(() => {
+      removeEventListener('click', onClick, true);
+      removeEventListener('pointerup', onUp, true);
+    });
+    if (clicked?.hit) return;
+    missed.push(centre.x + ',' + centre.y + (clicked ? ' on ' + clicked.on : ' without a click'));
   }
   throw new Error('every press missed the element: ' + missed.join('; '));
 };
@@ -93,7 +103,9 @@ export async function runScenarioInDevHost(
     request.on('end', async () => {
       const { x, y } = JSON.parse(body);
       const window = await waitForWindow('Morvane');
-      execFileSync('xdotool', ['mousemove', '--window', window, '--sync', String(x), String(y), 'click', '1']);
+      // no --sync: when the pointer is already there it waits about 15 s for
+      // a move that never comes; the X server takes the move before the click
+      execFileSync('xdotool', ['mousemove', '--window', window, String(x), String(y), 'click', '1'], { timeout: 10_000 });
       response.writeHead(204).end();
     });
   };
