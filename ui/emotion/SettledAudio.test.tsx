@@ -1,7 +1,11 @@
 import { render } from '@testing-library/react';
-import { expect, test } from 'vitest';
+import { afterEach, expect, test, vi } from 'vitest';
 
-import { SettledAudio } from './SettledAudio';
+import { OPENING_BOUND_MS, SettledAudio } from './SettledAudio';
+
+afterEach(() => {
+  vi.useRealTimers();
+});
 
 const loading = (audio: HTMLAudioElement, readyState: number) => {
   Object.defineProperty(audio, 'networkState', { configurable: true, get: () => HTMLMediaElement.NETWORK_LOADING });
@@ -37,4 +41,16 @@ test('a source replaced once the element has its head is set at once, and only t
   loading(audio, HTMLMediaElement.HAVE_METADATA);
   rerender(<SettledAudio src="blob:fourth" />);
   expect(audio.getAttribute('src')).toBe('blob:fourth');
+});
+
+test('a source replaced while the element opens one that neither opens nor fails is taken past the bound, and only then', () => {
+  vi.useFakeTimers();
+  const { container, rerender } = render(<SettledAudio src="blob:stored" />);
+  const audio = container.querySelector('audio')!;
+  loading(audio, HTMLMediaElement.HAVE_NOTHING);
+  rerender(<SettledAudio src="blob:memory" />);
+  vi.advanceTimersByTime(OPENING_BOUND_MS - 1);
+  expect(audio.getAttribute('src')).toBe('blob:stored');
+  vi.advanceTimersByTime(1);
+  expect(audio.getAttribute('src')).toBe('blob:memory');
 });

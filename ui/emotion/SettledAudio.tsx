@@ -5,25 +5,44 @@ import { useLayoutEffect, useRef, type AudioHTMLAttributes } from 'react';
 export const opening = (audio: HTMLAudioElement) =>
   audio.networkState === HTMLMediaElement.NETWORK_LOADING && audio.readyState === HTMLMediaElement.HAVE_NOTHING && !audio.error;
 
-// An <audio> whose source is replaced only once it has read the head of the
-// one it is opening, or failed to: replacing a source mid-open can leave the
-// webview's main thread waiting for its own media pipeline for good (a
-// restored record's audio moving into memory right after the page opens).
+// A source that has neither opened nor failed after this long is stuck (a
+// stored view that never answers), not slow: giving it up costs less than
+// a player that waits on it for good.
+export const OPENING_BOUND_MS = 10_000;
+
+// Runs `then` once the element is not opening its source: at once, once it
+// has read the source's head or failed to, or past the bound. Gives back
+// what calls it off.
+export function afterOpening(audio: HTMLAudioElement, then: () => void): () => void {
+  if (!opening(audio)) {
+    then();
+    return () => {};
+  }
+  const events = ['loadedmetadata', 'error'] as const;
+  const stop = () => {
+    clearTimeout(timer);
+    events.forEach((name) => audio.removeEventListener(name, settled));
+  };
+  const settled = () => {
+    stop();
+    then();
+  };
+  const timer = setTimeout(settled, OPENING_BOUND_MS);
+  events.forEach((name) => audio.addEventListener(name, settled));
+  return stop;
+}
+
+// An <audio> whose source is replaced only once it has settled on the one it
+// is opening: replacing a source mid-open can leave the webview's main
+// thread waiting for its own media pipeline for good (a restored record's
+// audio moving into memory right after the page opens).
 export function SettledAudio({ src, ...props }: Omit<AudioHTMLAttributes<HTMLAudioElement>, 'src'> & { src: string }) {
   const ref = useRef<HTMLAudioElement>(null);
   useLayoutEffect(() => {
     const audio = ref.current!;
-    const apply = () => {
+    return afterOpening(audio, () => {
       if (audio.getAttribute('src') !== src) audio.src = src;
-    };
-    if (!opening(audio)) return apply();
-    const events = ['loadedmetadata', 'error'] as const;
-    const settled = () => {
-      events.forEach((name) => audio.removeEventListener(name, settled));
-      apply();
-    };
-    events.forEach((name) => audio.addEventListener(name, settled));
-    return () => events.forEach((name) => audio.removeEventListener(name, settled));
+    });
   }, [src]);
   return <audio ref={ref} {...props} />;
 }

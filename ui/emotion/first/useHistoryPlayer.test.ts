@@ -2,6 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
+import { OPENING_BOUND_MS } from '../SettledAudio';
 import { useHistoryPlayer } from './useHistoryPlayer';
 
 // The shared player's element, driven by the test: a source either plays
@@ -68,20 +69,31 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 afterEach(() => {
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
 
 describe('a press on a restored record whose stored view cannot be read', () => {
+  // the view fails as a stale one does, or stays opening, neither reading
+  // nor failing, past the bound
+  const failures = {
+    fails: (audio: FakeAudio) => audio.fail(),
+    'never opens': () => vi.advanceTimersByTime(OPENING_BOUND_MS),
+  };
   test.each([
-    ['the copy in memory is already there', true],
-    ['the copy in memory arrives after the failure', false],
-  ])('plays the copy in memory: %s', async (_, copiedFirst) => {
+    ['fails', 'the copy in memory is already there', true],
+    ['fails', 'the copy in memory arrives after the failure', false],
+    ['never opens', 'the copy in memory is already there', true],
+    ['never opens', 'the copy in memory arrives after the bound', false],
+  ] as const)('plays the copy in memory when the view %s: %s', async (failure, _, copiedFirst) => {
+    vi.useFakeTimers();
     const { hook, audio } = player(stored);
     act(() => hook.result.current.togglePlay(stored));
     expect(audio.src).toBe('blob:stored-view');
     if (copiedFirst) hook.rerender({ history: [inMemory] });
-    await act(async () => audio.fail());
+    expect(audio.played).toEqual(['blob:stored-view']);
+    await act(async () => failures[failure](audio));
     if (!copiedFirst) {
       expect(audio.played).toEqual(['blob:stored-view']);
       hook.rerender({ history: [inMemory] });
@@ -90,6 +102,18 @@ describe('a press on a restored record whose stored view cannot be read', () => 
     await act(async () => audio.open());
     expect(hook.result.current.playingId).toBe('r1');
     expect(hook.result.current.loadedId).toBe('r1');
+  });
+
+  test('a view still opening before the bound keeps the press on it', async () => {
+    vi.useFakeTimers();
+    const { hook, audio } = player(stored);
+    act(() => hook.result.current.togglePlay(stored));
+    hook.rerender({ history: [inMemory] });
+    await act(async () => vi.advanceTimersByTime(OPENING_BOUND_MS - 1));
+    await act(async () => audio.open());
+    await act(async () => vi.advanceTimersByTime(OPENING_BOUND_MS));
+    expect(audio.played).toEqual(['blob:stored-view']);
+    expect(hook.result.current.playingId).toBe('r1');
   });
 
   test('whose copy cannot be read either: the player lets go of it', async () => {

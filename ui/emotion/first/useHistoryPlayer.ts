@@ -4,7 +4,7 @@ import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationR
 import { geminiVoices } from '../../gemini/voices/cloudVoices';
 import { WAV_HEAD_BYTES, wavDurationSeconds } from '../../audio/wav/wavFile';
 import { releaseRecordUrls } from '../historyRecords';
-import { opening } from '../SettledAudio';
+import { OPENING_BOUND_MS, opening } from '../SettledAudio';
 import type { Notify } from '../pageNotice';
 
 export const SPECTRUM_BAR_COUNT = 18;
@@ -69,6 +69,10 @@ export function useHistoryPlayer(
   // the record a press asked to hear, until it is paused or let go
   const wantedRef = useRef<string | null>(null);
   const retakeRef = useRef<() => void>(() => {});
+  // the element gave up opening its source (see OPENING_BOUND_MS), which
+  // counts as a failure to read it
+  const overdueRef = useRef(false);
+  const giveUpRef = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const [loadedId, setLoadedIdState] = useState<string | null>(null);
   const [playingId, setPlayingId] = useState<string | null>(null);
   const [previewVoice, setPreviewVoice] = useState<string | null>(null);
@@ -124,6 +128,7 @@ export function useHistoryPlayer(
     audio.addEventListener('loadedmetadata', onDuration);
     audio.addEventListener('durationchange', onDuration);
     return () => {
+      clearTimeout(giveUpRef.current);
       stopSpectrum();
       audio.pause();
       audio.removeEventListener('ended', onEnded);
@@ -172,12 +177,17 @@ export function useHistoryPlayer(
     [idle],
   );
 
+  const setSource = (audio: HTMLAudioElement, url: string) => {
+    overdueRef.current = false;
+    audio.src = url;
+  };
+
   const load = (record: CloudGenerationRecord): HTMLAudioElement | null => {
     const audio = audioRef.current;
     if (!audio || !record.url) return null;
     if (loadedRef.current !== record.id) {
       audio.pause();
-      audio.src = record.url;
+      setSource(audio, record.url);
       setLoaded(record.id);
       setPlayingId(null);
       setPreviewVoice(null);
@@ -189,7 +199,7 @@ export function useHistoryPlayer(
       // file's view may no longer read once its entry is written again;
       // taken once the element has opened the view (see SettledAudio)
       const position = audio.currentTime;
-      audio.src = record.url;
+      setSource(audio, record.url);
       audio.currentTime = position;
     }
     return audio;
@@ -210,8 +220,15 @@ export function useHistoryPlayer(
 
   const play = (audio: HTMLAudioElement, recordId: string) => {
     wantedRef.current = recordId;
+    clearTimeout(giveUpRef.current);
+    giveUpRef.current = setTimeout(() => {
+      if (wantedRef.current !== recordId || !opening(audio)) return;
+      overdueRef.current = true;
+      retakeRef.current();
+    }, OPENING_BOUND_MS);
     audio.play().then(
       () => {
+        overdueRef.current = false;
         setPlayingId(recordId);
         startSpectrum();
       },
@@ -220,18 +237,18 @@ export function useHistoryPlayer(
   };
 
   // A press on a restored record whose stored view could not be read (it
-  // goes stale once its entry is written again) plays the record's copy in
-  // memory instead, at once or as soon as the copy is there; the element
-  // already took a press, so it may start on its own.
+  // goes stale once its entry is written again) or never opened plays the
+  // record's copy in memory instead, at once or as soon as the copy is
+  // there; the element already took a press, so it may start on its own.
   retakeRef.current = () => {
     const audio = audioRef.current;
     const recordId = wantedRef.current;
-    if (!audio?.error || recordId === null || loadedRef.current !== recordId) return;
+    if (!audio || !(audio.error || overdueRef.current) || recordId === null || loadedRef.current !== recordId) return;
     const record = historyRef.current.find((each) => each.id === recordId);
     if (!record?.url) return idle();
     if (record.url === audio.src) return;
     const position = audio.currentTime;
-    audio.src = record.url;
+    setSource(audio, record.url);
     audio.currentTime = position;
     play(audio, recordId);
   };
@@ -287,7 +304,7 @@ export function useHistoryPlayer(
     }
     audio.pause();
     wantedRef.current = null;
-    audio.src = voice.preview;
+    setSource(audio, voice.preview);
     setLoaded(null);
     setPlayingId(null);
     setCurrentTime(0);
