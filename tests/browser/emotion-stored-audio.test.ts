@@ -266,6 +266,7 @@ describe('a storage quota nearly used up', () => {
 describe('time to a usable page', () => {
   // an hour of stored speech is not copied before the page can be used
   test('benchmark: twelve records of 60 s with four segments each against an empty history, in one run', async () => {
+    const RUNS = 5;
     const long = Array.from({ length: 12 }, (_, n) => record(`longo-${n + 1}`, 'Charon', 60, [15, 15, 15, 15]));
     const timeToUsable = async (entries: Record<string, unknown>) => {
       const store = profile();
@@ -273,22 +274,24 @@ describe('time to a usable page', () => {
         const page = await store.open({ keys: [KEY], entries });
         await pageOne(page);
         // read in the page when its form is enabled, in ms since the page was
-        // asked for: an event's time stamp, which the fake clock leaves alone
+        // asked for: a mark made by its own constructor, which the fake clock
+        // leaves alone (it gives performance.now() and events' time stamps
+        // its own time, which runs on from its install across reloads)
         await page.addInitScript(() => {
           new MutationObserver((_, observer) => {
             const box = document.querySelector('#emotiontts-transcript');
             if (!box || box.matches(':disabled')) return;
-            (window as any).__usableAt = new Event('usable').timeStamp;
+            (window as any).__usableAt = new PerformanceMark('usable').startTime;
             observer.disconnect();
           }).observe(document, { subtree: true, childList: true, attributes: true });
         });
         const times: number[] = [];
-        for (let run = 0; run < 3; run += 1) {
+        for (let run = 0; run < RUNS; run += 1) {
           await page.reload();
           await runUntil(page, () => page.locator('#emotiontts-transcript').isEnabled(), 'a usable form');
           times.push(await page.evaluate(() => (window as any).__usableAt as number));
         }
-        return times.sort((a, b) => a - b)[1];
+        return times.sort((a, b) => a - b)[RUNS >> 1];
       } finally {
         await store.remove();
       }
@@ -297,7 +300,7 @@ describe('time to a usable page', () => {
     const full = await timeToUsable({ [HISTORY]: long });
     const load = (await import('node:os')).loadavg()[0].toFixed(1);
     console.log(
-      `time to a usable page 1.0 (median of 3): empty history ${empty.toFixed(0)} ms, 12 records of 60 s + 4 segments (69 MB) ${full.toFixed(0)} ms, ratio ${(full / empty).toFixed(2)} (goal <= 1.5), load average ${load}`,
+      `time to a usable page 1.0 (median of ${RUNS}): empty history ${empty.toFixed(0)} ms, 12 records of 60 s + 4 segments (69 MB) ${full.toFixed(0)} ms, ratio ${(full / empty).toFixed(2)} (goal <= 1.5), load average ${load}`,
     );
     expect(full).toBeGreaterThan(0);
   }, 300_000);
