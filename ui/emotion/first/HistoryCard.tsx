@@ -21,8 +21,11 @@ export interface HistoryCardProps {
 
 const yesNo = (value: boolean) => (value ? 'Sim' : 'Não');
 
+// made once: a formatter made for each card costs more than the card
+const dateFormat = new Intl.DateTimeFormat('pt-BR', { dateStyle: 'short', timeStyle: 'short' });
+
 function detailsLine(record: CloudGenerationRecord): string {
-  const date = record.createdAt > 0 ? new Date(record.createdAt).toLocaleString('pt-BR', { dateStyle: 'short', timeStyle: 'short' }) : 'Data indisponível';
+  const date = record.createdAt > 0 ? dateFormat.format(record.createdAt) : 'Data indisponível';
   const segments = Array.isArray(record.segments) ? record.segments.length : 1;
   const planned = record.recovery ? ` de ${record.recovery.segmentPlan.length}` : '';
   return `${date} • Voz ${record.voice} • ${record.model} • Temp ${record.temperature.toFixed(1)} • ${segments}${planned} etapa(s)`;
