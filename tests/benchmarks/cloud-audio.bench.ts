@@ -1,23 +1,26 @@
 // The cloud pages' audio at the length of a long script: the MP3 conversion
-// of an hour of 24 kHz speech against the `lame` command on the same samples, in
-// Chromium and in the real window, with workers at one (the page alone), two,
-// four and all of the machine's cores, and the page's timers and frames while
-// it runs; then the merge of an hour of segments with the memory it takes.
-// Each conversion is timed between two runs of `lame`, so that a ratio is
-// measured under the load of its moment.
+// of an hour of 24 kHz speech against the `lame` command on the same samples,
+// in Chromium and in the real window, on 2, 4 and all of the cores given to
+// the run, each on the page alone and in the workers the app chooses for
+// that many cores, with how late the page's timers and frames came; eight
+// hours once on all cores; then the merge of an hour of segments with the
+// memory it takes. Each conversion is timed between two runs of `lame`, so
+// that a ratio is measured under the load of its moment.
 //
-//   cd tests && npx vitest run --config vitest.bench.config.mts benchmarks/cloud-audio.bench.ts
-//   (the window's part under scripts/in-virtual-display.sh, after ./scripts/build.sh)
+//   cd tests && ../scripts/in-virtual-display.sh npx vitest run --config vitest.bench.config.mts benchmarks/cloud-audio.bench.ts
+//   (after ./scripts/build.sh; the window's part needs the virtual display)
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, test } from 'vitest';
 
 import { mergeWavBlobs } from '../../ui/audio/wav/wavMerge';
 import { writeWavFromPcm } from '../../ui/audio/wav/wavFile';
+import { launchChromiumBrowser } from '../support/chromium';
 import { runScenarioInDevHost } from '../support/dev-host-scenario';
-import { testPagesInChromium } from '../support/pages-in-chromium';
 import { tempDir } from '../support/process';
+import { serveFolder } from '../support/static-server';
 import { buildTestPages } from '../support/test-pages';
 
 const HOUR = 3600;
@@ -54,51 +57,72 @@ beforeAll(() => {
   voice = speech();
 });
 
-// Called in the page with `window.morvaneAudio` of the audio test page:
-// the conversion of `seconds` of the speech `piece` repeated, with
-// `workers` as the machine's core count, and how late a 10 ms timer and the
-// animation frames came meanwhile. It refers to nothing outside itself, so
-// that the window's scenario can carry its text.
-async function convertInPage({ piece, seconds, rate, workers }: { piece: Int16Array; seconds: number; rate: number; workers: number }) {
-  const { convertWavToMp3, writeWavFromPcm } = (window as any).morvaneAudio;
-  Object.defineProperty(navigator, 'hardwareConcurrency', { configurable: true, get: () => workers });
-  const samples = new Int16Array(rate * seconds);
-  for (let at = 0; at < samples.length; at += piece.length) samples.set(piece.subarray(0, Math.min(piece.length, samples.length - at)), at);
-  const wav = writeWavFromPcm(new Uint8Array(samples.buffer), rate, 1);
-  // The encoder file loads before the clock starts.
-  await convertWavToMp3(writeWavFromPcm(new Uint8Array(4800), rate, 1));
-  let late = 0;
-  let expected = performance.now() + 10;
-  const timer = setInterval(() => {
-    const now = performance.now();
-    late = Math.max(late, now - expected);
-    expected = now + 10;
-  }, 10);
-  let frames = 0;
-  let frameGap = 0;
-  let lastFrame = performance.now();
-  let counting = true;
-  const frame = (now: number) => {
-    frames += 1;
-    frameGap = Math.max(frameGap, now - lastFrame);
-    lastFrame = now;
-    if (counting) requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
-  const started = performance.now();
-  const mp3: Blob = await convertWavToMp3(wav);
-  const ms = performance.now() - started;
-  counting = false;
-  clearInterval(timer);
-  return { ms, size: mp3.size, type: mp3.type, late, frames, frameGap };
+// Called in the page with `window.morvaneAudio` of the audio test page: the
+// conversion of `minutes` of the speech `piece` repeated, merged from
+// one-minute segments as the speech pipeline merges them, on the page alone
+// (`cores` null: no workers) or in the workers the app chooses for a machine
+// of `cores` cores; and how late a 10 ms timer and the animation frames came
+// meanwhile, and when. It refers to nothing outside itself, so that the
+// window's scenario can carry its text.
+async function convertInPage({ piece, minutes, rate, cores }: { piece: Int16Array; minutes: number; rate: number; cores: number | null }) {
+  const { convertWavToMp3, mergeWavBlobs, mp3WorkerCount, writeWavFromPcm } = (window as any).morvaneAudio;
+  const worker = window.Worker;
+  if (cores === null) (window as any).Worker = undefined;
+  else Object.defineProperty(navigator, 'hardwareConcurrency', { configurable: true, get: () => cores });
+  try {
+    const samples = new Int16Array(rate * 60);
+    for (let at = 0; at < samples.length; at += piece.length) samples.set(piece.subarray(0, Math.min(piece.length, samples.length - at)), at);
+    const minute = writeWavFromPcm(new Uint8Array(samples.buffer), rate, 1);
+    const wav: Blob = await mergeWavBlobs(Array.from({ length: minutes }, () => minute));
+    // The encoder file is fetched before the clock starts.
+    await convertWavToMp3(writeWavFromPcm(new Uint8Array(4800), rate, 1));
+    const started = performance.now();
+    let late = 0;
+    let lateAt = 0;
+    let expected = started + 10;
+    const timer = setInterval(() => {
+      const now = performance.now();
+      if (now - expected > late) [late, lateAt] = [now - expected, now - started];
+      expected = now + 10;
+    }, 10);
+    let frames = 0;
+    let frameGap = 0;
+    let gapAt = 0;
+    let lastFrame = started;
+    let counting = true;
+    const frame = (now: number) => {
+      frames += 1;
+      if (now - lastFrame > frameGap) [frameGap, gapAt] = [now - lastFrame, now - started];
+      lastFrame = now;
+      if (counting) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    const mp3: Blob = await convertWavToMp3(wav);
+    const ms = performance.now() - started;
+    counting = false;
+    clearInterval(timer);
+    const workers = cores === null ? 0 : mp3WorkerCount();
+    return { ms, size: mp3.size, type: mp3.type, workers, late, lateAt, frames, frameGap, gapAt };
+  } finally {
+    window.Worker = worker;
+  }
 }
 
-type PageRun = (seconds: number, workers: number) => Promise<Awaited<ReturnType<typeof convertInPage>>>;
+type PageResult = Awaited<ReturnType<typeof convertInPage>>;
+interface Order {
+  minutes: number;
+  cores: number | null;
+}
+// One engine on `cores` cores: runs the orders in one page, then ends.
+interface EngineRun {
+  convert: (order: Order) => Promise<PageResult>;
+  close: () => Promise<unknown>;
+}
 
-// Seconds of `lame` on the same samples as the page converts.
-function timeLame(folder: string, seconds: number): number {
-  const input = path.join(folder, `speech-${seconds}.raw`);
-  if (!existsSync(input)) writeFileSync(input, tiled(voice, RATE * seconds));
+// Seconds of `lame` on an hour of the same samples as the page converts.
+function timeLame(folder: string): number {
+  const input = path.join(folder, 'speech.raw');
+  if (!existsSync(input)) writeFileSync(input, tiled(voice, RATE * HOUR));
   const started = performance.now();
   execFileSync('lame', ['-r', '-s', '24', '--bitwidth', '16', '--signed', '--little-endian', '-m', 'm', '-b', '128', '--cbr', '--quiet', input, path.join(folder, 'lame.mp3')], { stdio: 'ignore' });
   return (performance.now() - started) / 1000;
@@ -106,26 +130,55 @@ function timeLame(folder: string, seconds: number): number {
 
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
-// An hour at each count of workers, each between two runs of `lame` on the
-// same samples; prints the ratios to `lame` and to one thread.
-async function measureAgainstLame(engine: string, cores: number, run: PageRun) {
+// The cores this process may use, and a way to keep it (with every thread,
+// and every process it starts from then on) to the first `count` of them.
+const ownCores = (): number[] =>
+  /Cpus_allowed_list:\s*(\S+)/
+    .exec(readFileSync('/proc/self/status', 'utf8'))![1]
+    .split(',')
+    .flatMap((range) => {
+      const [from, to = from] = range.split('-').map(Number);
+      return Array.from({ length: to - from + 1 }, (_, k) => from + k);
+    });
+const pinTo = (cores: number[]) => execFileSync('taskset', ['-a', '-p', '-c', cores.join(','), String(process.pid)], { stdio: 'ignore' });
+
+function report(engine: string, cores: number, order: Order, result: PageResult, lame: number, oneThread: number | null) {
+  const taken = result.ms / 1000;
+  const hours = order.minutes / 60;
+  const who = order.cores === null ? 'page alone' : `${result.workers} worker${result.workers === 1 ? '' : 's'}`;
+  const versusOne = oneThread === null ? '' : `, ${(oneThread / taken).toFixed(2)}x one thread`;
+  console.log(
+    `${engine}, ${cores} cores: MP3 of ${hours} h of 24 kHz speech, ${who}: ${taken.toFixed(1)} s (${((hours * HOUR) / taken).toFixed(0)}x realtime); ` +
+      `lame ${lame.toFixed(1)} s an hour: ${((lame * hours) / taken).toFixed(2)}x lame (goal: at least 0.5x)${versusOne}; ${mb(result.size)} ${result.type}; ` +
+      `10 ms timer late by ${result.late.toFixed(0)} ms at most (at ${(result.lateAt / 1000).toFixed(1)} s), ` +
+      `${result.frames} frames, longest gap ${result.frameGap.toFixed(0)} ms (at ${(result.gapAt / 1000).toFixed(1)} s); load ${load()}`,
+  );
+}
+
+// On 2, 4 and all the cores: an hour on the page alone, then in the app's
+// workers, each between two runs of `lame`; then eight hours on all cores.
+async function measureAgainstLame(engine: string, open: (cores: number) => Promise<EngineRun>) {
   const folder = tempDir('morvane-bench-lame-');
+  const all = ownCores();
   try {
-    let oneThread = 0;
-    const seconds = HOUR;
-    for (const workers of new Set([1, 2, 4, cores])) {
-      const before = timeLame(folder.dir, seconds);
-      const result = await run(seconds, workers);
-      const after = timeLame(folder.dir, seconds);
-      const lame = (before + after) / 2;
-      const taken = result.ms / 1000;
-      if (workers === 1) oneThread = taken;
-      const versusOne = `, ${(oneThread / taken).toFixed(2)}x one thread`;
-      console.log(
-        `${engine}: MP3 of ${seconds / 60} min of 24 kHz speech, ${workers === 1 ? 'page alone' : `${workers} workers`}: ${taken.toFixed(1)} s ` +
-          `(${(seconds / taken).toFixed(0)}x realtime); lame ${lame.toFixed(1)} s: ${(lame / taken).toFixed(2)}x lame (goal: at least 0.5x)${versusOne}; ` +
-          `${mb(result.size)} ${result.type}; 10 ms timer late by ${result.late.toFixed(0)} ms at most, ${result.frames} frames, longest gap ${result.frameGap.toFixed(0)} ms; load ${load()}`,
-      );
+    for (const count of new Set([2, 4, all.length].filter((count) => count <= all.length))) {
+      pinTo(all.slice(0, count));
+      const run = await open(count);
+      try {
+        let oneThread: number | null = null;
+        const orders: Order[] = [{ minutes: 60, cores: null }, { minutes: 60, cores: count }];
+        if (count === all.length) orders.push({ minutes: 480, cores: count });
+        for (const order of orders) {
+          const before = timeLame(folder.dir);
+          const result = await run.convert(order);
+          const lame = (before + timeLame(folder.dir)) / 2;
+          oneThread ??= result.ms / 1000;
+          report(engine, count, order, result, lame, order.minutes === 60 ? oneThread : null);
+        }
+      } finally {
+        await run.close();
+        pinTo(all);
+      }
     }
   } finally {
     folder.remove();
@@ -133,23 +186,29 @@ async function measureAgainstLame(engine: string, cores: number, run: PageRun) {
 }
 
 describe('in Chromium', () => {
-  const session = testPagesInChromium();
+  let pages: Awaited<ReturnType<typeof serveFolder>>;
+  beforeAll(async () => {
+    pages = await serveFolder(await buildTestPages());
+  });
+  afterAll(() => pages?.close());
 
   test('MP3 conversion of 24 kHz speech against lame', async () => {
-    const page = await session.browser.newPage();
-    await page.goto(`${session.pages.url}/audio.html`);
-    await page.waitForFunction(() => 'morvaneAudio' in window);
-    const cores = await page.evaluate(() => navigator.hardwareConcurrency);
-    await page.evaluate(`globalThis.__name ??= (f) => f; window.convertInPage = ${convertInPage.toString()}`);
-    await measureAgainstLame('Chromium', cores, (seconds, workers) =>
-      page.evaluate(({ piece, seconds, rate, workers }) => (window as any).convertInPage({ piece: Int16Array.from(piece), seconds, rate, workers }), {
-        piece: Array.from(voice),
-        seconds,
-        rate: RATE,
-        workers,
-      }),
-    );
-    await page.close();
+    await measureAgainstLame('Chromium', async () => {
+      const browser: Browser = await launchChromiumBrowser();
+      const page = await browser.newPage();
+      await page.goto(`${pages.url}/audio.html`);
+      await page.waitForFunction(() => 'morvaneAudio' in window);
+      await page.evaluate(`globalThis.__name ??= (f) => f; window.convertInPage = ${convertInPage.toString()}`);
+      return {
+        convert: (order) =>
+          page.evaluate(({ piece, ...order }) => (window as any).convertInPage({ piece: Int16Array.from(piece), ...order }), {
+            piece: Array.from(voice),
+            rate: RATE,
+            ...order,
+          }),
+        close: () => browser.close(),
+      };
+    });
   });
 });
 
@@ -174,31 +233,15 @@ describe('in the real window', () => {
 
   test('MP3 conversion of 24 kHz speech against lame', async () => {
     const pages = tempDir('morvane-bench-window-');
-    const home = tempDir('morvane-bench-home-');
-    cleanups.push(pages.remove, home.remove);
+    cleanups.push(pages.remove);
     cpSync(await buildTestPages(), pages.dir, { recursive: true });
     copyFileSync(path.join(pages.dir, 'audio.html'), path.join(pages.dir, 'index.html'));
-
-    const asks = channel<(order: object | null) => void>();
-    const results = channel<any>();
-    const routes: Parameters<typeof runScenarioInDevHost>[4] = {
-      '/speech.raw': (_, response) => response.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(Buffer.from(voice.buffer, voice.byteOffset, voice.byteLength)),
-      '/next': (_, response) => asks.put((order) => response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(order))),
-      '/result': (request, response) => {
-        let body = '';
-        request.on('data', (chunk) => (body += chunk));
-        request.on('end', () => {
-          response.writeHead(204).end();
-          results.put(JSON.parse(body));
-        });
-      },
-    };
     const body = `
       globalThis.__name ??= (f) => f;
       const convertInPage = ${convertInPage.toString()};
       await until(() => window.morvaneAudio, 'the audio page');
       const piece = new Int16Array(await (await fetch('/speech.raw')).arrayBuffer());
-      await fetch('/result', { method: 'POST', body: JSON.stringify({ cores: navigator.hardwareConcurrency }) });
+      await fetch('/result', { method: 'POST', body: 'null' });
       for (;;) {
         const order = await (await fetch('/next')).json();
         if (!order) break;
@@ -207,17 +250,39 @@ describe('in the real window', () => {
       }
       post({ done: true });
     `;
-    const host = runScenarioInDevHost(pages.dir, home.dir, body, cleanups, routes);
-    const ended = host.then((report) => {
-      throw new Error(`the window's scenario ended: ${JSON.stringify(report)}`);
+    await measureAgainstLame('Real window (WebKitGTK)', async () => {
+      const home = tempDir('morvane-bench-home-');
+      const asks = channel<(order: Order | null) => void>();
+      const results = channel<any>();
+      const routes: Parameters<typeof runScenarioInDevHost>[4] = {
+        '/speech.raw': (_, response) => response.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(Buffer.from(voice.buffer, voice.byteOffset, voice.byteLength)),
+        '/next': (_, response) => asks.put((order) => response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(order))),
+        '/result': (request, response) => {
+          let text = '';
+          request.on('data', (chunk) => (text += chunk));
+          request.on('end', () => {
+            response.writeHead(204).end();
+            results.put(JSON.parse(text));
+          });
+        },
+      };
+      const host = runScenarioInDevHost(pages.dir, home.dir, body, cleanups, routes);
+      const ended = host.then((report) => {
+        throw new Error(`the window's scenario ended: ${JSON.stringify(report)}`);
+      });
+      await Promise.race([results.take(), ended]);
+      return {
+        convert: async (order) => {
+          (await asks.take())(order);
+          return Promise.race([results.take(), ended]);
+        },
+        close: async () => {
+          (await asks.take())(null);
+          await host;
+          home.remove();
+        },
+      };
     });
-    const { cores } = await Promise.race([results.take(), ended]);
-    await measureAgainstLame('Real window (WebKitGTK)', cores, async (seconds, workers) => {
-      (await asks.take())({ seconds, workers });
-      return Promise.race([results.take(), ended]);
-    });
-    (await asks.take())(null);
-    await host;
   });
 });
 

@@ -75,6 +75,8 @@ describe('MP3 conversion', () => {
 
   test('when the encoder file cannot load the WAV stays, and the next conversion loads it', async () => {
     const page = await openAudioPage();
+    // The page's own load of the file, which it falls back on without workers.
+    await page.route('**/mp3PieceWorker*', (route) => route.abort());
     const warnings: string[] = [];
     page.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
     await page.route('**/*lamejs*', (route) => route.abort());
@@ -170,23 +172,43 @@ describe('MP3 conversion', () => {
     expect(Buffer.from(whole.bytes).equals(Buffer.from(await aloneBytes()))).toBe(true);
   });
 
-  test('a cancelled conversion stops every worker; its progress rose until then', { timeout: 300_000 }, async () => {
+  // Eight hours are 1.4 GB of samples, which the page must never read whole.
+  test.each([
+    { name: 'ten minutes', minutes: 0 },
+    { name: 'eight hours merged from one-minute segments', minutes: 480 },
+  ])('a cancelled conversion of $name stops every worker; its progress rose until then, the page painting', { timeout: 300_000 }, async ({ minutes }) => {
     const page = await openAudioPage();
     const closed: Promise<void>[] = [];
     page.on('worker', (worker) => closed.push(new Promise((resolve) => worker.once('close', () => resolve()))));
-    await page.evaluate(() => {
-      const run = { progress: [] as number[], error: '' };
+    await page.evaluate(async (minutes) => {
+      const { convertWavToMp3, mergeWavBlobs, voiceLikeWav } = window.morvaneAudio;
+      const minute = voiceLikeWav(60);
+      const wav = minutes ? await mergeWavBlobs(Array.from({ length: minutes }, () => minute)) : voiceLikeWav(600);
+      const run = { progress: [] as number[], framesAtProgress: [] as number[], frames: 0, error: '' };
       (window as any).run = run;
+      const count = () => {
+        run.frames += 1;
+        if (!run.error) requestAnimationFrame(count);
+      };
+      requestAnimationFrame(count);
       const stop = new AbortController();
       (window as any).stop = stop;
-      window.morvaneAudio
-        .convertWavToMp3(window.morvaneAudio.voiceLikeWav(600), { signal: stop.signal, onProgress: (share) => run.progress.push(share) })
-        .then(
-          () => (run.error = 'finished'),
-          (error: Error) => (run.error = error.name),
-        );
+      convertWavToMp3(wav, {
+        signal: stop.signal,
+        onProgress: (share) => {
+          run.progress.push(share);
+          run.framesAtProgress.push(run.frames);
+        },
+      }).then(
+        () => (run.error = 'finished'),
+        (error: Error) => (run.error = error.name),
+      );
+    }, minutes);
+    // Frames painted between the first progress and a later one.
+    await page.waitForFunction(() => {
+      const { framesAtProgress } = (window as any).run;
+      return framesAtProgress.length >= 3 && framesAtProgress.at(-1) - framesAtProgress[0] >= 3;
     });
-    await page.waitForFunction(() => (window as any).run.progress.length >= 3);
     await page.evaluate(() => (window as any).stop.abort());
     await page.waitForFunction(() => (window as any).run.error !== '');
     const run = await page.evaluate(() => (window as any).run);

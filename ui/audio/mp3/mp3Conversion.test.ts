@@ -6,6 +6,7 @@ import { writeWavFromPcm } from '../wav/wavFile';
 import { convertWavToMp3 } from './mp3Conversion';
 import { yieldToPage } from '../../lib/yieldToPage';
 import { loadMp3Encoder, type Mp3EncoderLibrary } from './mp3EncoderLoader';
+import { FRAMES_PER_READ } from './mp3Encoding';
 
 vi.mock('./mp3EncoderLoader', () => ({ loadMp3Encoder: vi.fn() }));
 vi.mock('../../lib/yieldToPage', async (original) => {
@@ -85,6 +86,20 @@ describe('convertWavToMp3', () => {
     expect(mp3.type).toBe('audio/mpeg');
     expect(fed).toEqual([[1152], [48]]);
     expect(mp3Frames(new Uint8Array(await mp3.arrayBuffer())).length).toBeGreaterThan(0);
+  });
+
+  test('long audio is read a slice at a time, and fed in the blocks of one pass over it', async () => {
+    const reads: number[] = [];
+    const read = Blob.prototype.arrayBuffer;
+    vi.spyOn(Blob.prototype, 'arrayBuffer').mockImplementation(async function (this: Blob) {
+      reads.push(this.size);
+      return read.call(this);
+    });
+    const frames = FRAMES_PER_READ * 2 + 1152 * 3 + 100;
+    const mp3 = await convertWavToMp3(writeWavFromPcm(pcmBytes(tone(frames)), 24_000, 1));
+    expect(mp3.type).toBe('audio/mpeg');
+    expect(fed).toEqual([...Array(Math.floor(frames / 1152)).fill([1152]), [100]]);
+    expect(Math.max(...reads)).toBe(FRAMES_PER_READ * 2);
   });
 
   test('works in slices that yield to the page, with its progress', async () => {

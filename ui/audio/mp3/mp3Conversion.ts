@@ -1,9 +1,10 @@
 import { yieldToPage } from '../../lib/yieldToPage';
 import { loadMp3Encoder } from './mp3EncoderLoader';
-import { BlockFeeder, KBPS, Mp3Output } from './mp3Encoding';
-import { encodeMp3InWorkers } from './mp3Workers';
+import { BlockFeeder, FRAMES_PER_READ, KBPS, Mp3Output } from './mp3Encoding';
+import { encodeMp3InWorkers, type Mp3Source } from './mp3Workers';
 import { pipelineCancellationError, throwIfPipelineCancelled } from '../../lib/pipelineCancellation';
-import { parseWavHeader, type WavHeader } from '../wav/wavChunks';
+import { readPcmSlices } from '../wav/pcmSlices';
+import { parseWavHeader, readWavHead, type WavHeader } from '../wav/wavChunks';
 
 // Work between two yields: short enough that the page paints on time.
 const SLICE_MS = 10;
@@ -21,26 +22,37 @@ function unsupported(header: WavHeader | null): string | null {
   return null;
 }
 
-// Where workers cannot run: blocks of frames fed to the encoder in slices
-// that yield to the page, so that an hour of audio never holds the window.
-async function encode(feeder: BlockFeeder, options: Mp3ConversionOptions) {
-  const { frames } = feeder;
-  for (let frame = 0; frame < frames; ) {
-    const sliceEnd = performance.now() + SLICE_MS;
-    do frame = feeder.feed(frame);
-    while (frame < frames && performance.now() < sliceEnd);
-    options.onProgress?.(frame / frames);
-    if (frame < frames) {
-      await yieldToPage();
-      throwIfPipelineCancelled(options.signal);
+// Where workers cannot run: the samples read a slice at a time and fed to
+// the encoder in turns that yield to the page, so that an hour of audio
+// never holds the window.
+async function encodeOnPage(source: Mp3Source, options: Mp3ConversionOptions): Promise<Mp3Output> {
+  const { Mp3Encoder } = await loadMp3Encoder();
+  throwIfPipelineCancelled(options.signal);
+  const { channels, frames } = source;
+  const output = new Mp3Output();
+  const feeder = new BlockFeeder(new Mp3Encoder(channels, source.sampleRate, KBPS), channels, output);
+  let fed = 0;
+  for await (const slice of readPcmSlices(source.samples, channels, FRAMES_PER_READ)) {
+    for (let frame = 0; frame < feeder.frames(slice); ) {
+      if (fed + frame > 0) {
+        await yieldToPage();
+        throwIfPipelineCancelled(options.signal);
+      }
+      const turnEnd = performance.now() + SLICE_MS;
+      do frame = feeder.feed(slice, frame);
+      while (frame < feeder.frames(slice) && performance.now() < turnEnd);
+      options.onProgress?.((fed + frame) / frames);
     }
+    fed += feeder.frames(slice);
   }
   feeder.finish();
+  return output;
 }
 
 // An MP3 of the WAV at 128 kbit/s, or the WAV itself whenever it cannot be
 // converted; the reason goes to the console only. Only a cancellation
-// rejects, with the pipeline's cancellation error.
+// rejects, with the pipeline's cancellation error. Only the file's head is
+// read here: the samples go to the workers, or to the page, a slice at a time.
 export async function convertWavToMp3(wav: Blob, options: Mp3ConversionOptions = {}): Promise<Blob> {
   const { signal } = options;
   const keepWav = (reason: unknown) => {
@@ -49,20 +61,15 @@ export async function convertWavToMp3(wav: Blob, options: Mp3ConversionOptions =
   };
   try {
     throwIfPipelineCancelled(signal);
-    const bytes = new Uint8Array(await wav.arrayBuffer());
-    const header = parseWavHeader(bytes);
+    const header = parseWavHeader(await readWavHead(wav), wav.size);
     const reason = unsupported(header);
     if (reason || !header) return keepWav(reason);
-    // The samples are little-endian, as is every machine the page runs on.
-    const samples = new Int16Array(bytes.buffer, header.dataOffset, Math.floor(header.dataSize / 2));
     const { dataOffset, numChannels: channels, sampleRate } = header;
-    const pieces = await encodeMp3InWorkers({ wav, dataOffset, frames: Math.floor(samples.length / channels), channels, sampleRate }, options);
+    const frames = Math.floor(Math.floor(header.dataSize / 2) / channels);
+    const source = { samples: wav.slice(dataOffset, dataOffset + frames * channels * 2), frames, channels, sampleRate };
+    const pieces = await encodeMp3InWorkers(source, options);
     if (pieces) return new Blob(pieces, { type: 'audio/mpeg' });
-    const { Mp3Encoder } = await loadMp3Encoder();
-    throwIfPipelineCancelled(signal);
-    const encoder = new Mp3Encoder(header.numChannels, header.sampleRate, KBPS);
-    const output = new Mp3Output();
-    await encode(new BlockFeeder(encoder, samples, header.numChannels, output), options);
+    const output = await encodeOnPage(source, options);
     return output.size > 0 ? new Blob(output.takePieces(), { type: 'audio/mpeg' }) : keepWav('o codificador não produziu nada');
   } catch (error) {
     if (signal?.aborted) throw pipelineCancellationError();

@@ -56,8 +56,8 @@ function noise(samples: number): Int16Array {
 
 function encode(library: Mp3EncoderLibrary, samples: Int16Array, channels: number, rate: number): Buffer {
   const output = new Mp3Output();
-  const feeder = new BlockFeeder(new library.Mp3Encoder(channels, rate, KBPS), samples, channels, output);
-  for (let frame = 0; frame < feeder.frames; ) frame = feeder.feed(frame);
+  const feeder = new BlockFeeder(new library.Mp3Encoder(channels, rate, KBPS), channels, output);
+  feeder.feedAll(samples);
   feeder.finish();
   return Buffer.concat(output.takePieces());
 }
@@ -92,14 +92,15 @@ describe('the patched MP3 encoder', () => {
     const voice = speech(24_000, 10);
     const tone = Int16Array.from({ length: 44_100 * 4 }, (_, i) => Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 44_100)));
     const outputs = [new Mp3Output(), new Mp3Output()];
+    const inputs = [voice, tone];
     const feeders = [
-      new BlockFeeder(new patched.Mp3Encoder(1, 24_000, KBPS), voice, 1, outputs[0]),
-      new BlockFeeder(new patched.Mp3Encoder(2, 44_100, KBPS), tone, 2, outputs[1]),
+      new BlockFeeder(new patched.Mp3Encoder(1, 24_000, KBPS), 1, outputs[0]),
+      new BlockFeeder(new patched.Mp3Encoder(2, 44_100, KBPS), 2, outputs[1]),
     ];
     const at = [0, 0];
-    while (feeders.some((feeder, k) => at[k] < feeder.frames)) {
+    while (feeders.some((feeder, k) => at[k] < feeder.frames(inputs[k]))) {
       feeders.forEach((feeder, k) => {
-        if (at[k] < feeder.frames) at[k] = feeder.feed(at[k]);
+        if (at[k] < feeder.frames(inputs[k])) at[k] = feeder.feed(inputs[k], at[k]);
       });
     }
     feeders.forEach((feeder) => feeder.finish());

@@ -37,6 +37,10 @@ export class Mp3Output {
   }
 }
 
+// Input read a slice at a time: whole calls of the encoder, so that the
+// blocks are the ones one pass over the whole input would feed.
+export const FRAMES_PER_READ = 256 * FRAMES_PER_CALL;
+
 // Feeds interleaved frames to one encoder a call at a time; stereo is split
 // into reused left and right blocks.
 export class BlockFeeder {
@@ -45,28 +49,31 @@ export class BlockFeeder {
 
   constructor(
     private readonly encoder: Mp3Encoder,
-    private readonly samples: Int16Array,
     private readonly channels: number,
     private readonly output: Mp3Output,
   ) {}
 
-  get frames(): number {
-    return Math.floor(this.samples.length / this.channels);
+  frames(samples: Int16Array): number {
+    return Math.floor(samples.length / this.channels);
   }
 
-  // One call from `frame`; gives the frame after it.
-  feed(frame: number): number {
-    const count = Math.min(FRAMES_PER_CALL, this.frames - frame);
+  // One call of `samples` from `frame`; gives the frame after it.
+  feed(samples: Int16Array, frame: number): number {
+    const count = Math.min(FRAMES_PER_CALL, this.frames(samples) - frame);
     if (this.channels === 1) {
-      this.output.add(this.encoder.encodeBuffer(this.samples.subarray(frame, frame + count)));
+      this.output.add(this.encoder.encodeBuffer(samples.subarray(frame, frame + count)));
     } else {
       for (let i = 0; i < count; i += 1) {
-        this.left[i] = this.samples[2 * (frame + i)];
-        this.right[i] = this.samples[2 * (frame + i) + 1];
+        this.left[i] = samples[2 * (frame + i)];
+        this.right[i] = samples[2 * (frame + i) + 1];
       }
       this.output.add(this.encoder.encodeBuffer(this.left.subarray(0, count), this.right.subarray(0, count)));
     }
     return frame + count;
+  }
+
+  feedAll(samples: Int16Array) {
+    for (let frame = 0; frame < this.frames(samples); ) frame = this.feed(samples, frame);
   }
 
   finish() {

@@ -1,5 +1,5 @@
-// A worker that encodes pieces of a long MP3: it loads the encoder's classic
-// script once, then answers each piece with its share of the stream.
+// A worker that encodes a piece of an MP3: it loads the encoder's classic
+// script, then answers the piece with its share of the stream.
 
 import type { Mp3EncoderLibrary } from './mp3EncoderLoader';
 import { encodeMp3Piece, type Mp3Piece } from './mp3Segments';
@@ -41,15 +41,13 @@ scope.onmessage = async ({ data }) => {
       return;
     }
     if (!library) throw new Error('O conversor MP3 local não carregou.');
-    // The samples are little-endian, as is every machine the page runs on.
-    const samples = new Int16Array(await data.part.arrayBuffer());
     let reported = 0;
-    const bytes = encodeMp3Piece(library, samples, data.channels, data.sampleRate, data, (frames) => {
+    const bytes = await encodeMp3Piece(library, data.part, data.channels, data.sampleRate, data, (frames) => {
       if (frames - reported < FRAMES_PER_REPORT) return;
       reported = frames;
       scope.postMessage({ kind: 'fed', index: data.index, frames });
     });
-    const own = new Uint8Array(bytes);
+    const own = bytes.byteLength === bytes.buffer.byteLength ? bytes : bytes.slice();
     scope.postMessage({ kind: 'done', index: data.index, bytes: own }, [own.buffer]);
   } catch (error) {
     scope.postMessage({ kind: 'failed', message: error instanceof Error ? error.message : String(error) });

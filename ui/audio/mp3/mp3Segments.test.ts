@@ -8,7 +8,7 @@ import { encodeMp3Piece, LEAD_IN_FRAMES, mp3PiecesAt, planMp3Pieces, samplesPerM
 
 // A voice-like signal: a few harmonics under a syllable-rate swell, with
 // pauses, interleaved when stereo.
-function voice(seconds: number, rate: number, channels = 1): Int16Array {
+function voice(seconds: number, rate: number, channels = 1): Int16Array<ArrayBuffer> {
   const samples = new Int16Array(Math.round(seconds * rate) * channels);
   for (let i = 0; i < samples.length; i += 1) {
     const t = Math.floor(i / channels) / rate;
@@ -21,8 +21,8 @@ function voice(seconds: number, rate: number, channels = 1): Int16Array {
 
 async function oneRun(samples: Int16Array, channels: number, rate: number): Promise<Uint8Array> {
   const output = new Mp3Output();
-  const feeder = new BlockFeeder(new lamejs.Mp3Encoder(channels, rate, KBPS), samples, channels, output);
-  for (let frame = 0; frame < feeder.frames; ) frame = feeder.feed(frame);
+  const feeder = new BlockFeeder(new lamejs.Mp3Encoder(channels, rate, KBPS), channels, output);
+  feeder.feedAll(samples);
   feeder.finish();
   return new Uint8Array(await new Blob(output.takePieces()).arrayBuffer());
 }
@@ -30,18 +30,26 @@ async function oneRun(samples: Int16Array, channels: number, rate: number): Prom
 // Joins near the start, at a lead-in's length and further on, and one close to the end.
 async function inPieces(samples: Int16Array, channels: number, rate: number, joins: number[]): Promise<Uint8Array> {
   const plan = mp3PiecesAt(samples.length / channels, rate, joins);
-  const parts = plan.map((piece) => encodeMp3Piece(lamejs, samples.slice(piece.start * channels, piece.end * channels), channels, rate, piece));
+  const parts = await Promise.all(plan.map((piece) => encodeMp3Piece(lamejs, new Blob([samples.slice(piece.start * channels, piece.end * channels)]), channels, rate, piece)));
   return new Uint8Array(await new Blob(parts).arrayBuffer());
 }
 
 describe('planMp3Pieces', () => {
   test.each([
+    ['no input', 0, 24_000, 8],
+    ['no worker', 600, 24_000, 0],
+  ])('nothing for %s', (_, seconds, rate, workers) => {
+    expect(planMp3Pieces(seconds * rate, rate, workers)).toBeNull();
+  });
+
+  test.each([
     ['one worker', 600, 24_000, 1],
     ['under two shares of 10 s', 19, 24_000, 8],
     ['a rate the encoder would change', 600, 96_000, 8],
-    ['no input', 0, 24_000, 8],
-  ])('nothing for %s', (_, seconds, rate, workers) => {
-    expect(planMp3Pieces(seconds * rate, rate, workers)).toBeNull();
+    ['less than one MP3 frame', 0.01, 24_000, 8],
+  ])('one whole piece for %s', (_, seconds, rate, workers) => {
+    const frames = Math.round(seconds * rate);
+    expect(planMp3Pieces(frames, rate, workers)).toEqual([{ start: 0, end: frames, skip: 0, keep: null }]);
   });
 
   test.each([
@@ -88,10 +96,10 @@ describe('pieces joined', () => {
     expect(joined.offsets.length).toBe(whole.offsets.length);
   });
 
-  test('a piece whose encoder gives fewer frames than its share fails instead of leaving a gap', () => {
+  test('a piece whose encoder gives fewer frames than its share fails instead of leaving a gap', async () => {
     const rate = 24_000;
     const samples = voice(2, rate);
-    expect(() => encodeMp3Piece(lamejs, samples, 1, rate, { skip: 0, keep: 10_000 })).toThrow('não se alinham');
+    await expect(encodeMp3Piece(lamejs, new Blob([samples]), 1, rate, { skip: 0, keep: 10_000 })).rejects.toThrow('não se alinham');
   });
 });
 

@@ -5,7 +5,8 @@
 // first frame, and those lead-in frames and the piece's flush are dropped.
 
 import type { Mp3EncoderLibrary } from './mp3EncoderLoader';
-import { BlockFeeder, KBPS, Mp3Output } from './mp3Encoding';
+import { readPcmSlices } from '../wav/pcmSlices';
+import { BlockFeeder, FRAMES_PER_READ, KBPS, Mp3Output } from './mp3Encoding';
 import { readMp3Frames } from './mp3Frames';
 
 // From 32 lead-in frames on, speech pieces came out byte for byte as one run.
@@ -30,15 +31,15 @@ export const samplesPerMp3Frame = (sampleRate: number) => (sampleRate >= 32_000 
 
 // One piece a worker, so that each runs a single encoder from start to end:
 // an encoder made after another runs several times slower in the same
-// thread, its compiled code no longer fitting the new one's objects.
-// Nothing when the input is too short to gain from pieces, or when the
-// encoder would change its rate (its frames would not line up).
+// thread, its compiled code no longer fitting the new one's objects. Input
+// too short to gain from pieces, or that the encoder would change the rate
+// of (its frames would not line up), is one piece; no input, none.
 export function planMp3Pieces(frames: number, sampleRate: number, workers: number): Mp3Piece[] | null {
-  if (!ENCODER_RATES.has(sampleRate) || workers < 2) return null;
+  if (frames <= 0 || workers < 1) return null;
   const perFrame = samplesPerMp3Frame(sampleRate);
   const total = Math.ceil(frames / perFrame);
-  const count = Math.min(workers, Math.floor(total / Math.ceil((MIN_SHARE_SECONDS * sampleRate) / perFrame)));
-  if (count < 2) return null;
+  const shares = ENCODER_RATES.has(sampleRate) ? Math.floor(total / Math.ceil((MIN_SHARE_SECONDS * sampleRate) / perFrame)) : 1;
+  const count = Math.max(1, Math.min(workers, shares));
   const share = Math.floor(total / count);
   return mp3PiecesAt(frames, sampleRate, Array.from({ length: count - 1 }, (_, k) => (k + 1) * share));
 }
@@ -59,24 +60,30 @@ export function mp3PiecesAt(frames: number, sampleRate: number, joins: readonly 
   });
 }
 
-// The piece's share of the stream; a failure when its frames are not the
-// ones the plan counts on. `onFed` hears how many input frames went in.
-export function encodeMp3Piece(
+// The piece's share of the stream, from its samples read a slice at a time;
+// a failure when its frames are not the ones the plan counts on. `onFed`
+// hears how many input frames went in.
+export async function encodeMp3Piece(
   library: Mp3EncoderLibrary,
-  samples: Int16Array,
+  samples: Blob,
   channels: number,
   sampleRate: number,
   piece: Pick<Mp3Piece, 'skip' | 'keep'>,
   onFed?: (frames: number) => void,
-): Uint8Array<ArrayBuffer> {
+): Promise<Uint8Array<ArrayBuffer>> {
   const output = new Mp3Output();
-  const feeder = new BlockFeeder(new library.Mp3Encoder(channels, sampleRate, KBPS), samples, channels, output);
-  for (let frame = 0; frame < feeder.frames; ) {
-    frame = feeder.feed(frame);
-    onFed?.(frame);
+  const feeder = new BlockFeeder(new library.Mp3Encoder(channels, sampleRate, KBPS), channels, output);
+  let fed = 0;
+  for await (const slice of readPcmSlices(samples, channels, FRAMES_PER_READ)) {
+    for (let frame = 0; frame < feeder.frames(slice); ) {
+      frame = feeder.feed(slice, frame);
+      onFed?.(fed + frame);
+    }
+    fed += feeder.frames(slice);
   }
   feeder.finish();
   const bytes = joinPieces(output.takePieces(), output.size);
+  if (piece.skip === 0 && piece.keep === null) return bytes;
   const stream = readMp3Frames(bytes);
   const count = (stream?.offsets.length ?? 1) - 1;
   const end = piece.keep === null ? count : piece.skip + piece.keep;

@@ -1,5 +1,7 @@
-// A long MP3 made by several workers at once, each encoding one piece of
-// the input; the page's thread only hands out the pieces and joins them.
+// An MP3 made by workers, several at once for a long input, each encoding
+// one piece of it; the page's thread only hands out the pieces and joins
+// them. A fresh worker for every conversion also runs a fresh encoder,
+// which in a thread that has run one before would be several times slower.
 
 import { encoderScriptHref } from './mp3EncoderLoader';
 import type { FromPieceWorker, ToPieceWorker } from './mp3PieceWorker';
@@ -15,21 +17,20 @@ export interface Mp3WorkerOptions {
 // longer has the workers of one page wait on each other's collections.
 export const mp3WorkerCount = () => globalThis.navigator?.hardwareConcurrency || 1;
 
-// The samples of a WAV: where they start in it, and how many frames.
+// The samples of a WAV, as a slice of its file, and how many frames.
 export interface Mp3Source {
-  wav: Blob;
-  dataOffset: number;
+  samples: Blob;
   frames: number;
   channels: number;
   sampleRate: number;
 }
 
-// The stream's parts in order; nothing when workers cannot do it (too short
-// an input, no workers, one that does not start or fails), so that the
-// caller encodes on the page's thread. Rejects only when cancelled, with
+// The stream's parts in order; nothing when workers cannot do it (no input,
+// no workers, one that does not start or fails), so that the caller encodes
+// on the page's thread. Rejects only when cancelled, with
 // every worker stopped.
 export function encodeMp3InWorkers(source: Mp3Source, { signal, onProgress }: Mp3WorkerOptions): Promise<Uint8Array<ArrayBuffer>[] | null> {
-  const { wav, dataOffset, frames, channels, sampleRate } = source;
+  const { samples, frames, channels, sampleRate } = source;
   const plan = typeof Worker === 'function' ? planMp3Pieces(frames, sampleRate, mp3WorkerCount()) : null;
   if (!plan) return Promise.resolve(null);
   if (signal?.aborted) return Promise.reject(pipelineCancellationError());
@@ -63,7 +64,7 @@ export function encodeMp3InWorkers(source: Mp3Source, { signal, onProgress }: Mp
     // of samples held the page's thread for seconds.
     const give = (worker: Worker, index: number) => {
       const { start, end, skip, keep } = plan[index];
-      const part = wav.slice(dataOffset + start * channels * 2, dataOffset + end * channels * 2);
+      const part = samples.slice(start * channels * 2, end * channels * 2);
       post(worker, { kind: 'piece', index, part, channels, sampleRate, skip, keep });
     };
     const answer = (worker: Worker, index: number, message: FromPieceWorker) => {

@@ -29,6 +29,10 @@ export interface RiffLayout {
   headsMissing: boolean;
 }
 
+// Enough for the head of any file we write; a file whose chunk heads reach
+// further is read further.
+const HEAD_BYTES = 64 * 1024;
+
 const ascii = (bytes: Uint8Array, offset: number) => String.fromCharCode(...bytes.subarray(offset, offset + 4));
 
 export function isRiffWave(bytes: Uint8Array, size = bytes.length): boolean {
@@ -70,10 +74,21 @@ export function riffLayout(bytes: Uint8Array, size = bytes.length): RiffLayout {
   return layout;
 }
 
-// The description counts only when every one of its six values is set.
-export function parseWavHeader(bytes: Uint8Array): WavHeader | null {
-  if (!isRiffWave(bytes)) return null;
-  const { format, data } = riffLayout(bytes);
+// The start of a file, as far as its chunk heads go: the samples of an hour
+// or more are never read to find them.
+export async function readWavHead(blob: Blob): Promise<Uint8Array> {
+  for (let size = HEAD_BYTES; ; size *= 8) {
+    const head = new Uint8Array(await blob.slice(0, size).arrayBuffer());
+    if (head.length >= blob.size || !isRiffWave(head, blob.size) || !riffLayout(head, blob.size).headsMissing) return head;
+  }
+}
+
+// The description of a file of `size` bytes that begins with `bytes`; it
+// counts only when every one of its six values is set.
+export function parseWavHeader(bytes: Uint8Array, size = bytes.length): WavHeader | null {
+  if (!isRiffWave(bytes, size)) return null;
+  const { format, data, headsMissing } = riffLayout(bytes, size);
+  if (headsMissing) return null;
   if (!format || !data) return null;
   const header = { ...format, dataOffset: data.offset, dataSize: data.length };
   return Object.values(header).every((value) => value !== 0) ? header : null;

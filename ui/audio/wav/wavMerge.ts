@@ -1,9 +1,7 @@
 import { resamplePcm16 } from './resampleLinear';
 import { wavHeader } from './wavFile';
-import { isRiffWave, riffLayout, type WavFormat } from './wavChunks';
-// Enough for the head of any file we write; a file whose chunks reach
-// further is read whole.
-const HEAD_BYTES = 64 * 1024;
+import { isRiffWave, readWavHead, riffLayout, type WavFormat } from './wavChunks';
+
 // A first part without a WAV head is Gemini's raw speech: 16-bit mono PCM at this rate.
 const RAW_PCM_RATE = 24000;
 
@@ -16,13 +14,9 @@ interface WavPart {
 const bytesOf = async (blob: Blob) => new Uint8Array(await blob.arrayBuffer());
 
 async function wavPart(blob: Blob): Promise<WavPart> {
-  let head = await bytesOf(blob.slice(0, HEAD_BYTES));
+  const head = await readWavHead(blob);
   if (!isRiffWave(head, blob.size)) return { samples: blob.slice(0, blob.size - (blob.size % 2)), format: null };
-  let layout = riffLayout(head, blob.size);
-  if (layout.headsMissing) {
-    head = await bytesOf(blob);
-    layout = riffLayout(head, blob.size);
-  }
+  const layout = riffLayout(head, blob.size);
   const data = layout.cutData ?? layout.data;
   if (!data) return { samples: new Blob([]), format: layout.format };
   const length = Math.min(data.length, blob.size - data.offset);
