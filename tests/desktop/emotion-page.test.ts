@@ -106,8 +106,7 @@ test('a generation is back after a restart: the form, the history entry with its
 
 // A guard against the window freezing while records are played, written
 // and restored: many generations with a playback between them, a kill, and
-// a restore that plays. It runs for many minutes, so only when asked for
-// (MORVANE_LONG_RUNS=1).
+// a restore that plays.
 const GENERATIONS = 25;
 const longRunHelpers = `
   ${pageHelpers}
@@ -164,7 +163,7 @@ const restoreAfterKillScenario = `
   post({ shown: cards().map((card) => texts.find((text) => card.textContent.includes(text)) ?? card.textContent), stored: await storedTexts() });
 `;
 
-test.runIf(process.env.MORVANE_LONG_RUNS === '1')(`${GENERATIONS} generations with a record played between them, a kill, and a restore that plays: no freeze, every record back`, async () => {
+test(`${GENERATIONS} generations with a record played between them, a kill, and a restore that plays: no freeze, every record back`, async () => {
   const home = tempDir();
   cleanups.push(home.remove);
   const first = await runApp(home.dir, longRunScenario, 'kill');
@@ -173,4 +172,4 @@ test.runIf(process.env.MORVANE_LONG_RUNS === '1')(`${GENERATIONS} generations wi
   const second = await runApp(home.dir, restoreAfterKillScenario);
   expect(second.crashed).toBeUndefined();
   expect(second).toEqual({ shown: expectedTexts, stored: expectedTexts });
-}, 2_400_000);
+}, 600_000);
