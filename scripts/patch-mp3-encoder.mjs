@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // Makes the installed MP3 encoder's classic script reuse its per-frame work
-// arrays instead of allocating them anew for every frame: the collector's
-// work, not the encoding, was most of its time, and workers of one page
-// stalled each other on it. Every reused array is zeroed where the original
+// arrays, holders and results instead of allocating them anew for every
+// frame: the collector's work, not the encoding, was most of its time,
+// workers of one page stalled each other on it, and in the window's engine
+// the garbage of a few workers grew the page's memory until the system's
+// memory pressure stalled the page. Every reused array is zeroed where the original
 // took a fresh one, so the frames stay the same bytes. The package's own file
 // is kept beside it, for the test that compares the two encoders' output.
 //
@@ -18,20 +20,29 @@ export const pristineFile = path.join(dist, 'lamejs.iife.pristine.js');
 // The file of @breezystack/lamejs 1.2.7 that these edits were written for.
 const PRISTINE_SHA256 = '0be202ec162aa3042d5c5c4e6288ad326cff8cec7312c2894a0a91ad2f9aeda1';
 
-// `Rz(n, make)` gives scratch value `n`, made once by `make` and zeroed at
-// every use, as a fresh one would be (each object here starts at zeros);
-// `Rk` gives it as it was left, where its first use overwrites all of it.
-// The encoder runs one call at a time to its end, and none of these values
-// outlives the call that takes it.
+// Scratch value `n` is made once, the first time its place is reached, and
+// zeroed at every later use (`reuse`), as a fresh one would be (each object
+// here starts at zeros), or given as it was left (`keep`), where its first
+// use overwrites all of it. The encoder runs one call at a time to its end,
+// and none of these values outlives the call that takes it. The value is
+// made in place, so that no closure is made at each use either.
 const HELPERS =
   'var Rs=[];function Rc(a){if(ArrayBuffer.isView(a))a.fill(0);else if(Array.isArray(a))for(var i=0;i<a.length;i++)Rc(a[i]);' +
-  'else for(var k in a)typeof a[k]=="number"?a[k]=0:typeof a[k]=="object"&&a[k]!==null&&Rc(a[k]);return a}' +
-  'function Rz(n,make){return Rs[n]?Rc(Rs[n]):Rs[n]=make()}function Rk(n,make){return Rs[n]||(Rs[n]=make())}';
+  'else for(var k in a)typeof a[k]=="number"?a[k]=0:typeof a[k]=="object"&&a[k]!==null&&Rc(a[k]);return a}';
 
 let slot = 0;
-const reuse = (make) => `Rz(${slot++},function(){${make.includes('return') ? make : `return ${make}`}})`;
-const keep = (make) => `Rk(${slot++},function(){return ${make}})`;
+const body = (make) => (make.includes('return') ? make : `return ${make}`);
+const reuseAt = (n, make) => `(Rs[${n}]?Rc(Rs[${n}]):Rs[${n}]=function(){${body(make)}}())`;
+const reuse = (make) => reuseAt(slot++, make);
+const keep = (make) => {
+  const n = slot++;
+  return `(Rs[${n}]||(Rs[${n}]=function(){${body(make)}}()))`;
+};
 const scratch = (names) => names.map(([name, make]) => `${name}=${reuse(make)}`).join(',');
+// The best noise result so far and the one being measured are never the
+// same object: the one measured takes whichever of two the best is not.
+const bestNoise = slot++;
+const trialNoise = [slot++, slot++];
 
 // [what is found once in the package's file, what replaces it]
 const edits = [
@@ -78,12 +89,65 @@ const edits = [
   ['var Q=X.internal_flags,D=ma(w2.SFBMAX),g=ma(576),', `var Q=X.internal_flags,${scratch([['D', 'ma(w2.SFBMAX)'], ['g', 'ma(576)']])},`],
   [
     'var x=R.internal_flags,H=new ya,p=Z1(576),B=Z1(wa.SFBMAX),I=new we,v0,b=new G2,',
-    `var x=R.internal_flags,H=${keep('new ya')},${scratch([['p', 'Z1(576)'], ['B', 'Z1(wa.SFBMAX)']])},I=new we,v0,${scratch([['b', 'new G2']])},`,
+    `var x=R.internal_flags,H=${keep('new ya')},${scratch([['p', 'Z1(576)'], ['B', 'Z1(wa.SFBMAX)']])},I=${reuseAt(bestNoise, 'new we')},v0,${scratch([['b', 'new G2']])},`,
   ],
+  [
+    'do{var P=new we,E,i=255;',
+    `do{var P=I===Rs[${trialNoise[0]}]?${reuseAt(trialNoise[1], 'new we')}:${reuseAt(trialNoise[0], 'new we')},E,i=255;`,
+  ],
+  // Holders of one number that a call fills in.
+  ['var A0=new a(T);', `var A0=${keep('new a(0)')};A0.s=T;`],
+  ...['Y<n){var q=new m(T);i.table_select[2]', '0<f){var q=new m(T);i.table_select[0]', 'f<Y){var q=new m(T);i.table_select[1]'].map((find) => [
+    find,
+    find.replace('var q=new m(T);', `var q=${keep('new m(0)')};q.bits=0|T;`),
+  ]),
+  // The partition table of a granule is one of the encoder's constant
+  // tables, which nothing writes: a copy of its reference is enough.
+  ['w.sfb_partition_table=z.sfb_partition_table.slice(0),', 'w.sfb_partition_table=z.sfb_partition_table,'],
+  // The hearing model's per-channel sums and attack flags.
+  ['t1=g0(12),x1=[0,0,0,0],D1=g0(12),', `${scratch([['t1', 'g0(12)'], ['x1', 'new Float64Array(4)'], ['D1', 'g0(12)']])},`],
+  ['Q0=[0,0,0,0],Ca=', `${scratch([['Q0', 'new Float64Array(4)']])},Ca=`],
+  ['W=w1(2),M0=w1(2),', `${scratch([['W', 'w1(2)'], ['M0', 'w1(2)']])},`],
   [
     'var s=new D,r=i.l3_enc,n=z(7+15+1),f=z(7+15+1),Y=z(7+15+1),J=z(7+15+1);',
     `var s=${keep('new D')},r=i.l3_enc,${scratch([['n', 'z(7+15+1)'], ['f', 'z(7+15+1)'], ['Y', 'z(7+15+1)'], ['J', 'z(7+15+1)']])};`,
   ],
+  // The hearing model's spreading of each partition's energy, a loop of
+  // calls that pass and return numbers, in a function of its own: within the
+  // model's one large function they were not inlined, and each call boxed
+  // its numbers.
+  [
+    'for(var p1=$.s3ind[B0][0],Ce=N0[p1]*p[o1[p1]],V1=$.s3_ll[P0++]*Ce;++p1<=$.s3ind[B0][1];)Ce=N0[p1]*p[o1[p1]],V1=a(V1,$.s3_ll[P0++]*Ce,p1,p1-B0,$,0);',
+    'var V1=Rm($,B0,P0,N0,o1);P0+=$.s3ind[B0][1]-$.s3ind[B0][0]+1;',
+  ],
+  [
+    'return v*I[G]}var S=[1.33352',
+    'return v*I[G]}function Rm($,B0,P0,N0,o1){for(var p1=$.s3ind[B0][0],Ce=N0[p1]*p[o1[p1]],V1=$.s3_ll[P0++]*Ce;++p1<=$.s3ind[B0][1];)Ce=N0[p1]*p[o1[p1]],V1=a(V1,$.s3_ll[P0++]*Ce,p1,p1-B0,$,0);return V1}var S=[1.33352',
+  ],
+  // The per-frame values of the encoding of one frame: lists of the
+  // channels' buffers (set before each use) and of the granules' energies,
+  // ratios and block types (which start at zeros, the ratios at one half).
+  [
+    'var S,L=[null,null],V=l.internal_flags,N=j([2,4]),P=[.5,.5],E=[[0,0],[0,0]],i=[[0,0],[0,0]],s,r,n;',
+    `var S,L=${keep('[null,null]')}.fill(null),V=l.internal_flags,${scratch([['N', 'j([2,4])']])},P=${reuse('new Float64Array(2)')}.fill(.5),` +
+      `${scratch([['E', '[new Float64Array(2),new Float64Array(2)]'], ['i', '[new Float64Array(2),new Float64Array(2)]']])},s,r,n;`,
+  ],
+  ['Y=[null,null],J=0,T=Q(2)', `Y=${keep('[null,null]')}.fill(null),J=0,${scratch([['T', 'Q(2)']])}`],
+  ['f0=T2(2),A=0,m,O=Q.l3_side,s0=new y2(A);', `${scratch([['f0', 'T2(2)']])},A=0,m,O=Q.l3_side,s0=${keep('new y2(0)')};s0.bits=A;`],
+  ['n=Q(2),f,Y=new f0(s),J=K.ResvMaxBits(S,N,Y,E);', `${scratch([['n', 'Q(2)']])},f,Y=${keep('new f0(0)')},J=(Y.bits=s,K.ResvMaxBits(S,N,Y,E));`],
+  ['var r=j(2);for(r[0]=0,r[1]=N;', `var r=${keep('j(2)')};for(r[0]=0,r[1]=N;`],
+  ['var d=Z1(576);o.sfb_smin=0', `var d=${reuse('Z1(576)')};o.sfb_smin=0`],
+  ['var J=j(1);if(J[0]=i.nMusicCRC', `var J=${keep('j(1)')};if(J[0]=i.nMusicCRC`],
+  ['!((n=E(i,new P))<0)', `!((n=E(i,${reuse('new P')}))<0)`],
+  ['E(i,new P)!=s.ResvSize', `E(i,${reuse('new P')})!=s.ResvSize`],
+  // The lists of the input's channels, set before each use.
+  ['F0=[null,null];', `F0=${keep('[null,null]')}.fill(null);`],
+  ['v=[null,null],h=[null,null];', `v=${keep('[null,null]')}.fill(null),h=${keep('[null,null]')}.fill(null);`],
+  ['var y=[null,null],k=0,c=0;', `var y=${keep('[null,null]')}.fill(null),k=0,c=0;`],
+  ['var C=new x0;', `var C=${reuse('new x0')};`],
+  // The encoded bytes of a call are handed out as a view of the encoder's
+  // own buffer, valid until its next call, instead of a copy.
+  ['return new Int8Array(d.subarray(0,x))', 'return d.subarray(0,x)'],
   // The bit counts of the scale factors' partitions, and the holders of a
   // Huffman count that the table choice adds to.
   ['i0=z(4),h0=i.scalefac;for(i.preflag', `i0=${keep('z(4)')},h0=i.scalefac;for(i.preflag`],

@@ -70,7 +70,7 @@ export async function convertWavToMp3(wav: Blob, options: Mp3ConversionOptions =
     const pieces = await encodeMp3InWorkers(source, options);
     if (pieces) return new Blob(pieces, { type: 'audio/mpeg' });
     const output = await encodeOnPage(source, options);
-    return output.size > 0 ? new Blob(output.takePieces(), { type: 'audio/mpeg' }) : keepWav('o codificador não produziu nada');
+    return output.size > 0 ? output.blob('audio/mpeg') : keepWav('o codificador não produziu nada');
   } catch (error) {
     if (signal?.aborted) throw pipelineCancellationError();
     return keepWav(error);

@@ -54,12 +54,12 @@ function noise(samples: number): Int16Array {
   });
 }
 
-function encode(library: Mp3EncoderLibrary, samples: Int16Array, channels: number, rate: number): Buffer {
+async function encode(library: Mp3EncoderLibrary, samples: Int16Array, channels: number, rate: number): Promise<Buffer> {
   const output = new Mp3Output();
   const feeder = new BlockFeeder(new library.Mp3Encoder(channels, rate, KBPS), channels, output);
   feeder.feedAll(samples);
   feeder.finish();
-  return Buffer.concat(output.takePieces());
+  return Buffer.from(await output.blob().arrayBuffer());
 }
 
 let pristine: Mp3EncoderLibrary;
@@ -81,14 +81,14 @@ describe('the patched MP3 encoder', () => {
     { name: '3 s of loud noise at 48 kHz', make: () => noise(48_000 * 3), channels: 1, rate: 48_000 },
     { name: '3 s of silence at 24 kHz stereo', make: () => new Int16Array(24_000 * 3 * 2), channels: 2, rate: 24_000 },
     { name: 'less than one frame', make: () => speech(24_000, 1).subarray(0, 300), channels: 1, rate: 24_000 },
-  ])('writes the bytes of the package encoder for $name', { timeout: 300_000 }, ({ make, channels, rate }) => {
+  ])('writes the bytes of the package encoder for $name', { timeout: 300_000 }, async ({ make, channels, rate }) => {
     const samples = make();
-    const expected = encode(pristine, samples, channels, rate);
+    const expected = await encode(pristine, samples, channels, rate);
     expect(expected.length).toBeGreaterThan(0);
-    expect(encode(patched, samples, channels, rate).equals(expected)).toBe(true);
+    expect((await encode(patched, samples, channels, rate)).equals(expected)).toBe(true);
   });
 
-  test('two encoders used in turn keep to their own streams', { timeout: 300_000 }, () => {
+  test('two encoders used in turn keep to their own streams', { timeout: 300_000 }, async () => {
     const voice = speech(24_000, 10);
     const tone = Int16Array.from({ length: 44_100 * 4 }, (_, i) => Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 44_100)));
     const outputs = [new Mp3Output(), new Mp3Output()];
@@ -104,7 +104,8 @@ describe('the patched MP3 encoder', () => {
       });
     }
     feeders.forEach((feeder) => feeder.finish());
-    expect(Buffer.concat(outputs[0].takePieces()).equals(encode(pristine, voice, 1, 24_000))).toBe(true);
-    expect(Buffer.concat(outputs[1].takePieces()).equals(encode(pristine, tone, 2, 44_100))).toBe(true);
+    const streams = await Promise.all(outputs.map(async (output) => Buffer.from(await output.blob().arrayBuffer())));
+    expect(streams[0].equals(await encode(pristine, voice, 1, 24_000))).toBe(true);
+    expect(streams[1].equals(await encode(pristine, tone, 2, 44_100))).toBe(true);
   });
 });

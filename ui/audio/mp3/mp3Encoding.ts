@@ -1,14 +1,16 @@
 // What the page's thread and the workers share of feeding the encoder.
 
 import type { Mp3Encoder } from './mp3EncoderLoader';
+import type { Mp3Sink } from './mp3Frames';
 
 export const KBPS = 128;
 export const FRAMES_PER_CALL = 1152;
 
-// Encoder output, copied out of the encoder's own buffer into large pieces.
-export class Mp3Output {
-  private readonly pieces: Uint8Array<ArrayBuffer>[] = [];
-  private current = new Uint8Array(1 << 20);
+// Encoder output, copied out of the encoder's own buffer into blobs of a
+// megabyte: the page's process then holds little of even hours of MP3.
+export class Mp3Output implements Mp3Sink {
+  private readonly blobs: Blob[] = [];
+  private readonly chunk = new Uint8Array(1 << 20);
   private used = 0;
   private total = 0;
 
@@ -16,23 +18,26 @@ export class Mp3Output {
     return this.total;
   }
 
-  add(bytes: Int8Array | Uint8Array) {
-    if (bytes.length === 0) return;
-    if (this.used + bytes.length > this.current.length) this.seal(bytes.length);
-    this.current.set(bytes, this.used);
-    this.used += bytes.length;
-    this.total += bytes.length;
+  add(bytes: Uint8Array | Int8Array) {
+    for (let at = 0; at < bytes.length; ) {
+      const take = Math.min(bytes.length - at, this.chunk.length - this.used);
+      this.chunk.set(take === bytes.length ? bytes : bytes.subarray(at, at + take), this.used);
+      this.used += take;
+      this.total += take;
+      at += take;
+      if (this.used === this.chunk.length) this.seal();
+    }
   }
 
-  takePieces(): Uint8Array<ArrayBuffer>[] {
-    if (this.used > 0) this.pieces.push(this.current.subarray(0, this.used));
-    this.used = 0;
-    return this.pieces.splice(0);
+  blob(type = ''): Blob {
+    this.seal();
+    return new Blob(this.blobs, { type });
   }
 
-  private seal(next: number) {
-    if (this.used > 0) this.pieces.push(this.current.subarray(0, this.used));
-    this.current = new Uint8Array(Math.max(1 << 20, next));
+  // A blob copies its bytes, so the chunk is free for the next ones.
+  private seal() {
+    if (this.used === 0) return;
+    this.blobs.push(new Blob([this.chunk.subarray(0, this.used)]));
     this.used = 0;
   }
 }
@@ -50,7 +55,7 @@ export class BlockFeeder {
   constructor(
     private readonly encoder: Mp3Encoder,
     private readonly channels: number,
-    private readonly output: Mp3Output,
+    private readonly output: Mp3Sink,
   ) {}
 
   frames(samples: Int16Array): number {

@@ -11,7 +11,7 @@ export type ToPieceWorker =
 export type FromPieceWorker =
   | { kind: 'ready' }
   | { kind: 'fed'; index: number; frames: number }
-  | { kind: 'done'; index: number; bytes: Uint8Array<ArrayBuffer> }
+  | { kind: 'done'; index: number; mp3: Blob }
   | { kind: 'failed'; message: string };
 
 interface PieceWorkerScope {
@@ -42,13 +42,12 @@ scope.onmessage = async ({ data }) => {
     }
     if (!library) throw new Error('O conversor MP3 local não carregou.');
     let reported = 0;
-    const bytes = await encodeMp3Piece(library, data.part, data.channels, data.sampleRate, data, (frames) => {
+    const mp3 = await encodeMp3Piece(library, data.part, data.channels, data.sampleRate, data, (frames) => {
       if (frames - reported < FRAMES_PER_REPORT) return;
       reported = frames;
       scope.postMessage({ kind: 'fed', index: data.index, frames });
     });
-    const own = bytes.byteLength === bytes.buffer.byteLength ? bytes : bytes.slice();
-    scope.postMessage({ kind: 'done', index: data.index, bytes: own }, [own.buffer]);
+    scope.postMessage({ kind: 'done', index: data.index, mp3 });
   } catch (error) {
     scope.postMessage({ kind: 'failed', message: error instanceof Error ? error.message : String(error) });
   }

@@ -3,7 +3,7 @@ import * as lamejs from '@breezystack/lamejs';
 import { describe, expect, test } from 'vitest';
 
 import { BlockFeeder, KBPS, Mp3Output } from './mp3Encoding';
-import { readMp3Frames } from './mp3Frames';
+import { Mp3FrameWindow, type Mp3Sink } from './mp3Frames';
 import { encodeMp3Piece, LEAD_IN_FRAMES, mp3PiecesAt, planMp3Pieces, samplesPerMp3Frame } from './mp3Segments';
 
 // A voice-like signal: a few harmonics under a syllable-rate swell, with
@@ -24,8 +24,20 @@ async function oneRun(samples: Int16Array, channels: number, rate: number): Prom
   const feeder = new BlockFeeder(new lamejs.Mp3Encoder(channels, rate, KBPS), channels, output);
   feeder.feedAll(samples);
   feeder.finish();
-  return new Uint8Array(await new Blob(output.takePieces()).arrayBuffer());
+  return new Uint8Array(await output.blob().arrayBuffer());
 }
+
+// The bytes the window passes on when the stream comes in pieces of `step` bytes.
+function throughWindow(bytes: Uint8Array, rate: number, skip: number, keep: number | null, step = bytes.length) {
+  const passed: number[] = [];
+  const sink: Mp3Sink = { add: (part) => passed.push(...new Uint8Array(part.buffer, part.byteOffset, part.length)) };
+  const window = new Mp3FrameWindow(sink, rate, skip, keep);
+  for (let at = 0; at < bytes.length; at += step) window.add(bytes.subarray(at, at + step));
+  window.end();
+  return { frames: window.frames, passed: new Uint8Array(passed) };
+}
+
+const framesOf = (bytes: Uint8Array, rate: number) => throughWindow(bytes, rate, 0, null).frames;
 
 // Joins near the start, at a lead-in's length and further on, and one close to the end.
 async function inPieces(samples: Int16Array, channels: number, rate: number, joins: number[]): Promise<Uint8Array> {
@@ -83,17 +95,15 @@ describe('pieces joined', () => {
     const samples = voice(8.3, 24_000);
     const whole = await oneRun(samples, 1, 24_000);
     const joined = await inPieces(samples, 1, 24_000, [10, 64, 200, 340]);
-    expect(readMp3Frames(whole)!.offsets).toHaveLength(349);
+    expect(framesOf(whole, 24_000)).toBe(348);
     expect(joined.length).toBe(whole.length);
     expect(joined).toEqual(whole);
   });
 
   test('44.1 kHz stereo: whole frames of its rate, as many as one run makes', { timeout: 300_000 }, async () => {
     const samples = voice(4.2, 44_100, 2);
-    const whole = readMp3Frames(await oneRun(samples, 2, 44_100))!;
-    const joined = readMp3Frames(await inPieces(samples, 2, 44_100, [70, 150]))!;
-    expect(joined).toMatchObject({ sampleRate: 44_100, samplesPerFrame: 1152 });
-    expect(joined.offsets.length).toBe(whole.offsets.length);
+    const whole = framesOf(await oneRun(samples, 2, 44_100), 44_100);
+    expect(framesOf(await inPieces(samples, 2, 44_100, [70, 150]), 44_100)).toBe(whole);
   });
 
   test('a piece whose encoder gives fewer frames than its share fails instead of leaving a gap', async () => {
@@ -103,14 +113,21 @@ describe('pieces joined', () => {
   });
 });
 
-describe('readMp3Frames', () => {
-  test('refuses what is not whole frames', async () => {
+describe('Mp3FrameWindow', () => {
+  // At 24 kHz and 128 kbit/s every frame is 384 bytes.
+  test.each([1, 5, 383, 384, 385, 1000])('passes on the same frames whatever pieces the stream comes in: %i bytes', async (step) => {
     const bytes = await oneRun(voice(1, 24_000), 1, 24_000);
-    const frames = readMp3Frames(bytes)!;
-    expect(frames.offsets.at(-1)).toBe(bytes.length);
-    expect(frames.offsets[1]).toBe(384);
-    expect(readMp3Frames(bytes.subarray(0, bytes.length - 1))).toBeNull();
-    expect(readMp3Frames(bytes.subarray(1))).toBeNull();
-    expect(readMp3Frames(new Uint8Array(0))).toBeNull();
+    expect(throughWindow(bytes, 24_000, 3, 10, step)).toEqual({ frames: bytes.length / 384, passed: bytes.subarray(3 * 384, 13 * 384) });
+    expect(throughWindow(bytes, 24_000, 3, null, step).passed).toEqual(bytes.subarray(3 * 384));
+  });
+
+  test.each([
+    { name: 'a stream cut short', cut: (bytes: Uint8Array) => bytes.subarray(0, bytes.length - 1), rate: 24_000, keep: null },
+    { name: 'a stream that starts inside a frame', cut: (bytes: Uint8Array) => bytes.subarray(1), rate: 24_000, keep: null },
+    { name: 'frames of another rate', cut: (bytes: Uint8Array) => bytes, rate: 16_000, keep: null },
+    { name: 'fewer frames than asked for', cut: (bytes: Uint8Array) => bytes, rate: 24_000, keep: 1000 },
+  ])('fails on $name', async ({ cut, rate, keep }) => {
+    const bytes = await oneRun(voice(1, 24_000), 1, 24_000);
+    expect(() => throughWindow(cut(bytes), rate, 3, keep)).toThrow('não se alinham');
   });
 });

@@ -7,7 +7,7 @@
 import type { Mp3EncoderLibrary } from './mp3EncoderLoader';
 import { readPcmSlices } from '../wav/pcmSlices';
 import { BlockFeeder, FRAMES_PER_READ, KBPS, Mp3Output } from './mp3Encoding';
-import { readMp3Frames } from './mp3Frames';
+import { Mp3FrameWindow } from './mp3Frames';
 
 // From 32 lead-in frames on, speech pieces came out byte for byte as one run.
 export const LEAD_IN_FRAMES = 64;
@@ -60,9 +60,10 @@ export function mp3PiecesAt(frames: number, sampleRate: number, joins: readonly 
   });
 }
 
-// The piece's share of the stream, from its samples read a slice at a time;
-// a failure when its frames are not the ones the plan counts on. `onFed`
-// hears how many input frames went in.
+// The piece's share of the stream, from its samples read a slice at a time,
+// cut at frame bounds as the encoder writes it; a failure when its frames
+// are not the ones the plan counts on. `onFed` hears how many input frames
+// went in.
 export async function encodeMp3Piece(
   library: Mp3EncoderLibrary,
   samples: Blob,
@@ -70,9 +71,11 @@ export async function encodeMp3Piece(
   sampleRate: number,
   piece: Pick<Mp3Piece, 'skip' | 'keep'>,
   onFed?: (frames: number) => void,
-): Promise<Uint8Array<ArrayBuffer>> {
+): Promise<Blob> {
   const output = new Mp3Output();
-  const feeder = new BlockFeeder(new library.Mp3Encoder(channels, sampleRate, KBPS), channels, output);
+  const whole = piece.skip === 0 && piece.keep === null;
+  const window = whole ? null : new Mp3FrameWindow(output, sampleRate, piece.skip, piece.keep);
+  const feeder = new BlockFeeder(new library.Mp3Encoder(channels, sampleRate, KBPS), channels, window ?? output);
   let fed = 0;
   for await (const slice of readPcmSlices(samples, channels, FRAMES_PER_READ)) {
     for (let frame = 0; frame < feeder.frames(slice); ) {
@@ -82,22 +85,6 @@ export async function encodeMp3Piece(
     fed += feeder.frames(slice);
   }
   feeder.finish();
-  const bytes = joinPieces(output.takePieces(), output.size);
-  if (piece.skip === 0 && piece.keep === null) return bytes;
-  const stream = readMp3Frames(bytes);
-  const count = (stream?.offsets.length ?? 1) - 1;
-  const end = piece.keep === null ? count : piece.skip + piece.keep;
-  if (!stream || stream.sampleRate !== sampleRate || end > count) throw new Error('os quadros MP3 do trecho não se alinham');
-  return bytes.subarray(stream.offsets[piece.skip], stream.offsets[end]);
-}
-
-function joinPieces(pieces: Uint8Array<ArrayBuffer>[], size: number): Uint8Array<ArrayBuffer> {
-  if (pieces.length === 1) return pieces[0];
-  const joined = new Uint8Array(size);
-  let at = 0;
-  for (const piece of pieces) {
-    joined.set(piece, at);
-    at += piece.length;
-  }
-  return joined;
+  window?.end();
+  return output.blob();
 }

@@ -29,14 +29,14 @@ export interface Mp3Source {
 // no workers, one that does not start or fails), so that the caller encodes
 // on the page's thread. Rejects only when cancelled, with
 // every worker stopped.
-export function encodeMp3InWorkers(source: Mp3Source, { signal, onProgress }: Mp3WorkerOptions): Promise<Uint8Array<ArrayBuffer>[] | null> {
+export function encodeMp3InWorkers(source: Mp3Source, { signal, onProgress }: Mp3WorkerOptions): Promise<Blob[] | null> {
   const { samples, frames, channels, sampleRate } = source;
   const plan = typeof Worker === 'function' ? planMp3Pieces(frames, sampleRate, mp3WorkerCount()) : null;
   if (!plan) return Promise.resolve(null);
   if (signal?.aborted) return Promise.reject(pipelineCancellationError());
   return new Promise((resolve, reject) => {
     const workers: Worker[] = [];
-    const parts: Uint8Array<ArrayBuffer>[] = [];
+    const parts: Blob[] = [];
     const fed = plan.map(() => 0);
     const total = plan.reduce((sum, piece) => sum + piece.end - piece.start, 0);
     let finished = 0;
@@ -75,7 +75,7 @@ export function encodeMp3InWorkers(source: Mp3Source, { signal, onProgress }: Mp
       fed[message.index] = message.kind === 'fed' ? message.frames : end - start;
       report();
       if (message.kind !== 'done') return;
-      parts[message.index] = message.bytes;
+      parts[message.index] = message.mp3;
       finished += 1;
       if (finished < plan.length) return;
       stop();

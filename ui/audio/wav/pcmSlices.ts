@@ -3,11 +3,17 @@
 
 // The samples of `blob` in slices of `framesPerSlice` frames of `channels`
 // samples each (the last one shorter); a trailing partial frame is left out.
+// A slice is valid until the next one is asked for: its memory is given
+// back then, since the window's engine does not count what a read holds
+// towards its collections, and eight hours of read slices piled up to
+// gigabytes that the system's memory pressure then stalled the page over.
 export async function* readPcmSlices(blob: Blob, channels: number, framesPerSlice: number): AsyncGenerator<Int16Array<ArrayBuffer>> {
   const frameBytes = 2 * channels;
   const end = blob.size - (blob.size % frameBytes);
   for (let at = 0; at < end; at += framesPerSlice * frameBytes) {
     // The samples are little-endian, as is every machine the page runs on.
-    yield new Int16Array(await blob.slice(at, Math.min(end, at + framesPerSlice * frameBytes)).arrayBuffer());
+    const slice = await blob.slice(at, Math.min(end, at + framesPerSlice * frameBytes)).arrayBuffer();
+    yield new Int16Array(slice);
+    slice.transfer?.(0);
   }
 }
