@@ -3,6 +3,8 @@
 import encoderScriptUrl from '../../node_modules/@breezystack/lamejs/dist/lamejs.iife.js?url';
 
 export interface Mp3Encoder {
+  // The bytes are valid until the encoder's next call (the installed file
+  // hands out a view of its own buffer).
   encodeBuffer(left: Int16Array, right?: Int16Array): Int8Array | Uint8Array;
   flush(): Int8Array | Uint8Array;
 }
