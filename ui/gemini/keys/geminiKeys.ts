@@ -5,6 +5,7 @@
 
 import { isInsideDesktopHost, readProtectedSecret, storeProtectedSecret } from '../../lib/hostBridge';
 import { parseJson } from '../../lib/jsonValues';
+import { createKeyedQueue } from '../../lib/keyedQueue';
 import { deleteAppData, deleteDatabaseGeminiKeys, readDatabaseGeminiKeys, writeDatabaseGeminiKeys } from '../../lib/uiDatabase';
 import { geminiApiUrl, geminiHeaders } from '../geminiApi';
 
@@ -31,14 +32,20 @@ export function parseStoredGeminiKeys(text: string | null): string[] {
   return Array.isArray(parsed) ? normalizeGeminiKeys(parsed) : [];
 }
 
+// Every load, rotation step and save takes its turn after the one before has
+// settled: a load that found the protected store still empty would otherwise
+// read the database after a move had emptied it, and a move would store the
+// old keys over a save made meanwhile.
+const enqueue = createKeyedQueue();
+const inTurn = <T>(task: () => Promise<T>) => enqueue(GEMINI_KEYS_SECRET, task);
+
 // True when both deletions succeeded.
 async function clearLegacyGeminiKeyState(): Promise<boolean> {
   const results = await Promise.allSettled([deleteDatabaseGeminiKeys(), deleteAppData(LEGACY_ROTATION_ENTRY)]);
   return results.every((result) => result.status === 'fulfilled');
 }
 
-// A failed protected read or store rejects.
-export async function loadGeminiKeys(): Promise<string[]> {
+async function readGeminiKeys(): Promise<string[]> {
   if (!isInsideDesktopHost()) return normalizeGeminiKeys(await readDatabaseGeminiKeys());
   const stored = parseStoredGeminiKeys(await readProtectedSecret(GEMINI_KEYS_SECRET));
   if (stored.length > 0) {
@@ -52,6 +59,11 @@ export async function loadGeminiKeys(): Promise<string[]> {
   return legacy;
 }
 
+// A failed protected read or store rejects.
+export function loadGeminiKeys(): Promise<string[]> {
+  return inTurn(readGeminiKeys);
+}
+
 const savedListeners = new Set<(keys: string[]) => void>();
 
 // Pages that gate on the key list hear of every save, so keys saved while
@@ -62,24 +74,30 @@ export function onGeminiKeysSaved(listener: (keys: string[]) => void): () => voi
 }
 
 // An empty list is stored as an empty JSON array; the secret stays.
-export async function saveGeminiKeys(keys: readonly string[]): Promise<void> {
-  const list = normalizeGeminiKeys(keys);
-  rotation = 0;
-  if (!isInsideDesktopHost()) await writeDatabaseGeminiKeys(list);
-  else {
-    await storeProtectedSecret(GEMINI_KEYS_SECRET, JSON.stringify(list));
-    legacyCleared = await clearLegacyGeminiKeyState();
-  }
-  for (const listener of savedListeners) listener([...list]);
+export function saveGeminiKeys(keys: readonly string[]): Promise<void> {
+  return inTurn(async () => {
+    const list = normalizeGeminiKeys(keys);
+    rotation = 0;
+    if (!isInsideDesktopHost()) await writeDatabaseGeminiKeys(list);
+    else {
+      await storeProtectedSecret(GEMINI_KEYS_SECRET, JSON.stringify(list));
+      legacyCleared = await clearLegacyGeminiKeyState();
+    }
+    for (const listener of savedListeners) listener([...list]);
+  });
 }
 
-// The list is read anew on every call, so a shrunken list keeps the counter inside it.
-export async function nextGeminiKey(): Promise<string> {
-  const keys = await loadGeminiKeys();
-  if (keys.length === 0) return '';
-  const key = keys[rotation % keys.length] || keys[0];
-  rotation = (rotation + 1) % keys.length;
-  return key;
+// The list is read anew on every call, so a shrunken list keeps the counter
+// inside it; the counter moves in the same turn, so a save resets it after
+// every step asked for before it.
+export function nextGeminiKey(): Promise<string> {
+  return inTurn(async () => {
+    const keys = await readGeminiKeys();
+    if (keys.length === 0) return '';
+    const key = keys[rotation % keys.length] || keys[0];
+    rotation = (rotation + 1) % keys.length;
+    return key;
+  });
 }
 
 // Outside the request queue: the dialog tests every key at once. A network
