@@ -32,17 +32,15 @@ const HELPERS =
 
 let slot = 0;
 const body = (make) => (make.includes('return') ? make : `return ${make}`);
-const reuseAt = (n, make) => `(Rs[${n}]?Rc(Rs[${n}]):Rs[${n}]=function(){${body(make)}}())`;
-const reuse = (make) => reuseAt(slot++, make);
+const reuse = (make) => {
+  const n = slot++;
+  return `(Rs[${n}]?Rc(Rs[${n}]):Rs[${n}]=function(){${body(make)}}())`;
+};
 const keep = (make) => {
   const n = slot++;
   return `(Rs[${n}]||(Rs[${n}]=function(){${body(make)}}()))`;
 };
 const scratch = (names) => names.map(([name, make]) => `${name}=${reuse(make)}`).join(',');
-// The best noise result so far and the one being measured are never the
-// same object: the one measured takes whichever of two the best is not.
-const bestNoise = slot++;
-const trialNoise = [slot++, slot++];
 
 // [what is found once in the package's file, what replaces it]
 const edits = [
@@ -87,13 +85,12 @@ const edits = [
   ],
   ['for(var i=u0(18),L=-f0/4', `for(var ${scratch([['i', 'u0(18)']])},L=-f0/4`],
   ['var Q=X.internal_flags,D=ma(w2.SFBMAX),g=ma(576),', `var Q=X.internal_flags,${scratch([['D', 'ma(w2.SFBMAX)'], ['g', 'ma(576)']])},`],
+  // The noise result of each trial in the loop below stays a fresh object:
+  // taken from two reused ones, the loop ran a third slower in Chromium's
+  // workers.
   [
     'var x=R.internal_flags,H=new ya,p=Z1(576),B=Z1(wa.SFBMAX),I=new we,v0,b=new G2,',
-    `var x=R.internal_flags,H=${keep('new ya')},${scratch([['p', 'Z1(576)'], ['B', 'Z1(wa.SFBMAX)']])},I=${reuseAt(bestNoise, 'new we')},v0,${scratch([['b', 'new G2']])},`,
-  ],
-  [
-    'do{var P=new we,E,i=255;',
-    `do{var P=I===Rs[${trialNoise[0]}]?${reuseAt(trialNoise[1], 'new we')}:${reuseAt(trialNoise[0], 'new we')},E,i=255;`,
+    `var x=R.internal_flags,H=${keep('new ya')},${scratch([['p', 'Z1(576)'], ['B', 'Z1(wa.SFBMAX)']])},I=${reuse('new we')},v0,${scratch([['b', 'new G2']])},`,
   ],
   // Holders of one number that a call fills in.
   ['var A0=new a(T);', `var A0=${keep('new a(0)')};A0.s=T;`],

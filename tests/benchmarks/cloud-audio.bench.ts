@@ -10,7 +10,7 @@
 //   cd tests && ../scripts/in-virtual-display.sh npx vitest run --config vitest.bench.config.mts benchmarks/cloud-audio.bench.ts
 //   (after ./scripts/build.sh; the window's part needs the virtual display)
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, cpSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, test } from 'vitest';
@@ -130,6 +130,43 @@ function timeLame(folder: string): number {
 
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
+// The resident memory of this run's page processes (Chromium's renderers,
+// the window's web process), sampled while `work` runs: the most seen.
+async function peakPageMemory<T>(work: Promise<T>): Promise<{ result: T; peak: number }> {
+  const pageProcesses = () => {
+    const parents = new Map<number, number>();
+    for (const entry of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+      try {
+        parents.set(Number(entry), Number(readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]));
+      } catch {}
+    }
+    const ours = (pid: number): boolean => pid === process.pid || (pid > 1 && parents.has(pid) && ours(parents.get(pid)!));
+    return [...parents.keys()].filter((pid) => {
+      try {
+        const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+        return (command.includes('--type=renderer') || command.includes('WebKitWebProcess')) && ours(pid);
+      } catch {
+        return false;
+      }
+    });
+  };
+  const resident = (pid: number) => {
+    try {
+      return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) * 1024;
+    } catch {
+      return 0;
+    }
+  };
+  let peak = 0;
+  const sample = () => (peak = Math.max(peak, pageProcesses().reduce((sum, pid) => sum + resident(pid), 0)));
+  const sampler = setInterval(sample, 500);
+  try {
+    return { result: await work, peak };
+  } finally {
+    clearInterval(sampler);
+  }
+}
+
 // The cores this process may use, and a way to keep it (with every thread,
 // and every process it starts from then on) to the first `count` of them.
 const ownCores = (): number[] =>
@@ -142,16 +179,20 @@ const ownCores = (): number[] =>
     });
 const pinTo = (cores: number[]) => execFileSync('taskset', ['-a', '-p', '-c', cores.join(','), String(process.pid)], { stdio: 'ignore' });
 
-function report(engine: string, cores: number, order: Order, result: PageResult, lame: number, oneThread: number | null) {
+// `oneThread` is the page alone's ratio to `lame`, so that the load of each
+// moment cancels out of the comparison.
+function report(engine: string, cores: number, order: Order, result: PageResult, peak: number, lame: number, oneThread: number | null) {
   const taken = result.ms / 1000;
   const hours = order.minutes / 60;
+  const ratio = (lame * hours) / taken;
   const who = order.cores === null ? 'page alone' : `${result.workers} worker${result.workers === 1 ? '' : 's'}`;
-  const versusOne = oneThread === null ? '' : `, ${(oneThread / taken).toFixed(2)}x one thread`;
+  const versusOne = oneThread === null ? '' : `, ${(ratio / oneThread).toFixed(2)}x one thread`;
   console.log(
     `${engine}, ${cores} cores: MP3 of ${hours} h of 24 kHz speech, ${who}: ${taken.toFixed(1)} s (${((hours * HOUR) / taken).toFixed(0)}x realtime); ` +
-      `lame ${lame.toFixed(1)} s an hour: ${((lame * hours) / taken).toFixed(2)}x lame (goal: at least 0.5x)${versusOne}; ${mb(result.size)} ${result.type}; ` +
+      `lame ${lame.toFixed(1)} s an hour: ${ratio.toFixed(2)}x lame (goal: at least 0.5x)${versusOne}; ${mb(result.size)} ${result.type}; ` +
       `10 ms timer late by ${result.late.toFixed(0)} ms at most (at ${(result.lateAt / 1000).toFixed(1)} s), ` +
-      `${result.frames} frames, longest gap ${result.frameGap.toFixed(0)} ms (at ${(result.gapAt / 1000).toFixed(1)} s); load ${load()}`,
+      `${result.frames} frames, longest gap ${result.frameGap.toFixed(0)} ms (at ${(result.gapAt / 1000).toFixed(1)} s); ` +
+      `the page's processes at most ${mb(peak)} resident; load ${load()}`,
   );
 }
 
@@ -170,10 +211,10 @@ async function measureAgainstLame(engine: string, open: (cores: number) => Promi
         if (count === all.length) orders.push({ minutes: 480, cores: count });
         for (const order of orders) {
           const before = timeLame(folder.dir);
-          const result = await run.convert(order);
+          const { result, peak } = await peakPageMemory(run.convert(order));
           const lame = (before + timeLame(folder.dir)) / 2;
-          oneThread ??= result.ms / 1000;
-          report(engine, count, order, result, lame, order.minutes === 60 ? oneThread : null);
+          oneThread ??= lame / (result.ms / 1000);
+          report(engine, count, order, result, peak, lame, order.minutes === 60 ? oneThread : null);
         }
       } finally {
         await run.close();

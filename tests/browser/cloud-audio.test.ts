@@ -90,7 +90,7 @@ describe('MP3 conversion', () => {
 
   test('in workers the MP3 joins without seams: the frames, length and sound of one run on the page', { timeout: 300_000 }, async () => {
     const seconds = 47.3;
-    const inWorkers = await openAudioPage();
+    const inWorkers = await openAudioPage('', 4);
     const started: string[] = [];
     inWorkers.on('worker', (worker) => started.push(worker.url()));
     const joined = await convertVoice(inWorkers, seconds);
@@ -134,12 +134,13 @@ describe('MP3 conversion', () => {
     return alone;
   };
 
-  test.each([2, 3, 8])('with %i workers the joined MP3 is byte for byte the one of the page alone', { timeout: 300_000 }, async (cores) => {
-    const page = await openAudioPage('', cores);
+  // The app leaves one core to the page.
+  test.each([2, 3, 8])('with %i workers the joined MP3 is byte for byte the one of the page alone', { timeout: 300_000 }, async (workers) => {
+    const page = await openAudioPage('', workers + 1);
     const started: string[] = [];
     page.on('worker', (worker) => started.push(worker.url()));
     const joined = await convertVoice(page, JOINED_SECONDS);
-    expect(started).toHaveLength(cores);
+    expect(started).toHaveLength(workers);
     await page.close();
     const expected = await aloneBytes();
     expect(joined.bytes.length).toBe(expected.length);
@@ -177,7 +178,7 @@ describe('MP3 conversion', () => {
     { name: 'ten minutes', minutes: 0 },
     { name: 'eight hours merged from one-minute segments', minutes: 480 },
   ])('a cancelled conversion of $name stops every worker; its progress rose until then, the page painting', { timeout: 300_000 }, async ({ minutes }) => {
-    const page = await openAudioPage();
+    const page = await openAudioPage('', 4);
     const closed: Promise<void>[] = [];
     page.on('worker', (worker) => closed.push(new Promise((resolve) => worker.once('close', () => resolve()))));
     await page.evaluate(async (minutes) => {

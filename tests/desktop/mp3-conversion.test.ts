@@ -27,7 +27,8 @@ const scenario = `
       started += 1;
     }
   };
-  // On a machine of \`cores\` cores, or without workers when null.
+  // On a machine of \`cores\` cores (one is left to the page), or without
+  // workers when null.
   const convert = async (seconds, cores) => {
     window.Worker = cores === null ? undefined : CountedWorker;
     Object.defineProperty(navigator, 'hardwareConcurrency', { configurable: true, get: () => cores ?? 1 });
@@ -38,7 +39,7 @@ const scenario = `
     for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
     return { type: mp3.type, started, base64: btoa(text) };
   };
-  post({ joined: await convert(47.3, 3), short: await convert(3, 8), alone: await convert(47.3, null) });
+  post({ joined: await convert(47.3, 4), short: await convert(3, 8), alone: await convert(47.3, null) });
 `;
 
 const probe = (base64: string) => {

@@ -13,9 +13,13 @@ export interface Mp3WorkerOptions {
   onProgress?: (done: number) => void;
 }
 
-// One a core the machine gives: with its work arrays reused, the encoder no
-// longer has the workers of one page wait on each other's collections.
-export const mp3WorkerCount = () => globalThis.navigator?.hardwareConcurrency || 1;
+// One a core the machine gives but one, left to the page and the window: on
+// two cores the window's engine ran two workers slower than one, and every
+// count measured above that gained. At most eight, since each worker holds
+// about 100 MB of the window's process, near whose 1.5 GB the system's
+// memory pressure stalls the page.
+const MAX_WORKERS = 8;
+export const mp3WorkerCount = () => Math.min(MAX_WORKERS, Math.max(1, (globalThis.navigator?.hardwareConcurrency || 1) - 1));
 
 // The samples of a WAV, as a slice of its file, and how many frames.
 export interface Mp3Source {
@@ -27,8 +31,8 @@ export interface Mp3Source {
 
 // The stream's parts in order; nothing when workers cannot do it (no input,
 // no workers, one that does not start or fails), so that the caller encodes
-// on the page's thread. Rejects only when cancelled, with
-// every worker stopped.
+// on the page's thread. Rejects only when cancelled, with every worker
+// stopped.
 export function encodeMp3InWorkers(source: Mp3Source, { signal, onProgress }: Mp3WorkerOptions): Promise<Blob[] | null> {
   const { samples, frames, channels, sampleRate } = source;
   const plan = typeof Worker === 'function' ? planMp3Pieces(frames, sampleRate, mp3WorkerCount()) : null;
