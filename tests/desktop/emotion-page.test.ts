@@ -38,8 +38,7 @@ const pageHelpers = `
   const openPage = async () => {
     await openMode('Emotion TTS 1.0', 'Emotion TTS — Texto para voz com emoções');
     await until(() => !byText('[role="status"]', 'Restaurando seu roteiro'), 'the restore');
-    // the key card goes once the keys are read, which moves what is below it;
-    // a generation started before then races the keys' move into the keyring
+    // the key card goes once the keys are read, which moves what is below it
     await until(() => !byText('[role="note"]', 'Configuração necessária'), 'the keys read');
     return document.querySelector('#emotiontts-transcript');
   };
