@@ -1,10 +1,10 @@
 // The cloud pages' audio at the length of a long script: the MP3 conversion
 // of an hour of 24 kHz speech against the `lame` command on the same samples,
 // in Chromium and in the real window, on 2, 4 and all of the cores given to
-// the run, each on the page alone and in the workers the app chooses for
-// that many cores, with how late the page's timers and frames came; eight
-// hours once on all cores; then the merge of an hour of segments with the
-// memory it takes. Each conversion is timed between two runs of `lame`, so
+// the run, three rounds each of the page alone and of the workers the app
+// chooses for that many cores, with how late the page's timers and frames
+// came and the page processes' memory; eight hours once on all cores; then
+// the merge of an hour of segments with the memory it takes. Each conversion is timed between two runs of `lame`, so
 // that a ratio is measured under the load of its moment.
 //
 //   cd tests && ../scripts/in-virtual-display.sh npx vitest run --config vitest.bench.config.mts benchmarks/cloud-audio.bench.ts
@@ -58,22 +58,23 @@ beforeAll(() => {
 });
 
 // Called in the page with `window.morvaneAudio` of the audio test page: the
-// conversion of `minutes` of the speech `piece` repeated, merged from
-// one-minute segments as the speech pipeline merges them, on the page alone
+// conversion of `minutes` of the speech `piece` repeated (a WAV whose data
+// is one minute of it over and over, by reference: Chromium copies what a
+// merge slices, and keeps less than a gigabyte of blobs), on the page alone
 // (`cores` null: no workers) or in the workers the app chooses for a machine
 // of `cores` cores; and how late a 10 ms timer and the animation frames came
 // meanwhile, and when. It refers to nothing outside itself, so that the
 // window's scenario can carry its text.
 async function convertInPage({ piece, minutes, rate, cores }: { piece: Int16Array; minutes: number; rate: number; cores: number | null }) {
-  const { convertWavToMp3, mergeWavBlobs, mp3WorkerCount, writeWavFromPcm } = (window as any).morvaneAudio;
+  const { convertWavToMp3, mp3WorkerCount, wavHeader, writeWavFromPcm } = (window as any).morvaneAudio;
   const worker = window.Worker;
   if (cores === null) (window as any).Worker = undefined;
   else Object.defineProperty(navigator, 'hardwareConcurrency', { configurable: true, get: () => cores });
   try {
     const samples = new Int16Array(rate * 60);
     for (let at = 0; at < samples.length; at += piece.length) samples.set(piece.subarray(0, Math.min(piece.length, samples.length - at)), at);
-    const minute = writeWavFromPcm(new Uint8Array(samples.buffer), rate, 1);
-    const wav: Blob = await mergeWavBlobs(Array.from({ length: minutes }, () => minute));
+    const minute = new Blob([samples]);
+    const wav = new Blob([wavHeader(minutes * minute.size, rate, 1), ...Array.from({ length: minutes }, () => minute)], { type: 'audio/wav' });
     // The encoder file is fetched before the clock starts.
     await convertWavToMp3(writeWavFromPcm(new Uint8Array(4800), rate, 1));
     const started = performance.now();
@@ -102,7 +103,12 @@ async function convertInPage({ piece, minutes, rate, cores }: { piece: Int16Arra
     counting = false;
     clearInterval(timer);
     const workers = cores === null ? 0 : mp3WorkerCount();
-    return { ms, size: mp3.size, type: mp3.type, workers, late, lateAt, frames, frameGap, gapAt };
+    // Its last frame, which a blob the browser could not keep would not give.
+    const readable = await mp3.slice(-384).arrayBuffer().then(
+      (tail) => new Uint8Array(tail)[0] === 0xff,
+      () => false,
+    );
+    return { ms, size: mp3.size, type: mp3.type, readable, workers, late, lateAt, frames, frameGap, gapAt };
   } finally {
     window.Worker = worker;
   }
@@ -179,8 +185,7 @@ const ownCores = (): number[] =>
     });
 const pinTo = (cores: number[]) => execFileSync('taskset', ['-a', '-p', '-c', cores.join(','), String(process.pid)], { stdio: 'ignore' });
 
-// `oneThread` is the page alone's ratio to `lame`, so that the load of each
-// moment cancels out of the comparison.
+// `oneThread` is the ratio to `lame` of the page alone of the same round.
 function report(engine: string, cores: number, order: Order, result: PageResult, peak: number, lame: number, oneThread: number | null) {
   const taken = result.ms / 1000;
   const hours = order.minutes / 60;
@@ -189,15 +194,22 @@ function report(engine: string, cores: number, order: Order, result: PageResult,
   const versusOne = oneThread === null ? '' : `, ${(ratio / oneThread).toFixed(2)}x one thread`;
   console.log(
     `${engine}, ${cores} cores: MP3 of ${hours} h of 24 kHz speech, ${who}: ${taken.toFixed(1)} s (${((hours * HOUR) / taken).toFixed(0)}x realtime); ` +
-      `lame ${lame.toFixed(1)} s an hour: ${ratio.toFixed(2)}x lame (goal: at least 0.5x)${versusOne}; ${mb(result.size)} ${result.type}; ` +
+      `lame ${lame.toFixed(1)} s an hour: ${ratio.toFixed(2)}x lame (goal: at least 0.5x)${versusOne}; ${mb(result.size)} ${result.type}${result.readable ? '' : ' NOT READABLE'}; ` +
       `10 ms timer late by ${result.late.toFixed(0)} ms at most (at ${(result.lateAt / 1000).toFixed(1)} s), ` +
       `${result.frames} frames, longest gap ${result.frameGap.toFixed(0)} ms (at ${(result.gapAt / 1000).toFixed(1)} s); ` +
       `the page's processes at most ${mb(peak)} resident; load ${load()}`,
   );
 }
 
-// On 2, 4 and all the cores: an hour on the page alone, then in the app's
-// workers, each between two runs of `lame`; then eight hours on all cores.
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1];
+
+// On 2, 4 and all the cores: an hour on the page alone and in the app's
+// workers, alternated `ROUNDS` times, with `lame` run between every two
+// conversions; then eight hours on all cores. Each ratio to `lame` takes the
+// runs on either side of its conversion, and each comparison with one thread
+// the page alone of its own round, so that the load of each moment cancels
+// out; the medians say which way the rounds went.
+const ROUNDS = 3;
 async function measureAgainstLame(engine: string, open: (cores: number) => Promise<EngineRun>) {
   const folder = tempDir('morvane-bench-lame-');
   const all = ownCores();
@@ -206,16 +218,28 @@ async function measureAgainstLame(engine: string, open: (cores: number) => Promi
       pinTo(all.slice(0, count));
       const run = await open(count);
       try {
-        let oneThread: number | null = null;
-        const orders: Order[] = [{ minutes: 60, cores: null }, { minutes: 60, cores: count }];
+        const orders: Order[] = Array.from({ length: ROUNDS }, () => [{ minutes: 60, cores: null }, { minutes: 60, cores: count }]).flat();
         if (count === all.length) orders.push({ minutes: 480, cores: count });
+        const alone: number[] = [];
+        const inWorkers: number[] = [];
+        let workers = 0;
+        let before = timeLame(folder.dir);
         for (const order of orders) {
-          const before = timeLame(folder.dir);
           const { result, peak } = await peakPageMemory(run.convert(order));
-          const lame = (before + timeLame(folder.dir)) / 2;
-          oneThread ??= lame / (result.ms / 1000);
-          report(engine, count, order, result, peak, lame, order.minutes === 60 ? oneThread : null);
+          const after = timeLame(folder.dir);
+          const lame = (before + after) / 2;
+          before = after;
+          const ratio = (lame * order.minutes) / 60 / (result.ms / 1000);
+          if (order.minutes === 60) (order.cores === null ? alone : inWorkers).push(ratio);
+          workers = Math.max(workers, result.workers);
+          report(engine, count, order, result, peak, lame, order.minutes === 60 ? alone[alone.length - 1] : null);
         }
+        const versusOne = inWorkers.map((ratio, round) => ratio / alone[round]);
+        console.log(
+          `${engine}, ${count} cores, median of ${ROUNDS} rounds for the hour: page alone ${median(alone).toFixed(2)}x lame, ` +
+            `${workers} worker${workers === 1 ? '' : 's'} ${median(inWorkers).toFixed(2)}x lame (goal: at least 0.5x), ` +
+            `${median(versusOne).toFixed(2)}x one thread (goal: at least 1x; rounds ${versusOne.map((value) => value.toFixed(2)).join(', ')})`,
+        );
       } finally {
         await run.close();
         pinTo(all);

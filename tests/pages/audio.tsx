@@ -11,7 +11,7 @@ import { convertWavToMp3 } from '../../ui/audio/mp3/mp3Conversion';
 import { planMp3Pieces } from '../../ui/audio/mp3/mp3Segments';
 import { mp3WorkerCount } from '../../ui/audio/mp3/mp3Workers';
 import { mergeWavBlobs } from '../../ui/audio/wav/wavMerge';
-import { writeWavFromPcm } from '../../ui/audio/wav/wavFile';
+import { wavHeader, writeWavFromPcm } from '../../ui/audio/wav/wavFile';
 import './pages.css';
 
 declare global {
@@ -33,7 +33,7 @@ function voiceLikeWav(seconds: number): Blob {
   return writeWavFromPcm(new Uint8Array(samples.buffer), rate, 1);
 }
 
-const audio = { convertWavToMp3, mergeWavBlobs, writeWavFromPcm, planMp3Pieces, mp3WorkerCount, voiceLikeWav };
+const audio = { convertWavToMp3, mergeWavBlobs, wavHeader, writeWavFromPcm, planMp3Pieces, mp3WorkerCount, voiceLikeWav };
 window.morvaneAudio = audio;
 
 document.documentElement.classList.toggle('dark', new URLSearchParams(location.search).get('theme') === 'dark');
