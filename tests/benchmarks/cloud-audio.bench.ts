@@ -4,8 +4,9 @@
 // the run, three rounds each of the page alone and of the workers the app
 // chooses for that many cores, with how late the page's timers and frames
 // came and the page processes' memory; eight hours once on all cores; then
-// the merge of an hour of segments with the memory it takes. Each conversion is timed between two runs of `lame`, so
-// that a ratio is measured under the load of its moment.
+// the merge of an hour of segments with the memory it takes. Each conversion
+// is timed between two runs of `lame`, so that a ratio is measured under the
+// load of its moment.
 //
 //   cd tests && ../scripts/in-virtual-display.sh npx vitest run --config vitest.bench.config.mts benchmarks/cloud-audio.bench.ts
 //   (after ./scripts/build.sh; the window's part needs the virtual display)
@@ -185,11 +186,14 @@ const ownCores = (): number[] =>
     });
 const pinTo = (cores: number[]) => execFileSync('taskset', ['-a', '-p', '-c', cores.join(','), String(process.pid)], { stdio: 'ignore' });
 
+// `lame` is its seconds for an hour.
+const ratioToLame = (order: Order, result: PageResult, lame: number) => (lame * order.minutes) / 60 / (result.ms / 1000);
+
 // `oneThread` is the ratio to `lame` of the page alone of the same round.
 function report(engine: string, cores: number, order: Order, result: PageResult, peak: number, lame: number, oneThread: number | null) {
   const taken = result.ms / 1000;
   const hours = order.minutes / 60;
-  const ratio = (lame * hours) / taken;
+  const ratio = ratioToLame(order, result, lame);
   const who = order.cores === null ? 'page alone' : `${result.workers} worker${result.workers === 1 ? '' : 's'}`;
   const versusOne = oneThread === null ? '' : `, ${(ratio / oneThread).toFixed(2)}x one thread`;
   console.log(
@@ -229,8 +233,7 @@ async function measureAgainstLame(engine: string, open: (cores: number) => Promi
           const after = timeLame(folder.dir);
           const lame = (before + after) / 2;
           before = after;
-          const ratio = (lame * order.minutes) / 60 / (result.ms / 1000);
-          if (order.minutes === 60) (order.cores === null ? alone : inWorkers).push(ratio);
+          if (order.minutes === 60) (order.cores === null ? alone : inWorkers).push(ratioToLame(order, result, lame));
           workers = Math.max(workers, result.workers);
           report(engine, count, order, result, peak, lame, order.minutes === 60 ? alone[alone.length - 1] : null);
         }
