@@ -4,9 +4,10 @@
 // frame: the collector's work, not the encoding, was most of its time,
 // workers of one page stalled each other on it, and in the window's engine
 // the garbage of a few workers grew the page's memory until the system's
-// memory pressure stalled the page. Every reused array is zeroed where the original
-// took a fresh one, so the frames stay the same bytes. The package's own file
-// is kept beside it, for the test that compares the two encoders' output.
+// memory pressure stalled the page. Every reused array is zeroed where the
+// original took a fresh one, so the frames stay the same bytes. The
+// package's own file is kept beside it, for the test that compares the two
+// encoders' output.
 //
 //   node scripts/patch-mp3-encoder.mjs   (run by scripts/install-deps.sh)
 import { createHash } from 'node:crypto';

@@ -59,23 +59,20 @@ beforeAll(() => {
 });
 
 // Called in the page with `window.morvaneAudio` of the audio test page: the
-// conversion of `minutes` of the speech `piece` repeated (a WAV whose data
-// is one minute of it over and over, by reference: Chromium copies what a
-// merge slices, and keeps less than a gigabyte of blobs), on the page alone
+// conversion of `minutes` of the speech `piece` repeated, on the page alone
 // (`cores` null: no workers) or in the workers the app chooses for a machine
 // of `cores` cores; and how late a 10 ms timer and the animation frames came
 // meanwhile, and when. It refers to nothing outside itself, so that the
 // window's scenario can carry its text.
 async function convertInPage({ piece, minutes, rate, cores }: { piece: Int16Array; minutes: number; rate: number; cores: number | null }) {
-  const { convertWavToMp3, mp3WorkerCount, wavHeader, writeWavFromPcm } = (window as any).morvaneAudio;
+  const { convertWavToMp3, mp3WorkerCount, repeatedWav, writeWavFromPcm } = (window as any).morvaneAudio;
   const worker = window.Worker;
   if (cores === null) (window as any).Worker = undefined;
   else Object.defineProperty(navigator, 'hardwareConcurrency', { configurable: true, get: () => cores });
   try {
     const samples = new Int16Array(rate * 60);
     for (let at = 0; at < samples.length; at += piece.length) samples.set(piece.subarray(0, Math.min(piece.length, samples.length - at)), at);
-    const minute = new Blob([samples]);
-    const wav = new Blob([wavHeader(minutes * minute.size, rate, 1), ...Array.from({ length: minutes }, () => minute)], { type: 'audio/wav' });
+    const wav: Blob = repeatedWav(new Blob([samples]), minutes, rate);
     // The encoder file is fetched before the clock starts.
     await convertWavToMp3(writeWavFromPcm(new Uint8Array(4800), rate, 1));
     const started = performance.now();

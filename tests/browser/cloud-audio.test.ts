@@ -173,9 +173,7 @@ describe('MP3 conversion', () => {
     expect(Buffer.from(whole.bytes).equals(Buffer.from(await aloneBytes()))).toBe(true);
   });
 
-  // Eight hours are 1.4 GB of samples, which the page must never read whole:
-  // one minute over and over, by reference, since Chromium keeps less than
-  // a gigabyte of blobs.
+  // Eight hours are 1.4 GB of samples, which the page must never read whole.
   test.each([
     { name: 'ten minutes', minutes: 0 },
     { name: 'eight hours', minutes: 480 },
@@ -184,9 +182,8 @@ describe('MP3 conversion', () => {
     const closed: Promise<void>[] = [];
     page.on('worker', (worker) => closed.push(new Promise((resolve) => worker.once('close', () => resolve()))));
     await page.evaluate(async (minutes) => {
-      const { convertWavToMp3, voiceLikeWav, wavHeader } = window.morvaneAudio;
-      const minute = voiceLikeWav(60).slice(44);
-      const wav = minutes ? new Blob([wavHeader(minutes * minute.size, 24_000, 1), ...Array.from({ length: minutes }, () => minute)]) : voiceLikeWav(600);
+      const { convertWavToMp3, repeatedWav, voiceLikeWav } = window.morvaneAudio;
+      const wav = minutes ? repeatedWav(voiceLikeWav(60).slice(44), minutes, 24_000) : voiceLikeWav(600);
       const run = { progress: [] as number[], framesAtProgress: [] as number[], frames: 0, error: '' };
       (window as any).run = run;
       const count = () => {

@@ -10,7 +10,6 @@ import { Button } from '../../ui/components/Button';
 import { convertWavToMp3 } from '../../ui/audio/mp3/mp3Conversion';
 import { planMp3Pieces } from '../../ui/audio/mp3/mp3Segments';
 import { mp3WorkerCount } from '../../ui/audio/mp3/mp3Workers';
-import { mergeWavBlobs } from '../../ui/audio/wav/wavMerge';
 import { wavHeader, writeWavFromPcm } from '../../ui/audio/wav/wavFile';
 import './pages.css';
 
@@ -33,7 +32,14 @@ function voiceLikeWav(seconds: number): Blob {
   return writeWavFromPcm(new Uint8Array(samples.buffer), rate, 1);
 }
 
-const audio = { convertWavToMp3, mergeWavBlobs, wavHeader, writeWavFromPcm, planMp3Pieces, mp3WorkerCount, voiceLikeWav };
+// A mono WAV whose samples are those of `part` over and over, by reference:
+// Chromium copies what a merge slices, and keeps less than a gigabyte of
+// blobs, under what eight hours take.
+function repeatedWav(part: Blob, times: number, rate: number): Blob {
+  return new Blob([wavHeader(times * part.size, rate, 1), ...Array.from({ length: times }, () => part)], { type: 'audio/wav' });
+}
+
+const audio = { convertWavToMp3, writeWavFromPcm, repeatedWav, planMp3Pieces, mp3WorkerCount, voiceLikeWav };
 window.morvaneAudio = audio;
 
 document.documentElement.classList.toggle('dark', new URLSearchParams(location.search).get('theme') === 'dark');
