@@ -14,7 +14,9 @@ const HTTPS_ORIGIN = /^https:\/\/[A-Za-z0-9.-]+(:\d{1,5})?$/;
 function geminiOrigin(mode: string): string {
   const origin = process.env.MORVANE_GEMINI_ORIGIN || REAL_GEMINI_ORIGIN;
   if (HTTPS_ORIGIN.test(origin) || (mode === 'test' && LOOPBACK_ORIGIN.test(origin))) return origin;
-  throw new Error(`MORVANE_GEMINI_ORIGIN must be an https origin${mode === 'test' ? ' or http://127.0.0.1:PORT' : ''}, not '${origin}'`);
+  throw new Error(
+    `MORVANE_GEMINI_ORIGIN must be an https origin${mode === 'test' ? ' or http://127.0.0.1:PORT' : ''}, not '${origin}'`,
+  );
 }
 
 const TEST_FOLDERS = ['app', 'lib', 'components', 'models', 'gemini', 'audio', 'local', 'batch', 'emotion'];
@@ -27,7 +29,10 @@ function nodeEnvironmentFiles(): string[] {
   return TEST_FOLDERS.flatMap((folder) =>
     readdirSync(root + folder, { recursive: true, encoding: 'utf8' })
       .map((name) => `${folder}/${name}`)
-      .filter((file) => /\.test\.tsx?$/.test(file) && readFileSync(root + file, 'utf8').startsWith('// @vitest-environment node')),
+      .filter(
+        (file) =>
+          /\.test\.tsx?$/.test(file) && readFileSync(root + file, 'utf8').startsWith('// @vitest-environment node'),
+      ),
   );
 }
 

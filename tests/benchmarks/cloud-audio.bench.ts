@@ -37,7 +37,20 @@ function speech(): Int16Array {
     const spoken = path.join(folder.dir, 'spoken.wav');
     const resampled = path.join(folder.dir, 'speech.raw');
     execFileSync('espeak-ng', ['-v', 'pt-br', '-s', '150', '-w', spoken, text]);
-    execFileSync('sox', [spoken, '-r', String(RATE), '-c', '1', '-b', '16', '-e', 'signed-integer', '-t', 'raw', resampled]);
+    execFileSync('sox', [
+      spoken,
+      '-r',
+      String(RATE),
+      '-c',
+      '1',
+      '-b',
+      '16',
+      '-e',
+      'signed-integer',
+      '-t',
+      'raw',
+      resampled,
+    ]);
     const bytes = readFileSync(resampled);
     return new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length >> 1);
   } finally {
@@ -47,7 +60,8 @@ function speech(): Int16Array {
 
 function tiled(piece: Int16Array, count: number): Int16Array {
   const samples = new Int16Array(count);
-  for (let at = 0; at < count; at += piece.length) samples.set(piece.subarray(0, Math.min(piece.length, count - at)), at);
+  for (let at = 0; at < count; at += piece.length)
+    samples.set(piece.subarray(0, Math.min(piece.length, count - at)), at);
   return samples;
 }
 
@@ -64,14 +78,25 @@ beforeAll(() => {
 // of `cores` cores; and how late a 10 ms timer and the animation frames came
 // meanwhile, and when. It refers to nothing outside itself, so that the
 // window's scenario can carry its text.
-async function convertInPage({ piece, minutes, rate, cores }: { piece: Int16Array; minutes: number; rate: number; cores: number | null }) {
+async function convertInPage({
+  piece,
+  minutes,
+  rate,
+  cores,
+}: {
+  piece: Int16Array;
+  minutes: number;
+  rate: number;
+  cores: number | null;
+}) {
   const { convertWavToMp3, mp3WorkerCount, repeatedWav, writeWavFromPcm } = (window as any).morvaneAudio;
   const worker = window.Worker;
   if (cores === null) (window as any).Worker = undefined;
   else Object.defineProperty(navigator, 'hardwareConcurrency', { configurable: true, get: () => cores });
   try {
     const samples = new Int16Array(rate * 60);
-    for (let at = 0; at < samples.length; at += piece.length) samples.set(piece.subarray(0, Math.min(piece.length, samples.length - at)), at);
+    for (let at = 0; at < samples.length; at += piece.length)
+      samples.set(piece.subarray(0, Math.min(piece.length, samples.length - at)), at);
     const wav: Blob = repeatedWav(new Blob([samples]), minutes, rate);
     // The encoder file is fetched before the clock starts.
     await convertWavToMp3(writeWavFromPcm(new Uint8Array(4800), rate, 1));
@@ -102,10 +127,13 @@ async function convertInPage({ piece, minutes, rate, cores }: { piece: Int16Arra
     clearInterval(timer);
     const workers = cores === null ? 0 : mp3WorkerCount();
     // Its last frame, which a blob the browser could not keep would not give.
-    const readable = await mp3.slice(-384).arrayBuffer().then(
-      (tail) => new Uint8Array(tail)[0] === 0xff,
-      () => false,
-    );
+    const readable = await mp3
+      .slice(-384)
+      .arrayBuffer()
+      .then(
+        (tail) => new Uint8Array(tail)[0] === 0xff,
+        () => false,
+      );
     return { ms, size: mp3.size, type: mp3.type, readable, workers, late, lateAt, frames, frameGap, gapAt };
   } finally {
     window.Worker = worker;
@@ -128,7 +156,27 @@ function timeLame(folder: string): number {
   const input = path.join(folder, 'speech.raw');
   if (!existsSync(input)) writeFileSync(input, tiled(voice, RATE * HOUR));
   const started = performance.now();
-  execFileSync('lame', ['-r', '-s', '24', '--bitwidth', '16', '--signed', '--little-endian', '-m', 'm', '-b', '128', '--cbr', '--quiet', input, path.join(folder, 'lame.mp3')], { stdio: 'ignore' });
+  execFileSync(
+    'lame',
+    [
+      '-r',
+      '-s',
+      '24',
+      '--bitwidth',
+      '16',
+      '--signed',
+      '--little-endian',
+      '-m',
+      'm',
+      '-b',
+      '128',
+      '--cbr',
+      '--quiet',
+      input,
+      path.join(folder, 'lame.mp3'),
+    ],
+    { stdio: 'ignore' },
+  );
   return (performance.now() - started) / 1000;
 }
 
@@ -141,10 +189,18 @@ async function peakPageMemory<T>(work: Promise<T>): Promise<{ result: T; peak: n
     const parents = new Map<number, number>();
     for (const entry of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
       try {
-        parents.set(Number(entry), Number(readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]));
+        parents.set(
+          Number(entry),
+          Number(
+            readFileSync(`/proc/${entry}/stat`, 'utf8')
+              .replace(/^.*\) /, '')
+              .split(' ')[1],
+          ),
+        );
       } catch {}
     }
-    const ours = (pid: number): boolean => pid === process.pid || (pid > 1 && parents.has(pid) && ours(parents.get(pid)!));
+    const ours = (pid: number): boolean =>
+      pid === process.pid || (pid > 1 && parents.has(pid) && ours(parents.get(pid)!));
     return [...parents.keys()].filter((pid) => {
       try {
         const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
@@ -162,7 +218,11 @@ async function peakPageMemory<T>(work: Promise<T>): Promise<{ result: T; peak: n
     }
   };
   let peak = 0;
-  const sample = () => (peak = Math.max(peak, pageProcesses().reduce((sum, pid) => sum + resident(pid), 0)));
+  const sample = () =>
+    (peak = Math.max(
+      peak,
+      pageProcesses().reduce((sum, pid) => sum + resident(pid), 0),
+    ));
   const sampler = setInterval(sample, 500);
   try {
     return { result: await work, peak };
@@ -181,13 +241,23 @@ const ownCores = (): number[] =>
       const [from, to = from] = range.split('-').map(Number);
       return Array.from({ length: to - from + 1 }, (_, k) => from + k);
     });
-const pinTo = (cores: number[]) => execFileSync('taskset', ['-a', '-p', '-c', cores.join(','), String(process.pid)], { stdio: 'ignore' });
+const pinTo = (cores: number[]) =>
+  execFileSync('taskset', ['-a', '-p', '-c', cores.join(','), String(process.pid)], { stdio: 'ignore' });
 
 // `lame` is its seconds for an hour.
-const ratioToLame = (order: Order, result: PageResult, lame: number) => (lame * order.minutes) / 60 / (result.ms / 1000);
+const ratioToLame = (order: Order, result: PageResult, lame: number) =>
+  (lame * order.minutes) / 60 / (result.ms / 1000);
 
 // `oneThread` is the ratio to `lame` of the page alone of the same round.
-function report(engine: string, cores: number, order: Order, result: PageResult, peak: number, lame: number, oneThread: number | null) {
+function report(
+  engine: string,
+  cores: number,
+  order: Order,
+  result: PageResult,
+  peak: number,
+  lame: number,
+  oneThread: number | null,
+) {
   const taken = result.ms / 1000;
   const hours = order.minutes / 60;
   const ratio = ratioToLame(order, result, lame);
@@ -219,7 +289,10 @@ async function measureAgainstLame(engine: string, open: (cores: number) => Promi
       pinTo(all.slice(0, count));
       const run = await open(count);
       try {
-        const orders: Order[] = Array.from({ length: ROUNDS }, () => [{ minutes: 60, cores: null }, { minutes: 60, cores: count }]).flat();
+        const orders: Order[] = Array.from({ length: ROUNDS }, () => [
+          { minutes: 60, cores: null },
+          { minutes: 60, cores: count },
+        ]).flat();
         if (count === all.length) orders.push({ minutes: 480, cores: count });
         const alone: number[] = [];
         const inWorkers: number[] = [];
@@ -266,11 +339,14 @@ describe('in Chromium', () => {
       await page.evaluate(`globalThis.__name ??= (f) => f; window.convertInPage = ${convertInPage.toString()}`);
       return {
         convert: (order) =>
-          page.evaluate(({ piece, ...order }) => (window as any).convertInPage({ piece: Int16Array.from(piece), ...order }), {
-            piece: Array.from(voice),
-            rate: RATE,
-            ...order,
-          }),
+          page.evaluate(
+            ({ piece, ...order }) => (window as any).convertInPage({ piece: Int16Array.from(piece), ...order }),
+            {
+              piece: Array.from(voice),
+              rate: RATE,
+              ...order,
+            },
+          ),
         close: () => browser.close(),
       };
     });
@@ -320,8 +396,14 @@ describe('in the real window', () => {
       const asks = channel<(order: Order | null) => void>();
       const results = channel<any>();
       const routes: Parameters<typeof runScenarioInDevHost>[4] = {
-        '/speech.raw': (_, response) => response.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(Buffer.from(voice.buffer, voice.byteOffset, voice.byteLength)),
-        '/next': (_, response) => asks.put((order) => response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(order))),
+        '/speech.raw': (_, response) =>
+          response
+            .writeHead(200, { 'Content-Type': 'application/octet-stream' })
+            .end(Buffer.from(voice.buffer, voice.byteOffset, voice.byteLength)),
+        '/next': (_, response) =>
+          asks.put((order) =>
+            response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(order)),
+          ),
         '/result': (request, response) => {
           let text = '';
           request.on('data', (chunk) => (text += chunk));

@@ -14,14 +14,18 @@ const shots = path.join(buildDir, 'screenshots');
 // running clock has already passed fails.
 const T0 = new Date('2026-05-01T09:59:00.001Z');
 
-type OpenOptions = Pick<OpenAppOptions, 'context' | 'bridge' | 'stored' | 'viewport'> & { colorScheme?: 'light' | 'dark' };
+type OpenOptions = Pick<OpenAppOptions, 'context' | 'bridge' | 'stored' | 'viewport'> & {
+  colorScheme?: 'light' | 'dark';
+};
 
 // No backend, and the theme left to the colour scheme.
-const openApp = ({ colorScheme, ...options }: OpenOptions = {}) => app.open({ ...options, theme: colorScheme, seedTheme: false, time: T0 });
+const openApp = ({ colorScheme, ...options }: OpenOptions = {}) =>
+  app.open({ ...options, theme: colorScheme, seedTheme: false, time: T0 });
 
 const stored = (page: Page, key: string) => page.evaluate((name) => localStorage.getItem(name), key);
 const storedJson = async (page: Page, key: string) => JSON.parse((await stored(page, key)) ?? 'null');
-const commands = (page: Page) => page.evaluate(() => (window as any).__standin.calls.map((call: any) => call.command) as string[]);
+const commands = (page: Page) =>
+  page.evaluate(() => (window as any).__standin.calls.map((call: any) => call.command) as string[]);
 const waitForStart = (page: Page, count = 1) =>
   page.waitForFunction((expected) => (window as any).__standin.pendingStarts() === expected, count);
 const emit = (page: Page, payload: unknown) =>
@@ -37,7 +41,14 @@ async function waitForCloudPage(page: Page, heading: string) {
 const chip = (page: Page) => page.locator('header button[aria-controls="runtime-details-panel"]');
 
 const reply = { port: 5555, base_url: 'http://127.0.0.1:5555', source: 'custom_env', backend_code_version: ' 2.4.1 ' };
-const downloading = { status: 'downloading', downloaded_bytes: 10, total_bytes: 100, message: 'Baixando runtime', source: 'runtime_on_demand_download', artifact: 'runtime' };
+const downloading = {
+  status: 'downloading',
+  downloaded_bytes: 10,
+  total_bytes: 100,
+  message: 'Baixando runtime',
+  source: 'runtime_on_demand_download',
+  artifact: 'runtime',
+};
 const timeoutError = 'Timeout aguardando evento backend-ready no stdout.\nLogs recentes:\n\t[stderr] carregando modelo';
 
 describe('boot inside the desktop host', () => {
@@ -47,21 +58,32 @@ describe('boot inside the desktop host', () => {
     const calls = await commands(page);
     expect(calls.indexOf('event.listen')).toBeLessThan(calls.indexOf('start_backend'));
     expect(calls.filter((command) => command === 'start_backend')).toHaveLength(1);
-    expect(await storedJson(page, 'morvane_backend_startup_status')).toEqual({ status: 'starting', message: 'Iniciando Morvane...', updated_at: '2026-05-01T10:00:00.001Z' });
+    expect(await storedJson(page, 'morvane_backend_startup_status')).toEqual({
+      status: 'starting',
+      message: 'Iniciando Morvane...',
+      updated_at: '2026-05-01T10:00:00.001Z',
+    });
     await expect(chip(page).textContent()).resolves.toBe(' Preparando Morvane');
 
     await emit(page, downloading);
     expect(await storedJson(page, 'morvane_backend_runtime_download_progress')).toEqual(downloading);
     await settleStart(page, { value: reply });
-    await page.waitForFunction(() => JSON.parse(localStorage.getItem('morvane_backend_startup_status') ?? '{}').status === 'ready');
+    await page.waitForFunction(
+      () => JSON.parse(localStorage.getItem('morvane_backend_startup_status') ?? '{}').status === 'ready',
+    );
 
-    expect(await page.evaluate(() => [(window as any).__MORVANE_BACKEND_PORT__, (window as any).__MORVANE_BACKEND_URL__])).toEqual([5555, 'http://127.0.0.1:5555']);
+    expect(
+      await page.evaluate(() => [(window as any).__MORVANE_BACKEND_PORT__, (window as any).__MORVANE_BACKEND_URL__]),
+    ).toEqual([5555, 'http://127.0.0.1:5555']);
     expect(await stored(page, 'morvane_backend_port')).toBe('5555');
     expect(await stored(page, 'morvane_backend_base_url')).toBe('http://127.0.0.1:5555');
     expect(await stored(page, 'morvane_backend_code_version')).toBe('2.4.1');
     expect(await stored(page, 'morvane_backend_startup_issue')).toBeNull();
     expect(await stored(page, 'morvane_backend_runtime_download_progress')).toBeNull();
-    expect(await storedJson(page, 'morvane_backend_startup_status')).toMatchObject({ status: 'ready', message: 'Carregando vozes...' });
+    expect(await storedJson(page, 'morvane_backend_startup_status')).toMatchObject({
+      status: 'ready',
+      message: 'Carregando vozes...',
+    });
     await expect(page.locator('footer').textContent()).resolves.toBe('Morvane Beta 1.0.3-beta.15·BK2.4.1');
 
     await page.clock.runFor(3_999);
@@ -72,7 +94,10 @@ describe('boot inside the desktop host', () => {
     await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
 
     const events = await page.evaluate(() =>
-      (window as any).__standin.events.map(([name, detail]: [string, any]) => [name.replace(/^morvane_backend_|_changed$/g, ''), detail?.status ?? detail]),
+      (window as any).__standin.events.map(([name, detail]: [string, any]) => [
+        name.replace(/^morvane_backend_|_changed$/g, ''),
+        detail?.status ?? detail,
+      ]),
     );
     expect(events).toEqual([
       ['startup_status', 'starting'],
@@ -99,7 +124,10 @@ describe('boot inside the desktop host', () => {
       logs: ['Timeout aguardando evento backend-ready no stdout.', 'Logs recentes:', '[stderr] carregando modelo'],
       created_at: '2026-05-01T10:00:00.001Z',
     });
-    expect(await storedJson(page, 'morvane_backend_startup_status')).toMatchObject({ status: 'failed', message: 'Nao foi possivel iniciar o backend local.' });
+    expect(await storedJson(page, 'morvane_backend_startup_status')).toMatchObject({
+      status: 'failed',
+      message: 'Nao foi possivel iniciar o backend local.',
+    });
     await page.getByText('O preparo demorou mais que o esperado').waitFor();
     expect(await chip(page).getAttribute('aria-expanded')).toBe('true');
     // A failed status is never cleared by a timer.
@@ -122,35 +150,45 @@ describe('boot inside the desktop host', () => {
     await page.clock.runFor(1_000);
     await emit(page, { ...downloading, downloaded_bytes: 20, artifact: 'backend_code' });
     await page.clock.runFor(5_000);
-    expect(await storedJson(page, 'morvane_backend_runtime_download_progress')).toMatchObject({ status: 'downloading', downloaded_bytes: 20 });
+    expect(await storedJson(page, 'morvane_backend_runtime_download_progress')).toMatchObject({
+      status: 'downloading',
+      downloaded_bytes: 20,
+    });
     await page.context().close();
   });
 
   test.each([
     { outcome: 'fails', settle: { error: 'Falha ao iniciar backend: conexao recusada' } },
     { outcome: 'succeeds', settle: { value: reply } },
-  ])('a download record left running when the start $outcome does not read as preparing any more', async ({ outcome, settle }) => {
-    const page = await openApp();
-    await waitForStart(page);
-    await emit(page, downloading);
-    await settleStart(page, settle);
-    await page.clock.runFor(4_000);
-    await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
-    const left = await storedJson(page, 'morvane_backend_runtime_download_progress');
-    if (outcome === 'fails') {
-      expect(left).toEqual({ ...downloading, status: 'error', message: 'Falha ao baixar/preparar backend local: Falha ao iniciar backend: conexao recusada' });
-    } else {
-      expect(left).toBeNull();
-    }
-    // The next start of the app does not begin as "preparing" either.
-    await page.reload();
-    await waitForStart(page);
-    await expect(chip(page).textContent()).resolves.toBe(' Preparando Morvane');
-    await settleStart(page, { value: reply });
-    await page.clock.runFor(4_000);
-    await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
-    await page.context().close();
-  });
+  ])(
+    'a download record left running when the start $outcome does not read as preparing any more',
+    async ({ outcome, settle }) => {
+      const page = await openApp();
+      await waitForStart(page);
+      await emit(page, downloading);
+      await settleStart(page, settle);
+      await page.clock.runFor(4_000);
+      await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
+      const left = await storedJson(page, 'morvane_backend_runtime_download_progress');
+      if (outcome === 'fails') {
+        expect(left).toEqual({
+          ...downloading,
+          status: 'error',
+          message: 'Falha ao baixar/preparar backend local: Falha ao iniciar backend: conexao recusada',
+        });
+      } else {
+        expect(left).toBeNull();
+      }
+      // The next start of the app does not begin as "preparing" either.
+      await page.reload();
+      await waitForStart(page);
+      await expect(chip(page).textContent()).resolves.toBe(' Preparando Morvane');
+      await settleStart(page, { value: reply });
+      await page.clock.runFor(4_000);
+      await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
+      await page.context().close();
+    },
+  );
 });
 
 describe('retry', () => {
@@ -244,9 +282,24 @@ describe('persisted state', () => {
     const page = await openApp({ bridge: { startReply: reply } });
     await page.clock.runFor(300);
     const writes = () =>
-      page.evaluate(() => (window as any).__standin.writes.filter(([key]: [string]) => key === 'morvane_app_preferences_v1').map(([, value]: [string, string]) => JSON.parse(value)));
+      page.evaluate(() =>
+        (window as any).__standin.writes
+          .filter(([key]: [string]) => key === 'morvane_app_preferences_v1')
+          .map(([, value]: [string, string]) => JSON.parse(value)),
+      );
     expect(await writes()).toEqual([
-      { version: 1, lastMode: 'tts', synthesisLang: '', modelProfile: 'q8_native', speed: 1, numStep: 32, guidanceScale: 1.5, pitchShift: 0, voiceFilter: 'todos', textDraft: '' },
+      {
+        version: 1,
+        lastMode: 'tts',
+        synthesisLang: '',
+        modelProfile: 'q8_native',
+        speed: 1,
+        numStep: 32,
+        guidanceScale: 1.5,
+        pitchShift: 0,
+        voiceFilter: 'todos',
+        textDraft: '',
+      },
     ]);
     const box = page.getByRole('textbox', { name: 'Texto para gerar' });
     for (const key of 'Olá!') {
@@ -341,19 +394,32 @@ describe('outside the desktop host', () => {
     const page = await openApp({
       bridge: false,
       stored: {
-        morvane_backend_startup_status: JSON.stringify({ status: 'failed', message: 'Nao foi possivel iniciar o backend local.', updated_at: '2026-04-01T00:00:00.000Z' }),
-        morvane_backend_startup_issue: JSON.stringify({ code: 'BACKEND_SIDECAR_MISSING', severity: 'error', title: 'Motor local não encontrado', message: 'Um componente necessário não foi localizado na instalação.' }),
+        morvane_backend_startup_status: JSON.stringify({
+          status: 'failed',
+          message: 'Nao foi possivel iniciar o backend local.',
+          updated_at: '2026-04-01T00:00:00.000Z',
+        }),
+        morvane_backend_startup_issue: JSON.stringify({
+          code: 'BACKEND_SIDECAR_MISSING',
+          severity: 'error',
+          title: 'Motor local não encontrado',
+          message: 'Um componente necessário não foi localizado na instalação.',
+        }),
       },
     });
     await page.locator('#runtime-details-panel').getByText('Motor local não encontrado').waitFor();
     await page.clock.runFor(5_000);
-    expect(await storedJson(page, 'morvane_backend_startup_status')).toMatchObject({ updated_at: '2026-04-01T00:00:00.000Z' });
+    expect(await storedJson(page, 'morvane_backend_startup_status')).toMatchObject({
+      updated_at: '2026-04-01T00:00:00.000Z',
+    });
     await expect(page.locator('footer').textContent()).resolves.toBe('Morvane Beta 1.0.3-beta.15');
     await page.getByRole('img', { name: 'API não configurada' }).waitFor();
 
     // The retry is offered and fails at once with the bridge's own error.
     await page.getByRole('button', { name: 'Tentar novamente' }).click();
-    await expect(page.getByRole('alert').textContent()).resolves.toMatch(/^Falha ao tentar iniciar o backend novamente: .+/);
+    await expect(page.getByRole('alert').textContent()).resolves.toMatch(
+      /^Falha ao tentar iniciar o backend novamente: .+/,
+    );
     await page.context().close();
   });
 });

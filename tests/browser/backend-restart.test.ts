@@ -39,14 +39,25 @@ async function stopBackend(backend: StandinBackend): Promise<void> {
   await backend.close();
 }
 
-const replyOf = (backend: StandinBackend) => ({ port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null });
-const settleStart = (page: Page, backend: StandinBackend) => page.evaluate((value) => (window as any).__standin.settleStart({ value }), replyOf(backend));
+const replyOf = (backend: StandinBackend) => ({
+  port: backend.port,
+  base_url: backend.url,
+  source: 'custom_env',
+  backend_code_version: null,
+});
+const settleStart = (page: Page, backend: StandinBackend) =>
+  page.evaluate((value) => (window as any).__standin.settleStart({ value }), replyOf(backend));
 const waitForStart = (page: Page) => page.waitForFunction(() => (window as any).__standin.pendingStarts() === 1);
 
 // A fresh profile with the clock paused, the host's start answered with the
 // stand-in, and the polls run until the voices arrive.
 async function openApp(backend: StandinBackend): Promise<Page> {
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, reducedMotion: 'reduce', locale: 'pt-BR', acceptDownloads: true });
+  const context = await session.browser.newContext({
+    viewport: { width: 1100, height: 900 },
+    reducedMotion: 'reduce',
+    locale: 'pt-BR',
+    acceptDownloads: true,
+  });
   const page = await context.newPage();
   // no save picker: a download arrives through the browser's own download
   await page.addInitScript(() => delete (window as any).showSaveFilePicker);
@@ -57,10 +68,16 @@ async function openApp(backend: StandinBackend): Promise<Page> {
   await waitForStart(page);
   await settleStart(page, backend);
   await expect
-    .poll(async () => {
-      await page.clock.runFor(5000);
-      return page.getByRole('region', { name: 'Texto para voz' }).getByRole('button', { name: 'Ana Clara', exact: true }).isVisible();
-    }, { timeout: 60_000 })
+    .poll(
+      async () => {
+        await page.clock.runFor(5000);
+        return page
+          .getByRole('region', { name: 'Texto para voz' })
+          .getByRole('button', { name: 'Ana Clara', exact: true })
+          .isVisible();
+      },
+      { timeout: 60_000 },
+    )
     .toBe(true);
   return page;
 }
@@ -70,19 +87,25 @@ async function openApp(backend: StandinBackend): Promise<Page> {
 async function restartThroughRetry(page: Page, next: StandinBackend) {
   const retry = page.getByRole('button', { name: 'Tentar esta etapa' });
   await expect
-    .poll(async () => {
-      await page.clock.runFor(5000);
-      return retry.isVisible();
-    }, { timeout: 30_000 })
+    .poll(
+      async () => {
+        await page.clock.runFor(5000);
+        return retry.isVisible();
+      },
+      { timeout: 30_000 },
+    )
     .toBe(true);
   await retry.click();
   await waitForStart(page);
   await settleStart(page, next);
   await expect
-    .poll(async () => {
-      await page.clock.runFor(1000);
-      return (await page.locator('header button[aria-controls="runtime-details-panel"]').textContent())?.trim();
-    }, { timeout: 30_000 })
+    .poll(
+      async () => {
+        await page.clock.runFor(1000);
+        return (await page.locator('header button[aria-controls="runtime-details-panel"]').textContent())?.trim();
+      },
+      { timeout: 30_000 },
+    )
     .toBe('Pronto');
 }
 
@@ -101,9 +124,19 @@ async function generate(page: Page, text: string) {
 // The player's source is on the given backend, and it loads and plays.
 async function playsFrom(player: Locator, backend: StandinBackend) {
   await expect(player.getAttribute('src')).resolves.toMatch(new RegExp(`^${backend.url}/`));
-  await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => [audio.readyState >= 1, audio.error === null]), { timeout: 20_000 }).toEqual([true, true]);
-  expect(await player.evaluate(async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 0.3]))).toEqual([false, true]);
-  await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => audio.currentTime), { timeout: 20_000 }).toBeGreaterThan(0);
+  await expect
+    .poll(() => player.evaluate((audio: HTMLAudioElement) => [audio.readyState >= 1, audio.error === null]), {
+      timeout: 20_000,
+    })
+    .toEqual([true, true]);
+  expect(
+    await player.evaluate(
+      async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 0.3]),
+    ),
+  ).toEqual([false, true]);
+  await expect
+    .poll(() => player.evaluate((audio: HTMLAudioElement) => audio.currentTime), { timeout: 20_000 })
+    .toBeGreaterThan(0);
   await player.evaluate((audio: HTMLAudioElement) => audio.pause());
 }
 
@@ -148,12 +181,20 @@ describe('a backend that comes back on another port', () => {
     for (const player of await segmentPlayers(page).all()) await playsFrom(player, second);
 
     // and is saved through the new backend with the bytes it keeps
-    const [download] = await Promise.all([page.waitForEvent('download'), generationPanel(page).getByRole('button', { name: '⬇ Baixar WAV' }).click()]);
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      generationPanel(page).getByRole('button', { name: '⬇ Baixar WAV' }).click(),
+    ]);
     const saved = path.join(data!.dir, 'baixado.wav');
     await download.saveAs(saved);
     const whole = new URL((await mainPlayer(page).getAttribute('src'))!).pathname;
     expect(readFileSync(saved).equals(readFileSync(path.join(data!.dir, whole)))).toBe(true);
-    expect(second.requests().filter((request) => request.path === '/download/wav').map((request) => request.query.file)).toEqual([whole.slice(1)]);
+    expect(
+      second
+        .requests()
+        .filter((request) => request.path === '/download/wav')
+        .map((request) => request.query.file),
+    ).toEqual([whole.slice(1)]);
     await page.context().close();
   });
 });
@@ -167,12 +208,19 @@ describe('a backend killed while it works', () => {
     await generate(page, 'Primeira frase do teste. Segunda frase do teste.');
     await review(page).getByText('2 trechos prontos para revisão.').waitFor();
     await idle(page);
-    const sources = () => Promise.all([mainPlayer(page), ...[0, 1].map((n) => segmentPlayers(page).nth(n))].map((player) => player.getAttribute('src')));
+    const sources = () =>
+      Promise.all(
+        [mainPlayer(page), ...[0, 1].map((n) => segmentPlayers(page).nth(n))].map((player) =>
+          player.getAttribute('src'),
+        ),
+      );
     const kept = (await sources()).map((src) => new URL(src!).pathname);
 
     await review(page).getByRole('textbox', { name: 'Texto do trecho 2' }).fill('Segunda frase refeita.');
     await review(page).getByRole('button', { name: 'Recriar trecho' }).nth(1).click();
-    await expect.poll(() => first.bodies().some((body) => body.path === '/generate/narration/narracao-1/segments/1')).toBe(true);
+    await expect
+      .poll(() => first.bodies().some((body) => body.path === '/generate/narration/narracao-1/segments/1'))
+      .toBe(true);
     await stopBackend(first);
     await review(page)
       .getByText(
@@ -181,7 +229,9 @@ describe('a backend killed while it works', () => {
       )
       .waitFor();
     expect((await sources()).map((src) => new URL(src!).pathname)).toEqual(kept);
-    await expect(review(page).getByRole('textbox', { name: 'Texto do trecho 2' }).inputValue()).resolves.toBe('Segunda frase refeita.');
+    await expect(review(page).getByRole('textbox', { name: 'Texto do trecho 2' }).inputValue()).resolves.toBe(
+      'Segunda frase refeita.',
+    );
 
     const second = await startBackend({ generation: { answers: [held] } });
     await restartThroughRetry(page, second);

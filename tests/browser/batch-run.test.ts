@@ -44,15 +44,26 @@ async function openPage(query = ''): Promise<Page> {
 }
 
 async function addScripts(page: Page, files: { name: string; content: string }[]) {
-  await page.locator('input[type=file]').setInputFiles(files.map(({ name, content }) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(content) })));
-  await expect.poll(() => page.getByRole('list', { name: 'Roteiros carregados' }).getByRole('listitem').count(), { timeout: 10_000 }).toBe(files.length);
+  await page
+    .locator('input[type=file]')
+    .setInputFiles(files.map(({ name, content }) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(content) })));
+  await expect
+    .poll(() => page.getByRole('list', { name: 'Roteiros carregados' }).getByRole('listitem').count(), {
+      timeout: 10_000,
+    })
+    .toBe(files.length);
 }
 
 // the progress panel's line comes before any notice of the results
 const status = (page: Page) => page.getByRole('status').first().innerText();
 const startButton = (page: Page) => page.getByRole('button', { name: /Iniciar Geração|Gerando\.\.\./ });
-const cards = (page: Page) => page.getByRole('region', { name: 'Audios gerados' }).getByRole('listitem').filter({ has: page.getByText('Etapas recuperáveis') });
-const cardNames = (page: Page) => cards(page).evaluateAll((items) => items.map((item) => item.getAttribute('aria-label')));
+const cards = (page: Page) =>
+  page
+    .getByRole('region', { name: 'Audios gerados' })
+    .getByRole('listitem')
+    .filter({ has: page.getByText('Etapas recuperáveis') });
+const cardNames = (page: Page) =>
+  cards(page).evaluateAll((items) => items.map((item) => item.getAttribute('aria-label')));
 
 // The page sets a chunk's status just before it waits between chunks.
 async function passPause(page: Page, text: string) {
@@ -67,8 +78,12 @@ async function download(page: Page, trigger: () => Promise<void>, dir: string) {
   return target;
 }
 
-const probe = (file: string) => JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', file]).toString());
-const transcripts = async () => (await standin.log()).filter((entry) => entry.route === 'interactions').map((entry) => String(entry.body.input).split('TRANSCRIPT:\n')[1]);
+const probe = (file: string) =>
+  JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', file]).toString());
+const transcripts = async () =>
+  (await standin.log())
+    .filter((entry) => entry.route === 'interactions')
+    .map((entry) => String(entry.body.input).split('TRANSCRIPT:\n')[1]);
 
 describe('the batch page', () => {
   test('keys gate the start; three scripts run to the end after a stop and a fresh start; one player for the results; each result downloads as WAV and all as one ZIP', async () => {
@@ -103,17 +118,27 @@ describe('the batch page', () => {
     await passPause(page, 'Gerando áudio para: tres.txt (chunk 1/2)');
     await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Processo concluído!');
     expect(await cardNames(page)).toEqual(['um.wav', 'dois.wav', 'tres.wav']);
-    expect(await page.getByRole('progressbar', { name: 'Progresso da geração' }).getAttribute('aria-valuenow')).toBe('100');
+    expect(await page.getByRole('progressbar', { name: 'Progresso da geração' }).getAttribute('aria-valuenow')).toBe(
+      '100',
+    );
     const keys = (await standin.log()).filter((entry) => entry.route === 'interactions').map((entry) => entry.key);
     expect(keys.every((key, i) => KEYS.includes(key!) && (i === 0 || key !== keys[i - 1]))).toBe(true);
-    expect((await transcripts()).map((text) => text.slice(0, 16))).toEqual(['Roteiro um,,,,,,', ',,,,,,,,,,,,,,,,', 'Roteiro dois,,,,', ',,,,,,,,,,,,,,,,', 'Roteiro tres,,,,', ',,,,,,,,,,,,,,,,']);
+    expect((await transcripts()).map((text) => text.slice(0, 16))).toEqual([
+      'Roteiro um,,,,,,',
+      ',,,,,,,,,,,,,,,,',
+      'Roteiro dois,,,,',
+      ',,,,,,,,,,,,,,,,',
+      'Roteiro tres,,,,',
+      ',,,,,,,,,,,,,,,,',
+    ]);
     const first = cards(page).first();
     expect(await first.innerText()).toMatch(/Voz Aoede - WAV - \d+:\d\d - 2 etapa\(s\)/);
 
     // One shared player: another result starts from 0:00 and the first is ready again.
     const second = cards(page).nth(1);
     const third = cards(page).nth(2);
-    const shows = (card: typeof first, text: string) => expect.poll(() => card.innerText(), { timeout: 10_000 }).toContain(text);
+    const shows = (card: typeof first, text: string) =>
+      expect.poll(() => card.innerText(), { timeout: 10_000 }).toContain(text);
     await first.getByRole('button', { name: 'Ouvir', exact: true }).click();
     await shows(first, 'Reproduzindo');
     await second.getByRole('button', { name: 'Ouvir', exact: true }).click();
@@ -165,9 +190,13 @@ describe('the batch page', () => {
     await page.getByRole('group', { name: 'Formato' }).getByRole('button', { name: 'MP3' }).click();
     await startButton(page).click();
     await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Gerando áudio para: cap1.txt (chunk 1/2)');
-    await standin.script({ faults: [{ route: 'interactions', fault: 'http_error', http: 400, message: 'Texto recusado.' }] });
+    await standin.script({
+      faults: [{ route: 'interactions', fault: 'http_error', http: 400, message: 'Texto recusado.' }],
+    });
     await page.clock.runFor(6_000);
-    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Alguns roteiros ficaram parciais. Retome-os da etapa indicada sem refazer as anteriores.');
+    await expect
+      .poll(() => status(page), { timeout: 30_000 })
+      .toBe('Alguns roteiros ficaram parciais. Retome-os da etapa indicada sem refazer as anteriores.');
     const card = cards(page).first();
     expect(await card.getAttribute('aria-label')).toBe('cap1.mp3');
     expect(await card.innerText()).toContain('1 de 2 etapa(s)');
@@ -195,7 +224,9 @@ describe('the batch page', () => {
 
     await standin.script({ invalid_keys: KEYS });
     await startButton(page).click();
-    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Erro durante o processamento.: API key not valid. Please pass a valid API key.');
+    await expect
+      .poll(() => status(page), { timeout: 30_000 })
+      .toBe('Erro durante o processamento.: API key not valid. Please pass a valid API key.');
     expect(await cardNames(page)).toEqual([]);
     await page.close();
     downloads.remove();
@@ -204,7 +235,10 @@ describe('the batch page', () => {
   // A WAV of the page: a 44-byte head, then the samples.
   const wavOf = (file: string) => {
     const bytes = readFileSync(file);
-    return { rate: bytes.readUInt32LE(24), samples: [...new Int16Array(bytes.buffer.slice(bytes.byteOffset + 44, bytes.byteOffset + bytes.length))] };
+    return {
+      rate: bytes.readUInt32LE(24),
+      samples: [...new Int16Array(bytes.buffer.slice(bytes.byteOffset + 44, bytes.byteOffset + bytes.length))],
+    };
   };
   const pcm = (samples: number[]) => Buffer.from(Int16Array.from(samples).buffer).toString('base64');
   const run = async (page: Page) => {
@@ -217,12 +251,26 @@ describe('the batch page', () => {
     const downloads = tempDir('morvane-batch-');
     await page.evaluate((keys) => window.morvaneBatchRun.saveKeys(keys), KEYS);
     await addScripts(page, [{ name: 'partes.txt', content: 'Bom dia.' }]);
-    const saved = async () => wavOf(await download(page, () => cards(page).first().getByTitle('Baixar WAV').click(), downloads.dir));
+    const saved = async () =>
+      wavOf(await download(page, () => cards(page).first().getByTitle('Baixar WAV').click(), downloads.dir));
     const l16 = 'audio/L16;codec=pcm;rate=24000';
 
     // interactions: two audio blocks of the model's output
     await standin.script({
-      faults: [{ route: 'interactions', fault: 'answer', http: 200, body: { status: 'completed', outputs: [{ type: 'audio', mime_type: l16, data: pcm([1, -2, 3]) }, { type: 'audio', mime_type: l16, data: pcm([4, -5]) }] } }],
+      faults: [
+        {
+          route: 'interactions',
+          fault: 'answer',
+          http: 200,
+          body: {
+            status: 'completed',
+            outputs: [
+              { type: 'audio', mime_type: l16, data: pcm([1, -2, 3]) },
+              { type: 'audio', mime_type: l16, data: pcm([4, -5]) },
+            ],
+          },
+        },
+      ],
     });
     await run(page);
     expect(await saved()).toEqual({ rate: 24_000, samples: [1, -2, 3, 4, -5] });
@@ -231,7 +279,24 @@ describe('the batch page', () => {
     await standin.script({
       faults: [
         { route: 'interactions', fault: 'http_error', http: 404 },
-        { route: 'generateContent', fault: 'answer', http: 200, body: { candidates: [{ finishReason: 'STOP', content: { parts: [{ inlineData: { mimeType: l16, data: pcm([7, 8]) } }, { inlineData: { mimeType: l16, data: pcm([-9, 10, 11]) } }] } }] } },
+        {
+          route: 'generateContent',
+          fault: 'answer',
+          http: 200,
+          body: {
+            candidates: [
+              {
+                finishReason: 'STOP',
+                content: {
+                  parts: [
+                    { inlineData: { mimeType: l16, data: pcm([7, 8]) } },
+                    { inlineData: { mimeType: l16, data: pcm([-9, 10, 11]) } },
+                  ],
+                },
+              },
+            ],
+          },
+        },
       ],
     });
     await run(page);
@@ -239,7 +304,19 @@ describe('the batch page', () => {
 
     // one second at 16 kHz, its rate named only by its type
     const second = Array.from({ length: 16_000 }, (_, i) => Math.round(6_000 * Math.sin(i / 10)));
-    await standin.script({ faults: [{ route: 'interactions', fault: 'answer', http: 200, body: { status: 'completed', outputs: [{ type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: pcm(second) }] } }] });
+    await standin.script({
+      faults: [
+        {
+          route: 'interactions',
+          fault: 'answer',
+          http: 200,
+          body: {
+            status: 'completed',
+            outputs: [{ type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: pcm(second) }],
+          },
+        },
+      ],
+    });
     await run(page);
     const resampled = await saved();
     expect([resampled.rate, resampled.samples.length]).toEqual([24_000, 24_000]);
@@ -258,26 +335,42 @@ describe('the batch page', () => {
       faults: [
         { route: 'interactions', fault: 'hang', body_contains: second },
         { route: 'interactions', fault: 'in_progress', body_contains: second },
-        { route: 'interactions', fault: 'http_error', http: 400, message: 'Texto recusado pela política.', body_contains: second },
+        {
+          route: 'interactions',
+          fault: 'http_error',
+          http: 400,
+          message: 'Texto recusado pela política.',
+          body_contains: second,
+        },
       ],
     });
     await startButton(page).click();
     await passPause(page, 'Gerando áudio para: tempo.txt (chunk 1/2)');
-    await expect.poll(async () => (await standin.log()).filter((entry) => entry.fault === 'hang').length, { timeout: 30_000 }).toBe(1);
+    await expect
+      .poll(async () => (await standin.log()).filter((entry) => entry.fault === 'hang').length, { timeout: 30_000 })
+      .toBe(1);
     await page.clock.runFor(120_000);
     await passPause(page, 'Gerando áudio para: andamento.txt (chunk 1/2)');
     await passPause(page, 'Gerando áudio para: recusa.txt (chunk 1/2)');
-    await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Alguns roteiros ficaram parciais. Retome-os da etapa indicada sem refazer as anteriores.');
-    const unfinished = 'O Gemini não confirmou a conclusão deste bloco (status: in_progress); ele não será salvo como concluído.';
+    await expect
+      .poll(() => status(page), { timeout: 30_000 })
+      .toBe('Alguns roteiros ficaram parciais. Retome-os da etapa indicada sem refazer as anteriores.');
+    const unfinished =
+      'O Gemini não confirmou a conclusão deste bloco (status: in_progress); ele não será salvo como concluído.';
     const alerts = await cards(page).getByRole('alert').allInnerTexts();
     expect(alerts).toHaveLength(3);
-    for (const [alert, reason] of alerts.map((text, i) => [text, ['Timeout na requisicao da API (120s).', unfinished, 'Texto recusado pela política.'][i]])) {
+    for (const [alert, reason] of alerts.map((text, i) => [
+      text,
+      ['Timeout na requisicao da API (120s).', unfinished, 'Texto recusado pela política.'][i],
+    ])) {
       expect(alert).toContain('Geração interrompida na etapa 2 de 2.');
       expect(alert).toContain(reason);
     }
 
     // resumed, the step is again unfinished: nothing new is saved, and it says why
-    await standin.script({ faults: [{ route: 'interactions', fault: 'in_progress', errors: [{ message: 'ainda gerando' }] }] });
+    await standin.script({
+      faults: [{ route: 'interactions', fault: 'in_progress', errors: [{ message: 'ainda gerando' }] }],
+    });
     const card = cards(page).nth(1);
     await card.getByRole('button', { name: 'Retomar da etapa 2' }).click();
     const again = `${unfinished} Detalhes: ainda gerando`;
@@ -304,13 +397,22 @@ describe('the batch page', () => {
     const zip = await download(page, () => page.getByRole('button', { name: 'Baixar ZIP' }).click(), downloads.dir);
     execFileSync('unzip', ['-tq', zip]);
     // names as a ZIP reader that honours the archive's UTF-8 flag reads them
-    const entries = JSON.parse(execFileSync('python3', ['-c', 'import json, sys, zipfile; print(json.dumps(zipfile.ZipFile(sys.argv[1]).namelist()))', zip]).toString());
+    const entries = JSON.parse(
+      execFileSync('python3', [
+        '-c',
+        'import json, sys, zipfile; print(json.dumps(zipfile.ZipFile(sys.argv[1]).namelist()))',
+        zip,
+      ]).toString(),
+    );
     expect(entries).toEqual(['evil.wav', 'evil (2).wav', 'bashrc.wav', 'voztxt.exe.wav', `${'ç'.repeat(125)}.wav`]);
     for (const entry of entries) expect(Buffer.byteLength(entry)).toBeLessThanOrEqual(255);
     // unpacked, every file lands in the chosen folder itself
     const target = tempDir('morvane-unzip-');
     execFileSync('unzip', ['-q', zip, '-d', target.dir]);
-    const unpacked = execFileSync('find', [target.dir, '-mindepth', '1', '-printf', '%d %y\\n']).toString().split('\n').filter(Boolean);
+    const unpacked = execFileSync('find', [target.dir, '-mindepth', '1', '-printf', '%d %y\\n'])
+      .toString()
+      .split('\n')
+      .filter(Boolean);
     expect(unpacked).toEqual(entries.map(() => '1 f'));
     target.remove();
     await page.close();

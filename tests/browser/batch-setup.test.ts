@@ -72,7 +72,11 @@ describe('scripts', () => {
       'grande.txt\n5.04 MB • 990000 palavras',
     ]);
     expect(await page.getByRole('alert').innerText()).toContain('Não foi possível ler capitulo.docx');
-    const scripts = await page.evaluate(() => window.morvaneBatch.scripts().map(({ name, content }) => ({ name, length: content.length, start: content.slice(0, 20) })));
+    const scripts = await page.evaluate(() =>
+      window.morvaneBatch
+        .scripts()
+        .map(({ name, content }) => ({ name, length: content.length, start: content.slice(0, 20) })),
+    );
     expect(scripts[2]).toEqual({ name: 'ansi.TXT', length: 17, start: 'Não “fale” açúcar' });
     expect(scripts[3].length).toBe(megabytes.length);
 
@@ -88,7 +92,12 @@ describe('scripts', () => {
     await expect.poll(() => page.getByRole('status').innerText()).toBe('Gerando áudio para: roteiro.txt (chunk 2/5)');
     expect(await page.getByTitle('roteiro.txt', { exact: true }).last().innerText()).toBe('roteiro.txt (Chunk 2/5)');
     expect(await page.getByText('38%').count()).toBe(1);
-    expect(await page.getByRole('progressbar').locator('div').evaluate((bar) => bar.style.width)).toBe('37.5%');
+    expect(
+      await page
+        .getByRole('progressbar')
+        .locator('div')
+        .evaluate((bar) => bar.style.width),
+    ).toBe('37.5%');
 
     await page.getByRole('button', { name: 'Remover roteiro.txt' }).click();
     expect(await rows(page).count()).toBe(3);
@@ -99,7 +108,11 @@ describe('scripts', () => {
   // minute, more than the suite's limit for a test.
   test('a thousand files chosen at once are all listed, and the page still answers', async () => {
     const page = await openBatchPage();
-    const files = Array.from({ length: 1000 }, (_, i) => ({ name: `parte-${String(i + 1).padStart(4, '0')}.txt`, mimeType: 'text/plain', buffer: Buffer.from(`Parte ${i + 1} do roteiro.`) }));
+    const files = Array.from({ length: 1000 }, (_, i) => ({
+      name: `parte-${String(i + 1).padStart(4, '0')}.txt`,
+      mimeType: 'text/plain',
+      buffer: Buffer.from(`Parte ${i + 1} do roteiro.`),
+    }));
     await page.locator('input[type=file]').setInputFiles(files);
     await expect.poll(() => rows(page).count(), { timeout: 30_000 }).toBe(1000);
     expect(lines(await rows(page).nth(999).innerText())).toBe('parte-1000.txt\n22 Bytes • 4 palavras');
@@ -138,10 +151,9 @@ describe('voices', () => {
 
     await page.reload();
     await page.getByRole('button', { name: '⭐ Favoritas' }).click();
-    await expect.poll(() => page.getByRole('group').evaluateAll((cards) => cards.map((card) => card.getAttribute('aria-label')))).toEqual([
-      'Juliana - Confiante e clara (Kore)',
-      'Mario - Animado e acolhedor (Puck)',
-    ]);
+    await expect
+      .poll(() => page.getByRole('group').evaluateAll((cards) => cards.map((card) => card.getAttribute('aria-label'))))
+      .toEqual(['Juliana - Confiante e clara (Kore)', 'Mario - Animado e acolhedor (Puck)']);
     expect(await page.evaluate(() => window.morvaneBatch.voice())).toBe('Aoede');
     await card(page, 'Kore').getByTitle('Remover dos favoritos').click();
     expect(await page.getByRole('group').count()).toBe(1);
@@ -153,11 +165,14 @@ describe('voices', () => {
     const page = await openBatchPage();
     const errors: string[] = [];
     page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
-    const player = (index: number) => page.evaluateHandle((index) => (window as any).players[index] as HTMLAudioElement, index);
+    const player = (index: number) =>
+      page.evaluateHandle((index) => (window as any).players[index] as HTMLAudioElement, index);
     const state = (index: number) =>
       page.evaluate((index) => {
         const audio = (window as any).players[index] as HTMLAudioElement | undefined;
-        return audio && { time: audio.currentTime, paused: audio.paused, src: audio.currentSrc, duration: audio.duration };
+        return (
+          audio && { time: audio.currentTime, paused: audio.paused, src: audio.currentSrc, duration: audio.duration }
+        );
       }, index);
 
     await previewButton(page, 'Zephyr').click();
@@ -190,7 +205,16 @@ describe('voices', () => {
     await (await player(1)).evaluate((audio) => (audio.currentTime = audio.duration - 0.05));
     await page.waitForFunction(() => (window as any).players[1].ended);
     await expect.poll(() => titleOf(previewButton(page, 'Kore'))).toBe('Ouvir prévia');
-    expect(await page.evaluate((url) => fetch(url).then(() => 'read', () => 'released'), revoked)).toBe('released');
+    expect(
+      await page.evaluate(
+        (url) =>
+          fetch(url).then(
+            () => 'read',
+            () => 'released',
+          ),
+        revoked,
+      ),
+    ).toBe('released');
 
     await page.route('**/voice-previews/leda.wav', (route) => route.fulfill({ status: 404, body: '' }));
     await previewButton(page, 'Leda').click();
@@ -207,7 +231,10 @@ test('screenshots of the set-up in both themes', async () => {
     await page.getByLabel('Template de Emoção').selectOption('calm-narrator');
     await dropFiles(page, [
       { name: 'episodio-01-abertura.txt', bytes: 'Bem-vindos ao nosso podcast. Hoje falamos de vozes.' },
-      { name: 'episodio-02-entrevista-com-um-nome-de-arquivo-bem-comprido-que-precisa-ser-cortado.txt', bytes: 'Texto. '.repeat(400) },
+      {
+        name: 'episodio-02-entrevista-com-um-nome-de-arquivo-bem-comprido-que-precisa-ser-cortado.txt',
+        bytes: 'Texto. '.repeat(400),
+      },
     ]);
     await expect.poll(() => rows(page).count()).toBe(2);
     await page.evaluate(() =>
@@ -220,7 +247,11 @@ test('screenshots of the set-up in both themes', async () => {
       }),
     );
     await page.mouse.move(0, 0);
-    await page.screenshot({ path: path.join(shots, `batch-setup-${theme}.png`), fullPage: true, animations: 'disabled' });
+    await page.screenshot({
+      path: path.join(shots, `batch-setup-${theme}.png`),
+      fullPage: true,
+      animations: 'disabled',
+    });
     await page.close();
   }
 });

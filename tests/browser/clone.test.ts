@@ -29,10 +29,10 @@ async function openCloneTab(scenario: object, theme: 'light' | 'dark' = 'light')
 const panel = (page: Page) => page.getByRole('region', { name: 'Clonagem de Voz' });
 const pick = (page: Page, name: string) => page.locator('#clone-reference-audio').setInputFiles(fixture(name));
 const transcriptBox = (page: Page) => page.getByRole('textbox', { name: 'Transcrição do áudio de referência' });
-const generateButton = (page: Page) => page.getByRole('region', { name: 'Iniciar Processo' }).getByRole('button', { name: 'Iniciar Geração' });
+const generateButton = (page: Page) =>
+  page.getByRole('region', { name: 'Iniciar Processo' }).getByRole('button', { name: 'Iniciar Geração' });
 const bodies = (pathname: string) => app.backend.bodies().filter((body) => body.path === pathname);
 const fieldNames = (pathname: string) => bodies(pathname).map((body) => body.form!.map(([name]) => name));
-
 
 describe('the clone tab', () => {
   test('a reference transcribed, the consent asked for before anything is sent, and the clone generated', async () => {
@@ -56,12 +56,17 @@ describe('the clone tab', () => {
     await runUntil(page, async () => (await transcriptBox(page).inputValue()) === TRANSCRIPT, 1200);
     await panel(page).getByRole('button', { name: 'Transcrever audio' }).waitFor();
     const [transcription] = bodies('/transcribe/reference-audio');
-    expect(transcription.form).toEqual([['ref_audio', { filename: 'speech-3.1.wav', content_type: 'audio/wav', size: 44 + 3.1 * 24_000 * 2 }]]);
+    expect(transcription.form).toEqual([
+      ['ref_audio', { filename: 'speech-3.1.wav', content_type: 'audio/wav', size: 44 + 3.1 * 24_000 * 2 }],
+    ]);
 
     await page.getByRole('textbox', { name: 'Texto para gerar' }).fill('Olá, esta é a voz clonada.');
     await page.screenshot({ path: path.join(shots, 'clone-reference-light.png'), fullPage: true });
     await generateButton(page).click();
-    await page.getByRole('alert').filter({ hasText: 'Confirme que você tem autorização para usar esta voz.' }).waitFor();
+    await page
+      .getByRole('alert')
+      .filter({ hasText: 'Confirme que você tem autorização para usar esta voz.' })
+      .waitFor();
     expect(bodies('/generate/clone')).toHaveLength(0);
 
     // Ticking it stores the consent and the box goes away (so no check() that waits to see it ticked).
@@ -89,17 +94,24 @@ describe('the clone tab', () => {
   });
 
   test('a stored consent hides the box; a transcription the backend refuses keeps the transcript', async () => {
-    const page = await openCloneTab({ transcription: { installed: true, transcripts: [{ status: 500, detail: 'Falha no modelo whisper.' }] } }, 'dark');
+    const page = await openCloneTab(
+      { transcription: { installed: true, transcripts: [{ status: 500, detail: 'Falha no modelo whisper.' }] } },
+      'dark',
+    );
     await page.evaluate(() => localStorage.setItem('morvane_voice_use_consent_v1', 'accepted'));
     await page.reload();
     await page.clock.runFor(5000);
     await page.getByRole('tab', { name: 'Clonar voz (local)' }).click();
     expect(await panel(page).getByRole('checkbox').count()).toBe(0);
     await pick(page, 'speech-10.4.flac');
-    await panel(page).getByText(/^10\.4s · /).waitFor();
+    await panel(page)
+      .getByText(/^10\.4s · /)
+      .waitFor();
     await transcriptBox(page).fill('meu texto');
     await panel(page).getByRole('button', { name: 'Transcrever audio' }).click();
-    await panel(page).getByText('Não foi possível preparar a transcrição local. Verifique sua conexão e tente novamente.').waitFor();
+    await panel(page)
+      .getByText('Não foi possível preparar a transcrição local. Verifique sua conexão e tente novamente.')
+      .waitFor();
     expect(await transcriptBox(page).inputValue()).toBe('meu texto');
     await page.screenshot({ path: path.join(shots, 'clone-reference-dark.png'), fullPage: true });
   });

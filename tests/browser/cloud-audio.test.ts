@@ -21,10 +21,16 @@ const session = testPagesInChromium(() => ({ 'Content-Security-Policy': appPolic
 // `cores` stands for the machine's core count, which sets how many workers run.
 async function openAudioPage(query = '', cores?: number): Promise<Page> {
   const page = await session.browser.newPage({ viewport: { width: 900, height: 900 } });
-  if (cores) await page.addInitScript((cores) => Object.defineProperty(navigator, 'hardwareConcurrency', { get: () => cores }), cores);
+  if (cores)
+    await page.addInitScript(
+      (cores) => Object.defineProperty(navigator, 'hardwareConcurrency', { get: () => cores }),
+      cores,
+    );
   await page.addInitScript(() => {
     (window as any).violations = [];
-    document.addEventListener('securitypolicyviolation', (event) => (window as any).violations.push(event.violatedDirective));
+    document.addEventListener('securitypolicyviolation', (event) =>
+      (window as any).violations.push(event.violatedDirective),
+    );
   });
   await page.goto(`${session.pages.url}/audio.html${query}`);
   await page.getByRole('heading', { name: 'Áudio da nuvem' }).waitFor();
@@ -35,7 +41,9 @@ async function openAudioPage(query = '', cores?: number): Promise<Page> {
 const convertTone = (page: Page, seconds: number) =>
   page.evaluate(async (seconds) => {
     const { convertWavToMp3, writeWavFromPcm } = window.morvaneAudio;
-    const samples = Int16Array.from({ length: 24_000 * seconds }, (_, i) => Math.round(9000 * Math.sin((2 * Math.PI * 440 * i) / 24_000)));
+    const samples = Int16Array.from({ length: 24_000 * seconds }, (_, i) =>
+      Math.round(9000 * Math.sin((2 * Math.PI * 440 * i) / 24_000)),
+    );
     const wav = writeWavFromPcm(new Uint8Array(samples.buffer), 24_000, 1);
     const result = await convertWavToMp3(wav);
     return { same: result === wav, type: result.type, bytes: Array.from(new Uint8Array(await result.arrayBuffer())) };
@@ -55,7 +63,15 @@ function withMp3File<T>(bytes: number[], use: (file: string) => T): T {
 
 const probe = (bytes: number[]) =>
   withMp3File(bytes, (file) => {
-    const out = execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', file]).toString();
+    const out = execFileSync('ffprobe', [
+      '-v',
+      'error',
+      '-show_streams',
+      '-show_format',
+      '-of',
+      'json',
+      file,
+    ]).toString();
     return JSON.parse(out) as { streams: Record<string, unknown>[]; format: Record<string, string> };
   });
 
@@ -88,39 +104,49 @@ describe('MP3 conversion', () => {
     await page.close();
   });
 
-  test('in workers the MP3 joins without seams: the frames, length and sound of one run on the page', { timeout: 300_000 }, async () => {
-    const seconds = 47.3;
-    const inWorkers = await openAudioPage('', 4);
-    const started: string[] = [];
-    inWorkers.on('worker', (worker) => started.push(worker.url()));
-    const joined = await convertVoice(inWorkers, seconds);
-    const pieces = await inWorkers.evaluate((seconds) => window.morvaneAudio.planMp3Pieces(seconds * 24_000, 24_000, window.morvaneAudio.mp3WorkerCount())!, seconds);
-    expect(pieces.length).toBeGreaterThanOrEqual(2);
-    expect(started.length).toBe(Math.min(pieces.length, await inWorkers.evaluate(() => window.morvaneAudio.mp3WorkerCount())));
-    expect(await inWorkers.evaluate(() => (window as any).violations)).toEqual([]);
-    await inWorkers.close();
+  test(
+    'in workers the MP3 joins without seams: the frames, length and sound of one run on the page',
+    { timeout: 300_000 },
+    async () => {
+      const seconds = 47.3;
+      const inWorkers = await openAudioPage('', 4);
+      const started: string[] = [];
+      inWorkers.on('worker', (worker) => started.push(worker.url()));
+      const joined = await convertVoice(inWorkers, seconds);
+      const pieces = await inWorkers.evaluate(
+        (seconds) => window.morvaneAudio.planMp3Pieces(seconds * 24_000, 24_000, window.morvaneAudio.mp3WorkerCount())!,
+        seconds,
+      );
+      expect(pieces.length).toBeGreaterThanOrEqual(2);
+      expect(started.length).toBe(
+        Math.min(pieces.length, await inWorkers.evaluate(() => window.morvaneAudio.mp3WorkerCount())),
+      );
+      expect(await inWorkers.evaluate(() => (window as any).violations)).toEqual([]);
+      await inWorkers.close();
 
-    // Without its worker file the page encodes alone, as it does where workers cannot start.
-    const alone = await openAudioPage();
-    const warnings: string[] = [];
-    alone.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
-    await alone.route('**/mp3PieceWorker*', (route) => route.abort());
-    const single = await convertVoice(alone, seconds);
-    expect(warnings.join('\n')).toContain('Conversão MP3 em paralelo indisponível');
-    await alone.close();
+      // Without its worker file the page encodes alone, as it does where workers cannot start.
+      const alone = await openAudioPage();
+      const warnings: string[] = [];
+      alone.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
+      await alone.route('**/mp3PieceWorker*', (route) => route.abort());
+      const single = await convertVoice(alone, seconds);
+      expect(warnings.join('\n')).toContain('Conversão MP3 em paralelo indisponível');
+      await alone.close();
 
-    const [a, b] = [inspect(joined.bytes), inspect(single.bytes)];
-    expect(a.frames).toBe(b.frames);
-    expect(a.duration).toBe(b.duration);
-    expect(a.duration).toBeCloseTo(seconds, 0);
-    // Around every join, a few frames each side, the sound is the one the page alone makes.
-    for (const { start, skip } of pieces.slice(1)) {
-      const join = start + skip * 576;
-      let worst = 0;
-      for (let i = join - 4 * 576; i < join + 4 * 576; i += 1) worst = Math.max(worst, Math.abs(a.samples[i] - b.samples[i]));
-      expect(worst, `largest difference near sample ${join}`).toBeLessThan(200);
-    }
-  });
+      const [a, b] = [inspect(joined.bytes), inspect(single.bytes)];
+      expect(a.frames).toBe(b.frames);
+      expect(a.duration).toBe(b.duration);
+      expect(a.duration).toBeCloseTo(seconds, 0);
+      // Around every join, a few frames each side, the sound is the one the page alone makes.
+      for (const { start, skip } of pieces.slice(1)) {
+        const join = start + skip * 576;
+        let worst = 0;
+        for (let i = join - 4 * 576; i < join + 4 * 576; i += 1)
+          worst = Math.max(worst, Math.abs(a.samples[i] - b.samples[i]));
+        expect(worst, `largest difference near sample ${join}`).toBeLessThan(200);
+      }
+    },
+  );
 
   // The bytes of the page alone, which every worker count must give.
   let alone: number[] = [];
@@ -135,111 +161,135 @@ describe('MP3 conversion', () => {
   };
 
   // The app leaves one core to the page.
-  test.each([2, 3, 8])('with %i workers the joined MP3 is byte for byte the one of the page alone', { timeout: 300_000 }, async (workers) => {
-    const page = await openAudioPage('', workers + 1);
-    const started: string[] = [];
-    page.on('worker', (worker) => started.push(worker.url()));
-    const joined = await convertVoice(page, JOINED_SECONDS);
-    expect(started).toHaveLength(workers);
-    await page.close();
-    const expected = await aloneBytes();
-    expect(joined.bytes.length).toBe(expected.length);
-    expect(Buffer.from(joined.bytes).equals(Buffer.from(expected))).toBe(true);
-  });
+  test.each([2, 3, 8])(
+    'with %i workers the joined MP3 is byte for byte the one of the page alone',
+    { timeout: 300_000 },
+    async (workers) => {
+      const page = await openAudioPage('', workers + 1);
+      const started: string[] = [];
+      page.on('worker', (worker) => started.push(worker.url()));
+      const joined = await convertVoice(page, JOINED_SECONDS);
+      expect(started).toHaveLength(workers);
+      await page.close();
+      const expected = await aloneBytes();
+      expect(joined.bytes.length).toBe(expected.length);
+      expect(Buffer.from(joined.bytes).equals(Buffer.from(expected))).toBe(true);
+    },
+  );
 
   // The worker file as served, with the second piece made to fail: by an
   // error it reports, or by one it leaves uncaught.
   test.each([
     { name: 'reports a failure', fault: "self.postMessage({ kind: 'failed', message: 'falha no meio' })" },
     { name: 'throws', fault: "throw new Error('falha no meio')" },
-  ])('a worker that $name part-way still gives the whole MP3 of the page alone', { timeout: 300_000 }, async ({ fault }) => {
-    const page = await openAudioPage('', 3);
-    const warnings: string[] = [];
-    page.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
-    await page.route('**/mp3PieceWorker*', async (route) => {
-      const served = await route.fetch();
-      const failing = `
+  ])(
+    'a worker that $name part-way still gives the whole MP3 of the page alone',
+    { timeout: 300_000 },
+    async ({ fault }) => {
+      const page = await openAudioPage('', 3);
+      const warnings: string[] = [];
+      page.on('console', (message) => message.type() === 'warning' && warnings.push(message.text()));
+      await page.route('**/mp3PieceWorker*', async (route) => {
+        const served = await route.fetch();
+        const failing = `
         const answer = self.onmessage;
         self.onmessage = (event) => {
           if (event.data.kind === 'piece' && event.data.index === 1) ${fault};
           else answer(event);
         };`;
-      await route.fulfill({ response: served, body: (await served.text()) + failing });
-    });
-    const whole = await convertVoice(page, JOINED_SECONDS);
-    expect(warnings.join('\n')).toContain('Conversão MP3 em paralelo indisponível');
-    expect(warnings.join('\n')).toContain('falha no meio');
-    await page.close();
-    expect(Buffer.from(whole.bytes).equals(Buffer.from(await aloneBytes()))).toBe(true);
-  });
+        await route.fulfill({ response: served, body: (await served.text()) + failing });
+      });
+      const whole = await convertVoice(page, JOINED_SECONDS);
+      expect(warnings.join('\n')).toContain('Conversão MP3 em paralelo indisponível');
+      expect(warnings.join('\n')).toContain('falha no meio');
+      await page.close();
+      expect(Buffer.from(whole.bytes).equals(Buffer.from(await aloneBytes()))).toBe(true);
+    },
+  );
 
   // Eight hours are 1.4 GB of samples, which the page must never read whole.
   test.each([
     { name: 'ten minutes', minutes: 0 },
     { name: 'eight hours', minutes: 480 },
-  ])('a cancelled conversion of $name stops every worker; its progress rose until then, the page painting', { timeout: 300_000 }, async ({ minutes }) => {
-    const page = await openAudioPage('', 4);
-    const closed: Promise<void>[] = [];
-    page.on('worker', (worker) => closed.push(new Promise((resolve) => worker.once('close', () => resolve()))));
-    await page.evaluate(async (minutes) => {
-      const { convertWavToMp3, repeatedWav, voiceLikeWav } = window.morvaneAudio;
-      const wav = minutes ? repeatedWav(voiceLikeWav(60).slice(44), minutes, 24_000) : voiceLikeWav(600);
-      const run = { progress: [] as number[], framesAtProgress: [] as number[], frames: 0, error: '' };
-      (window as any).run = run;
-      const count = () => {
-        run.frames += 1;
-        if (!run.error) requestAnimationFrame(count);
-      };
-      requestAnimationFrame(count);
-      const stop = new AbortController();
-      (window as any).stop = stop;
-      convertWavToMp3(wav, {
-        signal: stop.signal,
-        onProgress: (share) => {
-          run.progress.push(share);
-          run.framesAtProgress.push(run.frames);
-        },
-      }).then(
-        () => (run.error = 'finished'),
-        (error: Error) => (run.error = error.name),
-      );
-    }, minutes);
-    // Frames painted between the first progress and a later one.
-    await page.waitForFunction(() => {
-      const { framesAtProgress } = (window as any).run;
-      return framesAtProgress.length >= 3 && framesAtProgress.at(-1) - framesAtProgress[0] >= 3;
-    });
-    await page.evaluate(() => (window as any).stop.abort());
-    await page.waitForFunction(() => (window as any).run.error !== '');
-    const run = await page.evaluate(() => (window as any).run);
-    expect(run.error).toBe('AbortError');
-    expect(run.progress.every((share: number, i: number) => share > 0 && share < 1 && (i === 0 || share >= run.progress[i - 1]))).toBe(true);
-    expect(closed.length).toBeGreaterThanOrEqual(2);
-    await Promise.all(closed);
-    await page.close();
-  });
+  ])(
+    'a cancelled conversion of $name stops every worker; its progress rose until then, the page painting',
+    { timeout: 300_000 },
+    async ({ minutes }) => {
+      const page = await openAudioPage('', 4);
+      const closed: Promise<void>[] = [];
+      page.on('worker', (worker) => closed.push(new Promise((resolve) => worker.once('close', () => resolve()))));
+      await page.evaluate(async (minutes) => {
+        const { convertWavToMp3, repeatedWav, voiceLikeWav } = window.morvaneAudio;
+        const wav = minutes ? repeatedWav(voiceLikeWav(60).slice(44), minutes, 24_000) : voiceLikeWav(600);
+        const run = { progress: [] as number[], framesAtProgress: [] as number[], frames: 0, error: '' };
+        (window as any).run = run;
+        const count = () => {
+          run.frames += 1;
+          if (!run.error) requestAnimationFrame(count);
+        };
+        requestAnimationFrame(count);
+        const stop = new AbortController();
+        (window as any).stop = stop;
+        convertWavToMp3(wav, {
+          signal: stop.signal,
+          onProgress: (share) => {
+            run.progress.push(share);
+            run.framesAtProgress.push(run.frames);
+          },
+        }).then(
+          () => (run.error = 'finished'),
+          (error: Error) => (run.error = error.name),
+        );
+      }, minutes);
+      // Frames painted between the first progress and a later one.
+      await page.waitForFunction(() => {
+        const { framesAtProgress } = (window as any).run;
+        return framesAtProgress.length >= 3 && framesAtProgress.at(-1) - framesAtProgress[0] >= 3;
+      });
+      await page.evaluate(() => (window as any).stop.abort());
+      await page.waitForFunction(() => (window as any).run.error !== '');
+      const run = await page.evaluate(() => (window as any).run);
+      expect(run.error).toBe('AbortError');
+      expect(
+        run.progress.every(
+          (share: number, i: number) => share > 0 && share < 1 && (i === 0 || share >= run.progress[i - 1]),
+        ),
+      ).toBe(true);
+      expect(closed.length).toBeGreaterThanOrEqual(2);
+      await Promise.all(closed);
+      await page.close();
+    },
+  );
 
-  test('an hour of 24 kHz audio converts while the page keeps painting and answering', { timeout: 900_000 }, async () => {
-    const page = await openAudioPage();
-    const run = await convertWhilePainting(page, 3600);
-    // 128 kbit/s for an hour is 57.6 MB
-    expect(run.size / 57_600_000).toBeCloseTo(1, 1);
-    expect(run.frames).toBeGreaterThan(run.reports / 10);
-    expect(run.seenWhileRunning).toBeGreaterThan(20);
-    await page.close();
-  });
+  test(
+    'an hour of 24 kHz audio converts while the page keeps painting and answering',
+    { timeout: 900_000 },
+    async () => {
+      const page = await openAudioPage();
+      const run = await convertWhilePainting(page, 3600);
+      // 128 kbit/s for an hour is 57.6 MB
+      expect(run.size / 57_600_000).toBeCloseTo(1, 1);
+      expect(run.frames).toBeGreaterThan(run.reports / 10);
+      expect(run.seenWhileRunning).toBeGreaterThan(20);
+      await page.close();
+    },
+  );
 
-  test('on the page alone the conversion works in slices between which the page paints', { timeout: 900_000 }, async () => {
-    const page = await openAudioPage();
-    await page.route('**/mp3PieceWorker*', (route) => route.abort());
-    const run = await convertWhilePainting(page, 150);
-    expect(run.size / 2_400_000).toBeCloseTo(1, 1);
-    // Slices last about 10 ms, so how many there are follows the machine's speed.
-    expect(run.reports).toBeGreaterThan(10);
-    expect(run.frames).toBeGreaterThan(run.reports / 10);
-    expect(run.seenWhileRunning).toBeGreaterThan(5);
-    await page.close();
-  });
+  test(
+    'on the page alone the conversion works in slices between which the page paints',
+    { timeout: 900_000 },
+    async () => {
+      const page = await openAudioPage();
+      await page.route('**/mp3PieceWorker*', (route) => route.abort());
+      const run = await convertWhilePainting(page, 150);
+      expect(run.size / 2_400_000).toBeCloseTo(1, 1);
+      // Slices last about 10 ms, so how many there are follows the machine's speed.
+      expect(run.reports).toBeGreaterThan(10);
+      expect(run.frames).toBeGreaterThan(run.reports / 10);
+      expect(run.seenWhileRunning).toBeGreaterThan(5);
+      await page.close();
+    },
+  );
 });
 
 // The voice-like signal converted in the page, and the MP3's bytes.
@@ -252,10 +302,24 @@ const convertVoice = (page: Page, seconds: number) =>
 // An MP3's frame count and length as ffprobe reads them, and its sound as ffmpeg decodes it.
 const inspect = (bytes: number[]) =>
   withMp3File(bytes, (file) => {
-    const out = execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-show_streams', '-show_format', '-of', 'json', file]).toString();
-    const probed = JSON.parse(out) as { streams: { nb_read_frames: string; codec_name: string }[]; format: { duration: string } };
+    const out = execFileSync('ffprobe', [
+      '-v',
+      'error',
+      '-count_frames',
+      '-show_streams',
+      '-show_format',
+      '-of',
+      'json',
+      file,
+    ]).toString();
+    const probed = JSON.parse(out) as {
+      streams: { nb_read_frames: string; codec_name: string }[];
+      format: { duration: string };
+    };
     expect(probed.streams[0].codec_name).toBe('mp3');
-    const pcm = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-f', 's16le', '-ac', '1', '-'], { maxBuffer: 1 << 28 });
+    const pcm = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-f', 's16le', '-ac', '1', '-'], {
+      maxBuffer: 1 << 28,
+    });
     return {
       frames: Number(probed.streams[0].nb_read_frames),
       duration: Number(probed.format.duration),
@@ -290,7 +354,12 @@ async function convertWhilePainting(page: Page, seconds: number) {
     if (run.done) {
       expect(run.type).toBe('audio/mpeg');
       expect(run.progress).toBe(1);
-      return { ...run, seenWhileRunning: seenWhileRunning.size } as { frames: number; reports: number; size: number; seenWhileRunning: number };
+      return { ...run, seenWhileRunning: seenWhileRunning.size } as {
+        frames: number;
+        reports: number;
+        size: number;
+        seenWhileRunning: number;
+      };
     }
     if (run.progress > 0) seenWhileRunning.add(run.progress);
     await page.evaluate(
@@ -309,9 +378,15 @@ describe('AudioSpectrum', () => {
     const page = await openAudioPage(theme === 'dark' ? '?theme=dark' : '');
     const extremes = page.getByTestId('extremes').locator('[data-spectrum-bar]');
     expect(await extremes.count()).toBe(10);
-    const area = await page.getByTestId('extremes').locator('[data-spectrum-bar]').first().evaluate((bar) => bar.parentElement!.clientHeight);
+    const area = await page
+      .getByTestId('extremes')
+      .locator('[data-spectrum-bar]')
+      .first()
+      .evaluate((bar) => bar.parentElement!.clientHeight);
     const heights = await extremes.evaluateAll((bars) => bars.map((bar) => bar.getBoundingClientRect().height));
-    expect(heights.map((height) => Math.round((100 * height) / area))).toEqual([12, 98, 32, 48, 96, 96, 48, 32, 98, 12]);
+    expect(heights.map((height) => Math.round((100 * height) / area))).toEqual([
+      12, 98, 32, 48, 96, 96, 48, 32, 98, 12,
+    ]);
     expect(await page.locator('[data-spectrum-bar]').count()).toBe(36 * 3 + 10);
     await page.screenshot({ path: path.join(shots, `cloud-audio-${theme}.png`), fullPage: true });
     await page.close();

@@ -36,10 +36,15 @@ async function openGallery(query = '', colorScheme: 'light' | 'dark' = 'light'):
 }
 
 const background = (page: Page, selector: string) =>
-  page.locator(selector).first().evaluate((element) => getComputedStyle(element).backgroundColor);
+  page
+    .locator(selector)
+    .first()
+    .evaluate((element) => getComputedStyle(element).backgroundColor);
 
 function expectColour(actual: string, expected: number[]) {
-  channels(actual).forEach((channel, i) => expect(Math.abs(channel - expected[i]), `${actual} vs ${expected}`).toBeLessThanOrEqual(1));
+  channels(actual).forEach((channel, i) =>
+    expect(Math.abs(channel - expected[i]), `${actual} vs ${expected}`).toBeLessThanOrEqual(1),
+  );
 }
 
 const cloudy = '#b0aea5';
@@ -86,7 +91,12 @@ describe('palette', () => {
     }
     const body = await page.evaluate(() => {
       const style = getComputedStyle(document.body);
-      return { background: style.backgroundColor, color: style.color, font: style.fontFamily, scheme: getComputedStyle(document.documentElement).colorScheme };
+      return {
+        background: style.backgroundColor,
+        color: style.color,
+        font: style.fontFamily,
+        scheme: getComputedStyle(document.documentElement).colorScheme,
+      };
     });
     expectColour(body.background, palettes[theme].background);
     expectColour(body.color, palettes[theme].text);
@@ -128,7 +138,13 @@ describe('base rules', () => {
     await page.keyboard.press('Tab');
     const ring = await page.evaluate(() => {
       const style = getComputedStyle(document.activeElement!);
-      return { style: style.outlineStyle, width: style.outlineWidth, offset: style.outlineOffset, color: style.outlineColor, label: document.activeElement!.getAttribute('aria-label') };
+      return {
+        style: style.outlineStyle,
+        width: style.outlineWidth,
+        offset: style.outlineOffset,
+        color: style.outlineColor,
+        label: document.activeElement!.getAttribute('aria-label'),
+      };
     });
     expect(ring).toMatchObject({ style: 'solid', width: '2px', offset: '3px', label: 'Campo de texto' });
     expectColour(ring.color, hex('#d97757'));
@@ -155,7 +171,14 @@ describe('base rules', () => {
     expectColour(contrast.color, hex(slate));
     const metal = await read('Gerar áudio');
     expect(metal).toMatchObject({ opacity: '1', cursor: 'not-allowed' });
-    expectColour(await page.getByRole('button', { name: 'Gerar áudio' }).locator('span span').first().evaluate((face) => getComputedStyle(face).color), hex(pampas));
+    expectColour(
+      await page
+        .getByRole('button', { name: 'Gerar áudio' })
+        .locator('span span')
+        .first()
+        .evaluate((face) => getComputedStyle(face).color),
+      hex(pampas),
+    );
     await page.close();
   });
 });
@@ -189,18 +212,22 @@ describe('LiquidMetal family', () => {
   test.each([
     { theme: 'light', expected: '#d97757' },
     { theme: 'dark', expected: '#e08a6b' },
-  ])('with reduced motion the layer is hidden and the ring shows the $theme primary colour', async ({ theme, expected }) => {
-    const page = await openGallery();
-    await page.emulateMedia({ reducedMotion: 'reduce' });
-    if (theme === 'dark') await page.evaluate(() => document.documentElement.classList.add('dark'));
-    // read once the changed theme's styles have reached the ring
-    const near = (colour: string) => channels(colour).every((channel, i) => Math.abs(channel - hex(expected)[i]) <= 1);
-    await expect.poll(async () => near((await ring(page, 'frame')).frameBackground)).toBe(true);
-    const standard = await ring(page, 'frame');
-    expect(standard.layerDisplay).toBe('none');
-    expectColour(standard.frameBackground, hex(expected));
-    await page.close();
-  });
+  ])(
+    'with reduced motion the layer is hidden and the ring shows the $theme primary colour',
+    async ({ theme, expected }) => {
+      const page = await openGallery();
+      await page.emulateMedia({ reducedMotion: 'reduce' });
+      if (theme === 'dark') await page.evaluate(() => document.documentElement.classList.add('dark'));
+      // read once the changed theme's styles have reached the ring
+      const near = (colour: string) =>
+        channels(colour).every((channel, i) => Math.abs(channel - hex(expected)[i]) <= 1);
+      await expect.poll(async () => near((await ring(page, 'frame')).frameBackground)).toBe(true);
+      const standard = await ring(page, 'frame');
+      expect(standard.layerDisplay).toBe('none');
+      expectColour(standard.frameBackground, hex(expected));
+      await page.close();
+    },
+  );
 });
 
 describe('ModalDialog', () => {
@@ -233,7 +260,11 @@ describe('ModalDialog', () => {
     await page.keyboard.press('Escape');
     await page.getByRole('button', { name: 'Fechar' }).click();
     await page.mouse.click(10, 10);
-    expect(await page.evaluate(() => window.galleryEvents)).toEqual(['onOpenChange:false', 'onOpenChange:false', 'onOpenChange:false']);
+    expect(await page.evaluate(() => window.galleryEvents)).toEqual([
+      'onOpenChange:false',
+      'onOpenChange:false',
+      'onOpenChange:false',
+    ]);
     expect(await dialog.isVisible()).toBe(true);
     await page.close();
   });
@@ -245,7 +276,12 @@ describe('ErrorAlert', () => {
     const alert = page.getByRole('alert');
     const first = await alert.evaluate((element) => {
       const child = element.firstElementChild!;
-      return { tag: child.tagName, label: child.getAttribute('aria-label'), title: child.getAttribute('title'), type: child.getAttribute('type') };
+      return {
+        tag: child.tagName,
+        label: child.getAttribute('aria-label'),
+        title: child.getAttribute('title'),
+        type: child.getAttribute('type'),
+      };
     });
     expect(first).toEqual({ tag: 'BUTTON', label: 'Fechar aviso de erro', title: 'Fechar', type: 'button' });
     await page.getByRole('button', { name: 'Fechar aviso de erro' }).click();

@@ -32,7 +32,8 @@ function seedDatabase(page: Page, version: number, entries: Record<string, [stri
             return resolve();
           }
           const transaction = database.transaction(stores, 'readwrite');
-          for (const [store, values] of Object.entries(entries)) for (const [key, value] of values) transaction.objectStore(store).put(value, key);
+          for (const [store, values] of Object.entries(entries))
+            for (const [key, value] of values) transaction.objectStore(store).put(value, key);
           transaction.oncomplete = () => {
             database.close();
             resolve();
@@ -86,9 +87,23 @@ describe('browser database', () => {
       const stores = [...database.objectStoreNames];
       const version = database.version;
       database.close();
-      return { before, items: stored.items, audio: await stored.audio.text(), keys: await probe.readDatabaseGeminiKeys(), stores, version };
+      return {
+        before,
+        items: stored.items,
+        audio: await stored.audio.text(),
+        keys: await probe.readDatabaseGeminiKeys(),
+        stores,
+        version,
+      };
     });
-    expect(read).toEqual({ before: null, items: [1, 2], audio: 'RIFF', keys: ['AIza-antiga'], stores: ['app_data', 'gemini_keys'], version: 2 });
+    expect(read).toEqual({
+      before: null,
+      items: [1, 2],
+      audio: 'RIFF',
+      keys: ['AIza-antiga'],
+      stores: ['app_data', 'gemini_keys'],
+      version: 2,
+    });
     await page.context().close();
   });
 
@@ -111,7 +126,9 @@ describe('browser database', () => {
     const page = await openProbe();
     const last = await page.evaluate(async () => {
       const probe = window.morvaneProbe;
-      const writes = Array.from({ length: 12 }, (_, i) => probe.writeAppData('draft', { n: i + 1, text: 'x'.repeat((12 - i) * 20_000) }));
+      const writes = Array.from({ length: 12 }, (_, i) =>
+        probe.writeAppData('draft', { n: i + 1, text: 'x'.repeat((12 - i) * 20_000) }),
+      );
       writes.push(probe.deleteAppData('other'));
       await Promise.all(writes);
       return ((await probe.readAppData('draft')) as { n: number }).n;
@@ -127,9 +144,25 @@ describe('browser database', () => {
       const wav = (bytes: number) => new Blob([new Uint8Array(bytes).fill(7)], { type: 'audio/wav' });
       const record = (id: string, extra: Record<string, unknown> = {}) =>
         ({
-          id, text: `texto ${id}`, voice: 'voice_abc', model: 'gemini-3.8-flash-tts', temperature: 1, url: 'blob:velho', blob: wav(60),
-          createdAt: 5, directionPrompt: '', humanization: { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true },
-          segments: [{ index: 0, text: 'a', blob: wav(50), url: 'blob:velho' }], ...extra,
+          id,
+          text: `texto ${id}`,
+          voice: 'voice_abc',
+          model: 'gemini-3.8-flash-tts',
+          temperature: 1,
+          url: 'blob:velho',
+          blob: wav(60),
+          createdAt: 5,
+          directionPrompt: '',
+          humanization: {
+            enableHumanization: false,
+            enableCreativeAI: false,
+            creativityLevel: 2,
+            addPauses: true,
+            addHesitations: true,
+            addConversational: true,
+          },
+          segments: [{ index: 0, text: 'a', blob: wav(50), url: 'blob:velho' }],
+          ...extra,
         }) as never;
       const writes = [
         saveAudioHistory([record('one')], new Map()),
@@ -141,13 +174,22 @@ describe('browser database', () => {
       const outcomes = (await Promise.allSettled(writes)).map((each) => each.status);
       return {
         outcomes,
-        records: audios.map((each) => [each.id, each.audioUnavailable, each.url.startsWith('blob:') && each.url !== 'blob:velho', each.blob.size, each.segments.length]),
+        records: audios.map((each) => [
+          each.id,
+          each.audioUnavailable,
+          each.url.startsWith('blob:') && each.url !== 'blob:velho',
+          each.blob.size,
+          each.segments.length,
+        ]),
         projects: [...projects],
       };
     });
     expect(seen).toEqual({
       outcomes: ['fulfilled', 'rejected', 'fulfilled'],
-      records: [['new', false, true, 60, 1], ['old', true, false, 0, 1]],
+      records: [
+        ['new', false, true, 60, 1],
+        ['old', true, false, 0, 1],
+      ],
       projects: [['new', 1]],
     });
     await page.context().close();

@@ -64,12 +64,16 @@ describe('morvane-assets', () => {
 
   test('shows the policy only for pages, with the hash of every script', () => {
     const pageHeaders = assets('headers', '/').toString();
-    expect(pageHeaders).toMatch(/^Content-Type: text\/html; charset=utf-8\nContent-Security-Policy: default-src 'self'; script-src 'self' /);
+    expect(pageHeaders).toMatch(
+      /^Content-Type: text\/html; charset=utf-8\nContent-Security-Policy: default-src 'self'; script-src 'self' /,
+    );
     const policy = /^Content-Security-Policy: (.*)$/m.exec(pageHeaders)![1];
     const scripts = distPaths.filter((name) => name.endsWith('.js'));
     expect(scripts.length).toBeGreaterThan(0);
     for (const script of scripts) {
-      const hash = createHash('sha256').update(distFile(script.slice(1))).digest('base64');
+      const hash = createHash('sha256')
+        .update(distFile(script.slice(1)))
+        .digest('base64');
       expect(policy).toContain(`'sha256-${hash}'`);
     }
     expect(assets('headers', mainScript).toString()).toBe('Content-Type: text/javascript; charset=utf-8\n');
@@ -102,8 +106,11 @@ describe('morvane-asset-serve', () => {
       const answer = await rawGet(server.url, target);
       expect(answer.body.equals(assets('get', target)), target).toBe(true);
       const expected = assets('headers', target).toString();
-      const shown = `Content-Type: ${answer.headers['content-type']}\n` +
-        (answer.headers['content-security-policy'] ? `Content-Security-Policy: ${answer.headers['content-security-policy']}\n` : '');
+      const shown =
+        `Content-Type: ${answer.headers['content-type']}\n` +
+        (answer.headers['content-security-policy']
+          ? `Content-Security-Policy: ${answer.headers['content-security-policy']}\n`
+          : '');
       expect(shown, target).toBe(expected);
     }
   });

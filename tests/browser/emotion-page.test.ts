@@ -7,7 +7,14 @@ import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
-import { openCloudPage, readDownload, runUntil, runUntilVisible, storedAppData, storedWav } from '../support/cloud-page';
+import {
+  openCloudPage,
+  readDownload,
+  runUntil,
+  runUntilVisible,
+  storedAppData,
+  storedWav,
+} from '../support/cloud-page';
 import { geminiStandinForFile, type GeminiLogEntry } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
 
@@ -19,7 +26,10 @@ const KEY = 'AIzaSyEmotionPage-0123456789abcdefghijk';
 
 // About 4,200 characters: three speech chunks of at most 1,800, each spoken
 // for real by the stand-in (the two tests that speak it get more time).
-const longScript = Array.from({ length: 64 }, (_, n) => `Frase ${n + 1} conta uma pequena historia sobre o mar e o vento.`).join(' ');
+const longScript = Array.from(
+  { length: 64 },
+  (_, n) => `Frase ${n + 1} conta uma pequena historia sobre o mar e o vento.`,
+).join(' ');
 
 interface OpenOptions {
   theme?: 'light' | 'dark';
@@ -32,7 +42,14 @@ interface OpenOptions {
   failingWrites?: string[];
 }
 
-const humanization = { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true };
+const humanization = {
+  enableHumanization: false,
+  enableCreativeAI: false,
+  creativityLevel: 2,
+  addPauses: true,
+  addHesitations: true,
+  addConversational: true,
+};
 const storedHistory = (records: number) =>
   Array.from({ length: records }, (_, n) => ({
     id: `antigo-${n + 1}`,
@@ -48,9 +65,22 @@ const storedHistory = (records: number) =>
     segments: [{ index: 0, text: `Registro ${n + 1}`, blob: storedWav(1) }],
   }));
 
-async function openPage({ theme = 'light', keys = [KEY], records = 0, entries = {}, failingReads = [], failingWrites = [] }: OpenOptions = {}) {
+async function openPage({
+  theme = 'light',
+  keys = [KEY],
+  records = 0,
+  entries = {},
+  failingReads = [],
+  failingWrites = [],
+}: OpenOptions = {}) {
   const stored = records > 0 ? { 'emotiontts.history.v1': storedHistory(records), ...entries } : entries;
-  const page = await openCloudPage(session, gemini.standin, { theme, keys, entries: stored, failingReads, failingWrites });
+  const page = await openCloudPage(session, gemini.standin, {
+    theme,
+    keys,
+    entries: stored,
+    failingReads,
+    failingWrites,
+  });
   await page.getByRole('tab', { name: 'Emotion TTS 1.0' }).click();
   await pageShown(page);
   return page;
@@ -70,9 +100,20 @@ async function reopen(page: Page) {
 
 // What app_data holds of the page, read past the failures the test injected.
 const storedEntries = async (page: Page) => {
-  const found = await storedAppData(page, ['emotiontts.form.v1', 'emotiontts.history.v1', 'emotiontts.humanization-review.v1']);
+  const found = await storedAppData(page, [
+    'emotiontts.form.v1',
+    'emotiontts.history.v1',
+    'emotiontts.humanization-review.v1',
+  ]);
   const summary = (value: any) =>
-    Array.isArray(value) ? value.map((entry) => ({ id: entry.id, text: entry.text, sound: (entry.blob?.blobBytes ?? 0) > 0, url: 'url' in entry })) : value;
+    Array.isArray(value)
+      ? value.map((entry) => ({
+          id: entry.id,
+          text: entry.text,
+          sound: (entry.blob?.blobBytes ?? 0) > 0,
+          url: 'url' in entry,
+        }))
+      : value;
   return Object.fromEntries(Object.entries(found).map(([key, value]) => [key, summary(value)]));
 };
 
@@ -97,7 +138,9 @@ describe('the generation flow', () => {
 
     await mainButton(page).click();
     await page.getByRole('heading', { name: 'Revise o roteiro humanizado antes de gerar' }).waitFor();
-    expect(await noticeText(page)).toBe('Versão humanizada pronta para revisão. O roteiro original continua preservado.');
+    expect(await noticeText(page)).toBe(
+      'Versão humanizada pronta para revisão. O roteiro original continua preservado.',
+    );
     expect(await speechRequests()).toEqual([]);
     expect(await script(page).inputValue()).toBe(longScript);
     await expect(mainButton(page).textContent()).resolves.toContain('Gerar áudio com versão revisada');
@@ -118,7 +161,9 @@ describe('the generation flow', () => {
     expect(await script(page).inputValue()).toBe(longScript);
 
     const record = records(page).first();
-    await expect(record.textContent()).resolves.toContain('• Voz Kore • gemini-3.1-flash-tts-preview • Temp 1.0 • 3 etapa(s)');
+    await expect(record.textContent()).resolves.toContain(
+      '• Voz Kore • gemini-3.1-flash-tts-preview • Temp 1.0 • 3 etapa(s)',
+    );
     await record.getByText('Pronto para ouvir').waitFor();
     await record.getByRole('button', { name: 'Ouvir áudio de Kore' }).click();
     await record.getByText('Reproduzindo').waitFor();
@@ -151,7 +196,10 @@ describe('the generation flow', () => {
     await gemini.standin.reset();
     await record.getByRole('button', { name: 'Retomar da etapa 2' }).click();
     await runUntilVisible(page, page.getByText('Geração retomada e áudio final montado.'));
-    expect((await speechRequests()).map(spokenText).map((text) => text.slice(0, 9))).toEqual([expect.stringMatching(/^Frase \d\d /), expect.stringMatching(/^Frase \d\d /)]);
+    expect((await speechRequests()).map(spokenText).map((text) => text.slice(0, 9))).toEqual([
+      expect.stringMatching(/^Frase \d\d /),
+      expect.stringMatching(/^Frase \d\d /),
+    ]);
     await expect(record.textContent()).resolves.toContain('• 3 etapa(s)');
     await expect(record.getByRole('alert').count()).resolves.toBe(0);
     await page.context().close();
@@ -164,7 +212,10 @@ describe('the generation flow', () => {
     await mainButton(page).click();
     await runUntil(page, async () => (await speechRequests()).length === 1, 'the chunk asked for');
     await page.getByRole('button', { name: /Parar geração/ }).click();
-    await runUntilVisible(page, page.getByText('Geração cancelada antes de concluir a primeira etapa. O histórico anterior continua preservado.'));
+    await runUntilVisible(
+      page,
+      page.getByText('Geração cancelada antes de concluir a primeira etapa. O histórico anterior continua preservado.'),
+    );
     await page.getByText('Nenhum áudio gerado ainda. Os áudios com emoções aparecerão aqui.').waitFor();
     await page.context().close();
   });
@@ -231,13 +282,25 @@ describe('bad input', () => {
 
     await gemini.standin.script({ director_text: scene });
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
-    await runUntilVisible(page, page.getByText('Nenhuma tag foi necessária: a IA classificou o texto como neutro ou sem mudanças emocionais locais claras.'));
+    await runUntilVisible(
+      page,
+      page.getByText(
+        'Nenhuma tag foi necessária: a IA classificou o texto como neutro ou sem mudanças emocionais locais claras.',
+      ),
+    );
     await gemini.standin.script({ director_text: 'Eu abri a porta. [gasp]' });
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
-    await runUntilVisible(page, page.getByText('A IA sugeriu alterações inseguras em 1/1 trecho(s). O texto original foi preservado. Tente analisar novamente.'));
+    await runUntilVisible(
+      page,
+      page.getByText(
+        'A IA sugeriu alterações inseguras em 1/1 trecho(s). O texto original foi preservado. Tente analisar novamente.',
+      ),
+    );
     await expect(page.getByRole('heading', { name: 'Revise as tags propostas' }).count()).resolves.toBe(0);
 
-    await gemini.standin.script({ faults: [{ route: '*', fault: 'http_error', http: 429, message: 'Quota exceeded for this project.', times: 0 }] });
+    await gemini.standin.script({
+      faults: [{ route: '*', fault: 'http_error', http: 429, message: 'Quota exceeded for this project.', times: 0 }],
+    });
     await mainButton(page).click();
     await runUntil(page, async () => (await notice(page).getAttribute('data-notice')) === 'error', 'the quota error');
     expect(await notice(page).getAttribute('role')).toBe('alert');
@@ -265,21 +328,27 @@ describe('persistence and the history', () => {
   const REVIEW = 'emotiontts.humanization-review.v1';
 
   test('the form, the history and the review are saved as they change and come back on the next visit; twelve records at most', async () => {
-    const page = await openPage({ records: 12, entries: { [FORM]: { ...{ voice: 'Puck', text: 'Rascunho antigo.', model: 'outro-modelo' }, downloadFormat: 'mp3' } } });
+    const page = await openPage({
+      records: 12,
+      entries: {
+        [FORM]: { ...{ voice: 'Puck', text: 'Rascunho antigo.', model: 'outro-modelo' }, downloadFormat: 'mp3' },
+      },
+    });
     expect(await script(page).inputValue()).toBe('Rascunho antigo.');
     expect(await page.locator('#emotiontts-voice').inputValue()).toBe('Puck');
     await expect(records(page).count()).resolves.toBe(12);
-    await expect.poll(async () => (await storedEntries(page))[FORM]).toMatchObject({ model: 'gemini-3.1-flash-tts-preview', voice: 'Puck' });
+    await expect
+      .poll(async () => (await storedEntries(page))[FORM])
+      .toMatchObject({ model: 'gemini-3.1-flash-tts-preview', voice: 'Puck' });
     expect((await storedEntries(page))[FORM]).not.toHaveProperty('downloadFormat');
 
     await script(page).fill('Uma frase nova.');
     await mainButton(page).click();
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
     await expect(records(page).count()).resolves.toBe(12);
-    await expect.poll(async () => (await storedEntries(page))[HISTORY].map((entry: any) => entry.text)).toEqual([
-      'Uma frase nova.',
-      ...Array.from({ length: 11 }, (_, n) => `Registro ${n + 1}`),
-    ]);
+    await expect
+      .poll(async () => (await storedEntries(page))[HISTORY].map((entry: any) => entry.text))
+      .toEqual(['Uma frase nova.', ...Array.from({ length: 11 }, (_, n) => `Registro ${n + 1}`)]);
     expect((await storedEntries(page))[HISTORY].every((entry: any) => entry.sound && !entry.url)).toBe(true);
     await page.screenshot({ path: path.join(shots, 'emotion-history-light.png'), fullPage: true });
 
@@ -303,7 +372,11 @@ describe('persistence and the history', () => {
 
   test('a failed load keeps that key’s stored data untouched, a failed save stops only that key, each with its alert', async () => {
     let page = await openPage({ records: 2, failingReads: [HISTORY] });
-    await page.getByText('Não foi possível abrir o histórico local. Os dados existentes foram protegidos; baixe novos áudios antes de fechar o app.').waitFor();
+    await page
+      .getByText(
+        'Não foi possível abrir o histórico local. Os dados existentes foram protegidos; baixe novos áudios antes de fechar o app.',
+      )
+      .waitFor();
     await page.getByText('Nenhum áudio gerado ainda. Os áudios com emoções aparecerão aqui.').waitFor();
     await script(page).fill('Ainda funciona.');
     await mainButton(page).click();
@@ -319,7 +392,9 @@ describe('persistence and the history', () => {
     await script(page).fill('Sem histórico salvo.');
     await mainButton(page).click();
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
-    await page.getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
+    await page
+      .getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.')
+      .waitFor();
     await expect(records(page).count()).resolves.toBe(1);
     await expect.poll(async () => (await storedEntries(page))[FORM]?.text).toBe('Sem histórico salvo.');
     await script(page).fill('Outra frase.');
@@ -337,13 +412,19 @@ describe('persistence and the history', () => {
     const page = await openPage({ failingWrites: [FORM, HISTORY, REVIEW] });
     const alert = page.locator('p[role="alert"]');
     await runUntilVisible(page, alert);
-    await expect(alert.textContent()).resolves.toBe('Não foi possível salvar o rascunho neste dispositivo. Copie o texto antes de fechar o app.');
+    await expect(alert.textContent()).resolves.toBe(
+      'Não foi possível salvar o rascunho neste dispositivo. Copie o texto antes de fechar o app.',
+    );
     await script(page).fill('Um roteiro que não será salvo.');
     await mainButton(page).click();
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
-    await page.getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
+    await page
+      .getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.')
+      .waitFor();
     await script(page).fill('Mais uma mudança.');
-    await expect(alert.textContent()).resolves.toBe('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.');
+    await expect(alert.textContent()).resolves.toBe(
+      'Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.',
+    );
     await expect(page.getByText(/continua salva/).count()).resolves.toBe(0);
     await page.context().close();
   });
@@ -353,7 +434,14 @@ describe('persistence and the history', () => {
       entries: {
         [HISTORY]: [
           'lixo',
-          { id: 'sem-som', text: 'Registro sem áudio', voice: ' ', temperature: 'x', createdAt: -1, humanization: null },
+          {
+            id: 'sem-som',
+            text: 'Registro sem áudio',
+            voice: ' ',
+            temperature: 'x',
+            createdAt: -1,
+            humanization: null,
+          },
           { id: 3, text: 'id errado' },
         ],
         [REVIEW]: { sourceText: 'a', settingsSignature: 'b', text: 7 },
@@ -361,8 +449,14 @@ describe('persistence and the history', () => {
     });
     const record = records(page).first();
     await expect(records(page).count()).resolves.toBe(1);
-    await expect(record.textContent()).resolves.toContain('Data indisponível • Voz Voz anterior • gemini-3.1-flash-tts-preview • Temp 1.0 • 1 etapa(s)');
-    await record.getByText('Este registro antigo não contém o arquivo de áudio. Você ainda pode gerar uma nova versão ou excluir o registro.').waitFor();
+    await expect(record.textContent()).resolves.toContain(
+      'Data indisponível • Voz Voz anterior • gemini-3.1-flash-tts-preview • Temp 1.0 • 1 etapa(s)',
+    );
+    await record
+      .getByText(
+        'Este registro antigo não contém o arquivo de áudio. Você ainda pode gerar uma nova versão ou excluir o registro.',
+      )
+      .waitFor();
     expect(await record.getByRole('button', { name: 'Áudio indisponível de Voz anterior' }).isDisabled()).toBe(true);
     expect(await record.getByRole('button', { name: 'WAV' }).isDisabled()).toBe(true);
     page.once('dialog', (dialog) => void dialog.accept());
@@ -381,19 +475,28 @@ describe('persistence and the history', () => {
         new Promise<number[]>((resolve) => {
           const request = indexedDB.open('morvane_db', 2);
           request.onsuccess = () => {
-            const read = ((window as any).__realGet as IDBObjectStore['get']).call(request.result.transaction('app_data').objectStore('app_data'), 'emotiontts.history.v1');
+            const read = ((window as any).__realGet as IDBObjectStore['get']).call(
+              request.result.transaction('app_data').objectStore('app_data'),
+              'emotiontts.history.v1',
+            );
             read.onsuccess = async () => resolve(Array.from(new Uint8Array(await read.result[0].blob.arrayBuffer())));
           };
         }),
     );
-    const [wav] = await Promise.all([page.waitForEvent('download'), record.getByRole('button', { name: 'WAV' }).click()]);
+    const [wav] = await Promise.all([
+      page.waitForEvent('download'),
+      record.getByRole('button', { name: 'WAV' }).click(),
+    ]);
     expect(wav.suggestedFilename()).toMatch(/^emotiontts-Charon-\d+\.wav$/);
     const wavBytes = await readDownload(wav);
     expect(Array.from(wavBytes)).toEqual(storedWav);
     // the notice follows the download, which can arrive first
     await expect.poll(() => noticeText(page)).toBe('Download iniciado (.wav)');
 
-    const [mp3] = await Promise.all([page.waitForEvent('download'), record.getByRole('button', { name: 'MP3' }).click()]);
+    const [mp3] = await Promise.all([
+      page.waitForEvent('download'),
+      record.getByRole('button', { name: 'MP3' }).click(),
+    ]);
     expect(mp3.suggestedFilename()).toMatch(/^emotiontts-Charon-\d+\.mp3$/);
     const mp3Bytes = await readDownload(mp3);
     // an MPEG audio frame, not the WAV
@@ -411,7 +514,9 @@ describe('persistence and the history', () => {
     });
     await record.getByRole('button', { name: 'WAV' }).click();
     await page.getByText('Arquivo salvo (.wav)').waitFor();
-    expect(await page.evaluate(() => (window as any).savedFiles)).toEqual([[expect.stringMatching(/\.wav$/), storedWav.length]]);
+    expect(await page.evaluate(() => (window as any).savedFiles)).toEqual([
+      [expect.stringMatching(/\.wav$/), storedWav.length],
+    ]);
 
     await page.evaluate(() => delete (window as any).showSaveFilePicker);
     await page.route('**/*lamejs*', (route) => route.abort());

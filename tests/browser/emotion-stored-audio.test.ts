@@ -9,7 +9,14 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 
 import { startAssetServer } from '../support/asset-server';
 import { launchChromiumOnProfile } from '../support/chromium';
-import { runUntil, runUntilVisible, seedCloudPage, storedAppData, storedWav, type CloudPageOptions } from '../support/cloud-page';
+import {
+  runUntil,
+  runUntilVisible,
+  seedCloudPage,
+  storedAppData,
+  storedWav,
+  type CloudPageOptions,
+} from '../support/cloud-page';
 import { geminiStandinForFile, routeGeminiToStandin } from '../support/gemini-standin';
 import { tempDir } from '../support/process';
 
@@ -27,12 +34,25 @@ const HISTORY = 'emotiontts.history.v1';
 const HISTORY2 = 'emotiontts2.audio-history.v1';
 const PREVIEW_CACHE = 'emotiontts2.catalog-preview-cache.v1';
 const AFTER_DAMAGE = `Uma frase depois do dano.${' Ela segue por um bom tempo para ser ouvida.'.repeat(8)}`;
-const humanization = { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true };
+const humanization = {
+  enableHumanization: false,
+  enableCreativeAI: false,
+  creativityLevel: 2,
+  addPauses: true,
+  addHesitations: true,
+  addConversational: true,
+};
 
 // 24 kHz mono 16-bit: a stored file of that many seconds has this size
 const wavBytes = (seconds: number) => 44 + Math.round(24_000 * seconds) * 2;
 
-const record = (id: string, voice: string, seconds: number, segmentSeconds: number[], model = 'gemini-3.1-flash-tts-preview') => ({
+const record = (
+  id: string,
+  voice: string,
+  seconds: number,
+  segmentSeconds: number[],
+  model = 'gemini-3.1-flash-tts-preview',
+) => ({
   id,
   text: `Registro ${id}`,
   voice,
@@ -43,7 +63,11 @@ const record = (id: string, voice: string, seconds: number, segmentSeconds: numb
   humanization,
   blob: storedWav(seconds),
   audioUnavailable: false,
-  segments: segmentSeconds.map((each, index) => ({ index, text: `Etapa ${index + 1} de ${id}`, blob: storedWav(each) })),
+  segments: segmentSeconds.map((each, index) => ({
+    index,
+    text: `Etapa ${index + 1} de ${id}`,
+    blob: storedWav(each),
+  })),
 });
 
 // A profile of its own, opened and closed like the app; the stored files of
@@ -58,7 +82,10 @@ function profile() {
     context = await launchChromiumOnProfile(folder.dir, { viewport: { width: 1100, height: 900 } });
     await routeGeminiToStandin(context, gemini.standin);
     const page = context.pages()[0] ?? (await context.newPage());
-    if (quota !== undefined) await (await context.newCDPSession(page)).send('Storage.overrideQuotaForOrigin', { origin: app.url, quotaSize: quota });
+    if (quota !== undefined)
+      await (
+        await context.newCDPSession(page)
+      ).send('Storage.overrideQuotaForOrigin', { origin: app.url, quotaSize: quota });
     if (seed) await seedCloudPage(page, app.url, seed);
     else {
       await page.clock.install();
@@ -75,7 +102,9 @@ function profile() {
     const root = path.join(folder.dir, 'Default', 'IndexedDB');
     const files: string[] = [];
     const walk = (dir: string) =>
-      readdirSync(dir, { withFileTypes: true }).forEach((entry) => (entry.isDirectory() ? walk(path.join(dir, entry.name)) : files.push(path.join(dir, entry.name))));
+      readdirSync(dir, { withFileTypes: true }).forEach((entry) =>
+        entry.isDirectory() ? walk(path.join(dir, entry.name)) : files.push(path.join(dir, entry.name)),
+      );
     readdirSync(root)
       .filter((name) => name.endsWith('.indexeddb.blob'))
       .forEach((name) => walk(path.join(root, name)));
@@ -105,16 +134,23 @@ async function pageOne(page: Page) {
 async function pageTwo(page: Page) {
   await showTab(page, 'Emotion TTS 2.0');
   await page.clock.runFor(1_000);
-  await runUntil(page, () => page.getByRole('button', { name: /Gerar áudio com emoção/ }).isEnabled(), 'the history read');
+  await runUntil(
+    page,
+    () => page.getByRole('button', { name: /Gerar áudio com emoção/ }).isEnabled(),
+    'the history read',
+  );
 }
 
 const cardsOne = (page: Page) => page.locator('#audio-list > li');
-const cardsTwo = (page: Page) => page.getByRole('region', { name: 'Áudios gerados' }).locator('ul').first().locator(':scope > li');
+const cardsTwo = (page: Page) =>
+  page.getByRole('region', { name: 'Áudios gerados' }).locator('ul').first().locator(':scope > li');
 const cardOne = (page: Page, id: string) => cardsOne(page).filter({ hasText: `Registro ${id}` });
 const cardTwo = (page: Page, id: string) => cardsTwo(page).filter({ hasText: `Registro ${id}` });
 const voicesFound = (page: Page) => page.getByRole('list', { name: 'Vozes encontradas' });
-const voiceNames = (page: Page) => voicesFound(page).locator(':scope > li > div:first-child p:first-child').allTextContents();
-const storedIds = async (page: Page, key: string) => ((await storedAppData(page, [key]))[key] ?? []).map((entry: any) => (entry.audio ?? entry).id);
+const voiceNames = (page: Page) =>
+  voicesFound(page).locator(':scope > li > div:first-child p:first-child').allTextContents();
+const storedIds = async (page: Page, key: string) =>
+  ((await storedAppData(page, [key]))[key] ?? []).map((entry: any) => (entry.audio ?? entry).id);
 
 async function generateOne(page: Page, text: string) {
   await page.locator('#emotiontts-transcript').fill(text);
@@ -130,9 +166,13 @@ async function generateTwo(page: Page, text: string, count: number) {
 
 // Each of the page's own audio elements holding a stored record plays it.
 const playsOne = async (page: Page, id: string, voice: string) => {
-  await cardOne(page, id).getByRole('button', { name: `Ouvir áudio de ${voice}` }).click();
+  await cardOne(page, id)
+    .getByRole('button', { name: `Ouvir áudio de ${voice}` })
+    .click();
   await cardOne(page, id).getByText('Reproduzindo').waitFor();
-  await cardOne(page, id).getByRole('button', { name: `Ouvir áudio de ${voice}` }).click();
+  await cardOne(page, id)
+    .getByRole('button', { name: `Ouvir áudio de ${voice}` })
+    .click();
 };
 
 describe('a damaged stored file', () => {
@@ -145,14 +185,32 @@ describe('a damaged stored file', () => {
         entries: {
           // the records played are long enough to be still playing when
           // the test looks, however slow the machine
-          [HISTORY]: [record('inteiro', 'Charon', 20, [8]), record('cortado', 'Puck', 1.5, [0.75]), record('sumido', 'Kore', 2, [1.25])],
+          [HISTORY]: [
+            record('inteiro', 'Charon', 20, [8]),
+            record('cortado', 'Puck', 1.5, [0.75]),
+            record('sumido', 'Kore', 2, [1.25]),
+          ],
           [HISTORY2]: [
             { audio: record('dois-cortado', 'Kore', 2.5, [], 'gemini-3.8-flash-tts') },
             { audio: record('dois-inteiro', 'Puck', 3.5, [], 'gemini-3.8-flash-tts') },
           ],
           [PREVIEW_CACHE]: [
-            { cacheKey: 'public:pt-br-clara', voiceId: 'pt-br-clara', label: 'Clara salva', languageCode: 'pt-BR', blob: storedWav(0.3), savedAt: 1_700_000_000_000 },
-            { cacheKey: 'public:pt-br-davi', voiceId: 'pt-br-davi', label: 'Davi salvo', languageCode: 'pt-BR', blob: storedWav(0.4), savedAt: 1_700_000_000_001 },
+            {
+              cacheKey: 'public:pt-br-clara',
+              voiceId: 'pt-br-clara',
+              label: 'Clara salva',
+              languageCode: 'pt-BR',
+              blob: storedWav(0.3),
+              savedAt: 1_700_000_000_000,
+            },
+            {
+              cacheKey: 'public:pt-br-davi',
+              voiceId: 'pt-br-davi',
+              label: 'Davi salvo',
+              languageCode: 'pt-BR',
+              blob: storedWav(0.4),
+              savedAt: 1_700_000_000_001,
+            },
           ],
         },
       });
@@ -165,9 +223,18 @@ describe('a damaged stored file', () => {
       page = await store.open();
       await pageOne(page);
       await expect.poll(() => cardsOne(page).count()).toBe(3);
-      for (const [id, voice] of [['cortado', 'Puck'], ['sumido', 'Kore']]) {
-        await cardOne(page, id).getByRole('button', { name: `Áudio indisponível de ${voice}` }).waitFor();
-        await cardOne(page, id).getByText('Este registro antigo não contém o arquivo de áudio. Você ainda pode gerar uma nova versão ou excluir o registro.').waitFor();
+      for (const [id, voice] of [
+        ['cortado', 'Puck'],
+        ['sumido', 'Kore'],
+      ]) {
+        await cardOne(page, id)
+          .getByRole('button', { name: `Áudio indisponível de ${voice}` })
+          .waitFor();
+        await cardOne(page, id)
+          .getByText(
+            'Este registro antigo não contém o arquivo de áudio. Você ainda pode gerar uma nova versão ou excluir o registro.',
+          )
+          .waitFor();
       }
       await expect(page.getByText(/Não foi possível/).count()).resolves.toBe(0);
       await playsOne(page, 'inteiro', 'Charon');
@@ -180,10 +247,14 @@ describe('a damaged stored file', () => {
 
       await pageTwo(page);
       await cardTwo(page, 'dois-cortado')
-        .getByText('Este registro antigo não contém o arquivo de áudio. Os dados foram mantidos; gere uma nova versão ou exclua o registro.')
+        .getByText(
+          'Este registro antigo não contém o arquivo de áudio. Os dados foram mantidos; gere uma nova versão ou exclua o registro.',
+        )
         .waitFor();
       const intact = cardTwo(page, 'dois-inteiro').getByLabel('Ouvir áudio de Puck');
-      expect(await intact.evaluate(async (audio: HTMLAudioElement) => (await audio.play(), audio.pause(), audio.duration))).toBeCloseTo(3.5, 1);
+      expect(
+        await intact.evaluate(async (audio: HTMLAudioElement) => (await audio.play(), audio.pause(), audio.duration)),
+      ).toBeCloseTo(3.5, 1);
       await generateTwo(page, 'Uma frase nova na segunda página.', 3);
       page.once('dialog', (dialog) => void dialog.accept());
       await cardTwo(page, 'dois-cortado').getByRole('button', { name: 'Excluir áudio de Kore' }).click();
@@ -191,7 +262,11 @@ describe('a damaged stored file', () => {
 
       await page.getByRole('button', { name: 'Trocar voz' }).click();
       const found = voicesFound(page);
-      await runUntil(page, async () => JSON.stringify(await voiceNames(page)) === JSON.stringify(['Davi salvo', 'Clara', 'Ravi']), 'the saved sample and the catalogue');
+      await runUntil(
+        page,
+        async () => JSON.stringify(await voiceNames(page)) === JSON.stringify(['Davi salvo', 'Clara', 'Ravi']),
+        'the saved sample and the catalogue',
+      );
       const ravi = found.locator(':scope > li').filter({ hasText: 'Ravi' });
       await ravi.getByRole('button', { name: 'Ouvir amostra' }).click();
       await runUntilVisible(page, ravi.getByRole('heading', { name: 'Amostra de Ravi' }));
@@ -209,14 +284,26 @@ describe('a damaged stored file', () => {
       ]);
       await cardOne(page, 'sumido').getByRole('button', { name: 'Áudio indisponível de Kore' }).waitFor();
       await playsOne(page, 'inteiro', 'Charon');
-      await cardsOne(page).first().getByRole('button', { name: /^Ouvir áudio de / }).click();
+      await cardsOne(page)
+        .first()
+        .getByRole('button', { name: /^Ouvir áudio de / })
+        .click();
       await cardsOne(page).first().getByText('Reproduzindo').waitFor();
       await pageTwo(page);
       await expect.poll(() => cardsTwo(page).count()).toBe(2);
       await expect(cardsTwo(page).first().textContent()).resolves.toContain('Uma frase nova na segunda página.');
-      expect(await cardsTwo(page).first().getByLabel(/^Ouvir áudio de /).evaluate(async (audio: HTMLAudioElement) => (await audio.play(), audio.pause(), audio.duration > 0))).toBe(true);
+      expect(
+        await cardsTwo(page)
+          .first()
+          .getByLabel(/^Ouvir áudio de /)
+          .evaluate(async (audio: HTMLAudioElement) => (await audio.play(), audio.pause(), audio.duration > 0)),
+      ).toBe(true);
       await page.getByRole('button', { name: 'Trocar voz' }).click();
-      await runUntil(page, async () => JSON.stringify(await voiceNames(page)) === JSON.stringify(['Ravi salvo', 'Davi salvo', 'Clara']), 'both saved samples');
+      await runUntil(
+        page,
+        async () => JSON.stringify(await voiceNames(page)) === JSON.stringify(['Ravi salvo', 'Davi salvo', 'Clara']),
+        'both saved samples',
+      );
     } finally {
       await store.remove();
     }
@@ -243,13 +330,17 @@ describe('a storage quota nearly used up', () => {
 
       // a new record makes a list that does not fit: its save fails
       await generateOne(page, 'Uma frase que não cabe.');
-      await page.getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
+      await page
+        .getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.')
+        .waitFor();
       // the first two deletions still leave too much audio; the third fits
       for (const id of ['r11', 'r10', 'r09']) {
         page.once('dialog', (dialog) => void dialog.accept());
         await cardOne(page, id).getByRole('button', { name: 'Excluir áudio de Charon' }).click();
       }
-      await expect.poll(async () => (await storedIds(page, HISTORY)).slice(1)).toEqual(['r01', 'r02', 'r03', 'r04', 'r05', 'r06', 'r07', 'r08']);
+      await expect
+        .poll(async () => (await storedIds(page, HISTORY)).slice(1))
+        .toEqual(['r01', 'r02', 'r03', 'r04', 'r05', 'r06', 'r07', 'r08']);
       await store.close();
 
       page = await store.open();

@@ -7,7 +7,15 @@ import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
-import { openCloudPage, readDownload, runUntil, runUntilVisible, storedAppData, storedWav, type CloudPageOptions } from '../support/cloud-page';
+import {
+  openCloudPage,
+  readDownload,
+  runUntil,
+  runUntilVisible,
+  storedAppData,
+  storedWav,
+  type CloudPageOptions,
+} from '../support/cloud-page';
 import { geminiStandinForFile, type GeminiLogEntry } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
 
@@ -35,12 +43,14 @@ async function pageShown(page: Page) {
 }
 
 const transcript = (page: Page) => page.locator('#emotiontts2-transcript');
-const generateButton = (page: Page) => page.getByRole('button', { name: /Gerar áudio com emoção|Preparar e revisar transcrição/ });
+const generateButton = (page: Page) =>
+  page.getByRole('button', { name: /Gerar áudio com emoção|Preparar e revisar transcrição/ });
 const generationState = (page: Page) => page.getByLabel('Estado da geração');
 const history = (page: Page) => page.getByRole('region', { name: 'Áudios gerados' });
 const records = (page: Page) => history(page).locator('ul').first().locator(':scope > li');
 const library = (page: Page) => page.getByRole('region', { name: 'Biblioteca de vozes 3.8 · trocar ou criar voz' });
-const speechRequests = async (): Promise<GeminiLogEntry[]> => (await gemini.standin.log()).filter((entry) => entry.route === 'interactions' && entry.body?.response_format);
+const speechRequests = async (): Promise<GeminiLogEntry[]> =>
+  (await gemini.standin.log()).filter((entry) => entry.route === 'interactions' && entry.body?.response_format);
 const spoken = (entry: GeminiLogEntry) => (entry.body as any).input[0].content[0];
 const spokenVoice = (entry: GeminiLogEntry) => (entry.body as any).generation_config.speech_config[0].voice;
 const routed = async (route: string) => (await gemini.standin.log()).filter((entry) => entry.route === route);
@@ -54,9 +64,16 @@ describe('speaking a transcript', () => {
     await page.getByText('Tags vocais oficiais do Gemini 3.8').click();
     await page.getByRole('button', { name: '<sigh> suspiro' }).click();
     expect(await transcript(page).inputValue()).toBe('Eu voltei <sigh> finalmente!');
-    expect(await transcript(page).evaluate((box: HTMLTextAreaElement) => [document.activeElement === box, box.selectionStart])).toEqual([true, 16]);
+    expect(
+      await transcript(page).evaluate((box: HTMLTextAreaElement) => [
+        document.activeElement === box,
+        box.selectionStart,
+      ]),
+    ).toEqual([true, 16]);
     // the draft is stored as it is typed
-    expect(await page.evaluate(() => localStorage.getItem('emotiontts2.draft.v1'))).toBe('Eu voltei <sigh> finalmente!');
+    expect(await page.evaluate(() => localStorage.getItem('emotiontts2.draft.v1'))).toBe(
+      'Eu voltei <sigh> finalmente!',
+    );
 
     await page.getByLabel('Modelo').selectOption('gemini-3.8-flash-tts');
     await page.getByText('Direção Emocional Avançada').click();
@@ -72,20 +89,36 @@ describe('speaking a transcript', () => {
     expect(request.model).toBe('gemini-3.8-flash-tts');
     expect(request.key).toBe(KEY);
     // the transcript goes unchanged, tag included; the style travels beside it
-    expect(spoken(request)).toEqual({ type: 'text', text: 'Eu voltei <sigh> finalmente!', annotations: [{ type: 'speech_metadata', style: CALM }] });
+    expect(spoken(request)).toEqual({
+      type: 'text',
+      text: 'Eu voltei <sigh> finalmente!',
+      annotations: [{ type: 'speech_metadata', style: CALM }],
+    });
 
     const record = records(page).first();
-    await expect(record.textContent()).resolves.toContain('gemini-3.8-flash-tts · Kore · 1 etapa(s) · direção aplicada · sem humanização');
+    await expect(record.textContent()).resolves.toContain(
+      'gemini-3.8-flash-tts · Kore · 1 etapa(s) · direção aplicada · sem humanização',
+    );
     const player = record.getByLabel('Ouvir áudio de Kore');
-    expect(await player.evaluate(async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 0.5]))).toEqual([false, true]);
+    expect(
+      await player.evaluate(
+        async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 0.5]),
+      ),
+    ).toEqual([false, true]);
     await player.evaluate((audio: HTMLAudioElement) => audio.pause());
     await history(page).screenshot({ path: path.join(shots, 'emotion2-history-light.png') });
 
-    const [wav] = await Promise.all([page.waitForEvent('download'), record.getByRole('button', { name: 'WAV' }).click()]);
+    const [wav] = await Promise.all([
+      page.waitForEvent('download'),
+      record.getByRole('button', { name: 'WAV' }).click(),
+    ]);
     expect(wav.suggestedFilename()).toMatch(/^emotion-tts-2-Kore-[\w-]+\.wav$/);
     const wavBytes = await readDownload(wav);
     expect(new TextDecoder().decode(wavBytes.slice(0, 4))).toBe('RIFF');
-    const [mp3] = await Promise.all([page.waitForEvent('download'), record.getByRole('button', { name: 'MP3' }).click()]);
+    const [mp3] = await Promise.all([
+      page.waitForEvent('download'),
+      record.getByRole('button', { name: 'MP3' }).click(),
+    ]);
     expect(mp3.suggestedFilename()).toBe(wav.suggestedFilename().replace(/\.wav$/, '.mp3'));
     const mp3Bytes = await readDownload(mp3);
     // an MPEG audio frame, not the WAV
@@ -105,10 +138,22 @@ describe('speaking a transcript', () => {
     await transcript(page).fill('Primeira frase.');
     await generateButton(page).click();
     await runUntilVisible(page, generationState(page).getByText('Áudio pronto: 1/1'));
-    await history(page).getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.').waitFor();
+    await history(page)
+      .getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.')
+      .waitFor();
     await expect(records(page).count()).resolves.toBe(1);
 
-    await gemini.standin.script({ faults: [{ route: 'interactions', fault: 'http_error', http: 400, message: 'Voice not allowed for this model.', times: 0 }] });
+    await gemini.standin.script({
+      faults: [
+        {
+          route: 'interactions',
+          fault: 'http_error',
+          http: 400,
+          message: 'Voice not allowed for this model.',
+          times: 0,
+        },
+      ],
+    });
     await transcript(page).fill('Segunda frase.');
     await generateButton(page).click();
     const alert = page.getByRole('region', { name: 'Criar áudio com emoção' }).getByRole('alert');
@@ -131,7 +176,17 @@ describe('speaking a transcript', () => {
 describe('the voice library', () => {
   test('a voice of the second key’s project is found, used and spoken with that key only; its favourite and its audio are there after a reload', async () => {
     await gemini.standin.script({
-      project_voices: [{ key: KEY2, voice: { id: 'voicekey_minha', display_name: 'Minha voz clonada', description: 'Voz feminina suave', language_code: 'pt-BR' } }],
+      project_voices: [
+        {
+          key: KEY2,
+          voice: {
+            id: 'voicekey_minha',
+            display_name: 'Minha voz clonada',
+            description: 'Voz feminina suave',
+            language_code: 'pt-BR',
+          },
+        },
+      ],
     });
     const page = await openPage({ keys: [KEY, KEY2] });
     await page.getByRole('button', { name: 'Trocar voz' }).click();
@@ -157,7 +212,9 @@ describe('the voice library', () => {
       [KEY2, 'voicekey_minha', 200],
     ]);
     await expect
-      .poll(async () => (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: any) => [entry.audio.voice, entry.projectIndex]))
+      .poll(async () =>
+        (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: any) => [entry.audio.voice, entry.projectIndex]),
+      )
       .toEqual([['voicekey_minha', 1]]);
 
     await page.reload();
@@ -173,14 +230,20 @@ describe('the voice library', () => {
     await page.context().close();
   }, 120_000);
   test('a catalogue voice whose name would reverse the text is shown isolated and without its control characters: the summary line stays in order', async () => {
-    await gemini.standin.script({ catalogue: [{ id: 'pt-br-ana', display_name: 'Ana \u202Eoiráv', description: 'Voz \u202Equente', language_code: 'pt-BR' }] });
+    await gemini.standin.script({
+      catalogue: [
+        { id: 'pt-br-ana', display_name: 'Ana \u202Eoiráv', description: 'Voz \u202Equente', language_code: 'pt-BR' },
+      ],
+    });
     const page = await openPage();
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     const found = library(page).getByRole('list', { name: 'Vozes encontradas' });
     await runUntilVisible(page, found.getByText('Ana oiráv', { exact: true }));
     await found.locator(':scope > li').first().getByRole('button', { name: 'Usar voz' }).click();
     const summary = page.getByLabel('Resumo da geração');
-    await expect(summary.textContent()).resolves.toMatch(/^Na próxima geração: Ana oiráv · gemini-3\.8-flash-lite-tts · /);
+    await expect(summary.textContent()).resolves.toMatch(
+      /^Na próxima geração: Ana oiráv · gemini-3\.8-flash-lite-tts · /,
+    );
     expect(await page.evaluate(() => document.body.textContent!.includes('\u202E'))).toBe(false);
     // left to right as written: each piece starts right of the one before, and the
     // model's id reads from its first letter on
@@ -209,7 +272,11 @@ describe('the voice library', () => {
     const found = panel.getByRole('list', { name: 'Vozes encontradas' });
     const names = () => found.locator(':scope > li > div:first-child p:first-child').allTextContents();
     const listed = async (expected: string[]) => {
-      await runUntil(page, async () => JSON.stringify(await names()) === JSON.stringify(expected), `the voices ${expected}`);
+      await runUntil(
+        page,
+        async () => JSON.stringify(await names()) === JSON.stringify(expected),
+        `the voices ${expected}`,
+      );
       const [request] = await routed('voices');
       await gemini.standin.clearLog();
       return request.query;
@@ -226,7 +293,8 @@ describe('the voice library', () => {
       ['pt-BR', '', ['Clara', 'Davi', 'Ravi'], { page_size: '50', language_code: 'pt-BR' }],
     ];
     for (const [language, search, shown, query] of steps) {
-      if ((await panel.getByLabel('Idioma das vozes').inputValue()) !== language) await panel.getByLabel('Idioma das vozes').selectOption(language);
+      if ((await panel.getByLabel('Idioma das vozes').inputValue()) !== language)
+        await panel.getByLabel('Idioma das vozes').selectOption(language);
       else {
         await panel.getByLabel('Buscar voz').fill(search);
         await panel.getByLabel('Buscar voz').press('Enter');
@@ -239,13 +307,25 @@ describe('the voice library', () => {
     await clara.getByRole('button', { name: 'Ouvir amostra' }).click();
     await runUntilVisible(page, clara.getByRole('heading', { name: 'Amostra de Clara' }));
     const fresh = clara.getByLabel('Ouvir amostra de Clara');
-    await expect.poll(() => fresh.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0]), { timeout: 20_000 }).toEqual([false, true]);
-    expect((await speechRequests()).map((entry) => [spoken(entry).text, spokenVoice(entry), entry.http])).toEqual([['Olá! Esta é uma breve amostra da minha voz.', 'pt-br-clara', 200]]);
+    await expect
+      .poll(() => fresh.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0]), {
+        timeout: 20_000,
+      })
+      .toEqual([false, true]);
+    expect((await speechRequests()).map((entry) => [spoken(entry).text, spokenVoice(entry), entry.http])).toEqual([
+      ['Olá! Esta é uma breve amostra da minha voz.', 'pt-br-clara', 200],
+    ]);
     await clara.getByLabel('Nome na sua biblioteca').fill('Clara do podcast');
     await clara.getByRole('button', { name: 'Salvar voz e amostra' }).click();
     await clara.getByRole('heading', { name: 'Amostra salva de Clara do podcast' }).waitFor();
     await expect
-      .poll(async () => (await storedAppData(page, [PREVIEW_CACHE]))[PREVIEW_CACHE]?.map((entry: any) => [entry.cacheKey, entry.label, entry.blob.blobBytes > 44]))
+      .poll(async () =>
+        (await storedAppData(page, [PREVIEW_CACHE]))[PREVIEW_CACHE]?.map((entry: any) => [
+          entry.cacheKey,
+          entry.label,
+          entry.blob.blobBytes > 44,
+        ]),
+      )
       .toEqual([['public:pt-br-clara', 'Clara do podcast', true]]);
 
     await page.reload();
@@ -256,7 +336,12 @@ describe('the voice library', () => {
     await clara.getByRole('button', { name: 'Ouvir salva' }).click();
     // the press starts it: nothing here asks it to play
     const sample = clara.getByLabel('Ouvir amostra de Clara do podcast');
-    await expect.poll(() => sample.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0, audio.duration > 1]), { timeout: 20_000 }).toEqual([false, true, true]);
+    await expect
+      .poll(
+        () => sample.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0, audio.duration > 1]),
+        { timeout: 20_000 },
+      )
+      .toEqual([false, true, true]);
     expect((await gemini.standin.log()).map((entry) => entry.route)).toEqual([]);
     await page.context().close();
   }, 120_000);
@@ -266,11 +351,16 @@ describe('the voice library', () => {
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     const panel = library(page);
     await panel.getByLabel('Projeto para catálogo e vozes próprias').selectOption({ label: 'Chave 2' });
-    await runUntilVisible(page, panel.getByRole('list', { name: 'Vozes encontradas' }).getByText('Clara', { exact: true }));
+    await runUntilVisible(
+      page,
+      panel.getByRole('list', { name: 'Vozes encontradas' }).getByText('Clara', { exact: true }),
+    );
     await panel.getByText('Criar voz por descrição').click();
     await panel.getByLabel('Nome da voz').fill('Narradora acolhedora');
     await panel.getByLabel('Apresentação vocal').selectOption({ label: 'Neutra' });
-    await panel.getByLabel('Identidade vocal permanente').fill('Narradora brasileira adulta, timbre quente e dicção clara.');
+    await panel
+      .getByLabel('Identidade vocal permanente')
+      .fill('Narradora brasileira adulta, timbre quente e dicção clara.');
     await panel.getByRole('button', { name: 'Criar e usar voz' }).click();
     const created = panel.getByLabel('Prévia da voz criada');
     await runUntilVisible(page, created);
@@ -292,18 +382,31 @@ describe('the voice library', () => {
     const id = await page.getByLabel('Voz', { exact: true }).inputValue();
     expect(id).toMatch(/^voice_/);
     await page.getByText('Selecionada: Narradora acolhedora.').waitFor();
-    expect(await created.evaluate(async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 0.5]))).toEqual([false, true]);
+    expect(
+      await created.evaluate(
+        async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 0.5]),
+      ),
+    ).toEqual([false, true]);
 
     await transcript(page).fill('Falo com a voz que acabei de criar.');
     await generateButton(page).click();
     await runUntilVisible(page, generationState(page).getByText('Áudio pronto: 1/1'));
-    expect((await speechRequests()).map((entry) => [entry.key, spokenVoice(entry), entry.http])).toEqual([[KEY2, id, 200]]);
+    expect((await speechRequests()).map((entry) => [entry.key, spokenVoice(entry), entry.http])).toEqual([
+      [KEY2, id, 200],
+    ]);
     await page.context().close();
   }, 120_000);
 });
 
 describe('the audio history', () => {
-  const humanization = { enableHumanization: true, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true };
+  const humanization = {
+    enableHumanization: true,
+    enableCreativeAI: false,
+    creativityLevel: 2,
+    addPauses: true,
+    addHesitations: true,
+    addConversational: true,
+  };
   const partial = {
     audio: {
       id: 'parcial-1',
@@ -316,19 +419,39 @@ describe('the audio history', () => {
       humanization,
       blob: storedWav(1),
       segments: [{ index: 0, text: 'Primeira parte.', blob: storedWav(1) }],
-      recovery: { segmentPlan: ['Primeira parte.', 'Segunda parte.', 'Terceira parte.'], failedSegmentIndex: 1, errorMessage: 'Cota esgotada.' },
+      recovery: {
+        segmentPlan: ['Primeira parte.', 'Segunda parte.', 'Terceira parte.'],
+        failedSegmentIndex: 1,
+        errorMessage: 'Cota esgotada.',
+      },
     },
   };
-  const unavailable = { audio: { ...partial.audio, id: 'antigo-1', text: 'Registro sem áudio.', audioUnavailable: true, segments: [], recovery: undefined, createdAt: 0 } };
+  const unavailable = {
+    audio: {
+      ...partial.audio,
+      id: 'antigo-1',
+      text: 'Registro sem áudio.',
+      audioUnavailable: true,
+      segments: [],
+      recovery: undefined,
+      createdAt: 0,
+    },
+  };
 
   test('a partial record resumes from its step, an old record without audio can only be deleted (dark theme)', async () => {
     const page = await openPage({ theme: 'dark', entries: { [HISTORY]: [partial, unavailable] } });
     const [first, second] = [records(page).nth(0), records(page).nth(1)];
-    await expect(first.textContent()).resolves.toContain('gemini-3.8-flash-lite-tts · Puck · 1 de 3 etapa(s) · direção padrão · humanizado');
+    await expect(first.textContent()).resolves.toContain(
+      'gemini-3.8-flash-lite-tts · Puck · 1 de 3 etapa(s) · direção padrão · humanizado',
+    );
     await first.getByText('Geração interrompida na etapa 2 de 3.').waitFor();
     await expect(first.getByRole('button', { name: 'WAV parcial' }).isEnabled()).resolves.toBe(true);
     await expect(second.textContent()).resolves.toContain('Data indisponível');
-    await second.getByText('Este registro antigo não contém o arquivo de áudio. Os dados foram mantidos; gere uma nova versão ou exclua o registro.').waitFor();
+    await second
+      .getByText(
+        'Este registro antigo não contém o arquivo de áudio. Os dados foram mantidos; gere uma nova versão ou exclua o registro.',
+      )
+      .waitFor();
     await expect(second.getByRole('button', { name: 'MP3' }).isDisabled()).resolves.toBe(true);
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     await runUntilVisible(page, library(page).getByRole('list', { name: 'Vozes encontradas' }));
@@ -347,7 +470,12 @@ describe('the audio history', () => {
     await second.getByRole('button', { name: 'Excluir áudio de Puck' }).click();
     await expect(records(page).count()).resolves.toBe(1);
     await expect
-      .poll(async () => (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: any) => [entry.audio.id, entry.audio.segments.length]))
+      .poll(async () =>
+        (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: any) => [
+          entry.audio.id,
+          entry.audio.segments.length,
+        ]),
+      )
       .toEqual([['parcial-1', 3]]);
     await page.context().close();
   }, 120_000);

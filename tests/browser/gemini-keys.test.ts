@@ -62,7 +62,8 @@ function writeDatabase(page: Page, seed: { keys?: unknown; rotation?: unknown })
         request.onsuccess = () => {
           const transaction = request.result.transaction(['gemini_keys', 'app_data'], 'readwrite');
           if (seed.keys !== undefined) transaction.objectStore('gemini_keys').put(seed.keys, 'keys');
-          if (seed.rotation !== undefined) transaction.objectStore('app_data').put(seed.rotation, 'gemini_key_rotation_state');
+          if (seed.rotation !== undefined)
+            transaction.objectStore('app_data').put(seed.rotation, 'gemini_key_rotation_state');
           transaction.oncomplete = () => {
             request.result.close();
             resolve();
@@ -101,7 +102,10 @@ const openKeyDialog = async (page: Page) => {
   await dialog(page).waitFor();
 };
 const shownKeys = (page: Page) => dialog(page).getByRole('listitem').allTextContents();
-const marks = (page: Page) => dialog(page).getByRole('img').evaluateAll((found) => found.map((mark) => mark.getAttribute('aria-label')));
+const marks = (page: Page) =>
+  dialog(page)
+    .getByRole('img')
+    .evaluateAll((found) => found.map((mark) => mark.getAttribute('aria-label')));
 const message = (page: Page) => dialog(page).locator('[aria-live="polite"]');
 async function paste(page: Page, text: string) {
   await dialog(page).getByLabel('Adicionar chaves').fill(text);
@@ -118,7 +122,9 @@ describe('the key store in the app', () => {
     await keyStatus(page, 'API configurada');
     expect(await secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(2), key(3)]) });
     expect(await readDatabase(page)).toEqual({ keys: undefined, rotation: undefined });
-    expect((await gemini.standin.log()).map((entry) => [entry.method, entry.path, entry.key])).toEqual([['GET', '/v1beta/models', key(1)]]);
+    expect((await gemini.standin.log()).map((entry) => [entry.method, entry.path, entry.key])).toEqual([
+      ['GET', '/v1beta/models', key(1)],
+    ]);
 
     await page.locator('header button[aria-controls="runtime-details-panel"]').click();
     const tile = page.locator('#runtime-details-panel div', { has: page.getByText('Gemini', { exact: true }) }).last();
@@ -191,7 +197,10 @@ describe('the key dialog', () => {
   });
 
   test('opened while the protected store is slow to answer, the dialog says it is loading, never that no key is configured', async () => {
-    const page = await newStandinPage(session.browser, gemini.standin, { theme: 'light', viewport: { width: 1100, height: 800 } });
+    const page = await newStandinPage(session.browser, gemini.standin, {
+      theme: 'light',
+      viewport: { width: 1100, height: 800 },
+    });
     await addStandinBridge(page, { secrets: { gemini_keys: JSON.stringify([key(1), key(2)]) }, holdSecretReads: true });
     // every text the key list shows while the store has not answered
     await page.addInitScript(() => {

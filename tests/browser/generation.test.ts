@@ -49,22 +49,37 @@ interface OpenOptions {
 async function openApp(scenario: object, { theme = 'light', picker = false }: OpenOptions = {}): Promise<Page> {
   data = tempDir('morvane-standin-data-');
   backend = await startStandinBackend(scenario, [session.server.url], { STANDIN_DATA_DIR: data.dir });
-  const context = await session.browser.newContext({ viewport: { width: 1100, height: 900 }, colorScheme: theme, reducedMotion: 'reduce', acceptDownloads: true });
+  const context = await session.browser.newContext({
+    viewport: { width: 1100, height: 900 },
+    colorScheme: theme,
+    reducedMotion: 'reduce',
+    acceptDownloads: true,
+  });
   const page = await context.newPage();
   await page.clock.install({ time: T0 });
   await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
-  await page.addInitScript((values) => {
-    for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
-  }, { theme });
+  await page.addInitScript(
+    (values) => {
+      for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
+    },
+    { theme },
+  );
   await page.addInitScript(picker ? installSavePicker : () => delete (window as any).showSaveFilePicker);
-  await addStandinBridge(page, { startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null } });
+  await addStandinBridge(page, {
+    startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null },
+  });
   await page.goto(`${session.server.url}/`);
-  const firstVoice = page.getByRole('region', { name: 'Texto para voz' }).getByRole('button', { name: 'Ana Clara', exact: true });
+  const firstVoice = page
+    .getByRole('region', { name: 'Texto para voz' })
+    .getByRole('button', { name: 'Ana Clara', exact: true });
   await expect
-    .poll(async () => {
-      await page.clock.runFor(5000);
-      return firstVoice.isVisible();
-    }, { timeout: 60_000 })
+    .poll(
+      async () => {
+        await page.clock.runFor(5000);
+        return firstVoice.isVisible();
+      },
+      { timeout: 60_000 },
+    )
     .toBe(true);
   return page;
 }
@@ -100,8 +115,10 @@ const alert = (page: Page) => page.getByRole('alert');
 const timeLabel = (page: Page) => panel(page).locator('p[aria-live]').first();
 const outputFile = (name: string) => readFileSync(path.join(data!.dir, 'outputs', name));
 const bodies = (pathname: string) => backend!.bodies().filter((body) => body.path === pathname);
-const requests = (method: string, pathname: string) => backend!.requests().filter((request) => request.method === method && request.path === pathname);
-const cancels = () => backend!.requests().filter((request) => request.method === 'POST' && request.path.startsWith('/generate/cancel/'));
+const requests = (method: string, pathname: string) =>
+  backend!.requests().filter((request) => request.method === method && request.path === pathname);
+const cancels = () =>
+  backend!.requests().filter((request) => request.method === 'POST' && request.path.startsWith('/generate/cancel/'));
 
 async function generate(page: Page, text: string) {
   await textBox(page).fill(text);
@@ -126,7 +143,19 @@ describe('a generation', () => {
     await idle(page);
     expect(bodies('/generate/preset')).toHaveLength(1);
     const body = JSON.parse(bodies('/generate/preset')[0].json!);
-    expect(Object.keys(body)).toEqual(['text', 'voice_name', 'speed', 'num_step', 'guidance_scale', 'audio_chunk_duration', 'audio_chunk_threshold', 'pitch_shift', 'model_profile', 'lang', 'ggml_backend']);
+    expect(Object.keys(body)).toEqual([
+      'text',
+      'voice_name',
+      'speed',
+      'num_step',
+      'guidance_scale',
+      'audio_chunk_duration',
+      'audio_chunk_threshold',
+      'pitch_shift',
+      'model_profile',
+      'lang',
+      'ggml_backend',
+    ]);
     expect(body).toEqual({
       text: ' Olá, este é um teste do Morvane. ',
       voice_name: 'Ana Clara',
@@ -141,12 +170,19 @@ describe('a generation', () => {
       ggml_backend: '',
     });
     const [request] = requests('POST', '/generate/preset');
-    expect(request.headers['x-morvane-generation-id']).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(request.headers['x-morvane-generation-id']).toMatch(
+      /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+    );
     expect(request.headers['x-morvane-narration-segments']).toBe('1');
     // The readiness check came first, and asked for no load.
     expect(backend!.requests().filter((entry) => entry.path === '/model/load')).toEqual([]);
     const duration = await player(page).evaluate(
-      (audio: HTMLAudioElement) => new Promise<number>((resolve) => (audio.readyState >= 1 ? resolve(audio.duration) : audio.addEventListener('loadedmetadata', () => resolve(audio.duration)))),
+      (audio: HTMLAudioElement) =>
+        new Promise<number>((resolve) =>
+          audio.readyState >= 1
+            ? resolve(audio.duration)
+            : audio.addEventListener('loadedmetadata', () => resolve(audio.duration)),
+        ),
     );
     expect(duration).toBeGreaterThan(1);
     await expect(timeLabel(page).textContent()).resolves.toBe('Último tempo: 0.00s');
@@ -174,7 +210,9 @@ describe('a generation', () => {
     await idle(page);
     const id = requests('POST', '/generate/preset')[0].headers['x-morvane-generation-id'];
     expect(cancels().map((request) => request.path)).toEqual([`/generate/cancel/${id}`]);
-    await panel(page).getByText('A geração foi concluída antes do cancelamento. O novo áudio está disponível.').waitFor();
+    await panel(page)
+      .getByText('A geração foi concluída antes do cancelamento. O novo áudio está disponível.')
+      .waitFor();
     await expect(timeLabel(page).textContent()).resolves.toBe('Último tempo: 1.25s');
     await expect(player(page).getAttribute('src')).resolves.toBe(`${backend!.url}/outputs/temp_1.wav`);
     await page.context().close();
@@ -219,7 +257,14 @@ describe('stopping', () => {
 describe('bad answers and bad input', () => {
   test('each gets its message in the alert, and the previous audio stays', async () => {
     const page = await openApp({
-      generation: { answers: [{}, { status: 500, raw_body: '<html>falhou</html>' }, { narration: 'blank_segment' }, { file: '../../escape.wav' }] },
+      generation: {
+        answers: [
+          {},
+          { status: 500, raw_body: '<html>falhou</html>' },
+          { narration: 'blank_segment' },
+          { file: '../../escape.wav' },
+        ],
+      },
     });
     await generate(page, '   ');
     await expect(alert(page).textContent()).resolves.toBe('Por favor, insira o texto para geração.');
@@ -256,8 +301,17 @@ describe('a narration', () => {
     await review(page).getByText('2 trechos prontos para revisão.').waitFor();
     await expect(review(page).getByText('2 trechos', { exact: true }).count()).resolves.toBe(1);
     const box = (n: number) => review(page).getByRole('textbox', { name: `Texto do trecho ${n}` });
-    const recreate = (n: number) => review(page).getByRole('listitem').nth(n - 1).getByRole('button');
-    const segmentAudio = (n: number) => review(page).getByRole('listitem').nth(n - 1).locator('audio').getAttribute('src');
+    const recreate = (n: number) =>
+      review(page)
+        .getByRole('listitem')
+        .nth(n - 1)
+        .getByRole('button');
+    const segmentAudio = (n: number) =>
+      review(page)
+        .getByRole('listitem')
+        .nth(n - 1)
+        .locator('audio')
+        .getAttribute('src');
     await expect(box(2).inputValue()).resolves.toBe('Segunda frase do teste.');
     await expect(recreate(2).isDisabled()).resolves.toBe(true);
     const wholeBefore = await player(page).getAttribute('src');
@@ -267,7 +321,9 @@ describe('a narration', () => {
     await box(2).fill('  Segunda frase corrigida.  ');
     await recreate(2).click();
     await review(page).getByText('Trecho 2 atualizado. A narração completa foi remontada.').waitFor();
-    expect(bodies('/generate/narration/narracao-1/segments/1').map((body) => body.json)).toEqual(['{"text":"Segunda frase corrigida."}']);
+    expect(bodies('/generate/narration/narracao-1/segments/1').map((body) => body.json)).toEqual([
+      '{"text":"Segunda frase corrigida."}',
+    ]);
     const [recreation] = requests('POST', '/generate/narration/narracao-1/segments/1');
     expect(recreation.headers['x-morvane-generation-id']).toBeTruthy();
     expect(recreation.headers['x-morvane-narration-segments']).toBeUndefined();
@@ -279,7 +335,9 @@ describe('a narration', () => {
     const wholeAfterFirst = await player(page).getAttribute('src');
     await box(1).fill('Primeira frase refeita.');
     await recreate(1).click();
-    await review(page).getByText('A recriação foi concluída. Recuperamos a narração atualizada após uma falha na resposta.').waitFor();
+    await review(page)
+      .getByText('A recriação foi concluída. Recuperamos a narração atualizada após uma falha na resposta.')
+      .waitFor();
     expect(requests('GET', '/generate/narration/narracao-1')).toHaveLength(1);
     await expect(box(1).inputValue()).resolves.toBe('Primeira frase refeita.');
     expect(await player(page).getAttribute('src')).not.toBe(wholeAfterFirst);
@@ -309,16 +367,27 @@ describe('saving', () => {
     await panel(page).getByRole('button', { name: '⬇ Baixar MP3' }).click();
     await expect.poll(async () => (await saves()).length).toBe(2);
     const [wav, mp3] = await saves();
-    expect(wav.options).toEqual({ suggestedName: 'morvane_output.wav', excludeAcceptAllOption: false, types: [{ description: 'Audio WAV', accept: { 'audio/wav': ['.wav'] } }] });
+    expect(wav.options).toEqual({
+      suggestedName: 'morvane_output.wav',
+      excludeAcceptAllOption: false,
+      types: [{ description: 'Audio WAV', accept: { 'audio/wav': ['.wav'] } }],
+    });
     expect(mp3.options.suggestedName).toBe('morvane_output.mp3');
     expect(Buffer.from(wav.base64, 'base64').equals(outputFile('temp_1.wav'))).toBe(true);
-    const expectedMp3 = Buffer.from(await (await fetch(`${backend!.url}/download/mp3?file=outputs%2Ftemp_1.wav`)).arrayBuffer());
+    const expectedMp3 = Buffer.from(
+      await (await fetch(`${backend!.url}/download/mp3?file=outputs%2Ftemp_1.wav`)).arrayBuffer(),
+    );
     expect(Buffer.from(mp3.base64, 'base64').equals(expectedMp3)).toBe(true);
     const saved = path.join(data!.dir, 'salvo.mp3');
     writeFileSync(saved, Buffer.from(mp3.base64, 'base64'));
-    expect(execFileSync('sox', ['--i', saved], { encoding: 'utf8' })).toMatch(/Channels\s+: 1[\s\S]*Sample Rate\s+: 24000/);
+    expect(execFileSync('sox', ['--i', saved], { encoding: 'utf8' })).toMatch(
+      /Channels\s+: 1[\s\S]*Sample Rate\s+: 24000/,
+    );
     expect(requests('GET', '/download/wav').map((request) => request.query)).toEqual([{ file: 'outputs/temp_1.wav' }]);
-    expect(requests('GET', '/download/mp3').map((request) => request.query)).toEqual([{ file: 'outputs/temp_1.wav' }, { file: 'outputs/temp_1.wav' }]);
+    expect(requests('GET', '/download/mp3').map((request) => request.query)).toEqual([
+      { file: 'outputs/temp_1.wav' },
+      { file: 'outputs/temp_1.wav' },
+    ]);
     await page.context().close();
   });
 
@@ -328,7 +397,12 @@ describe('saving', () => {
     const folder = path.join(data!.dir, 'baixados');
     mkdirSync(folder);
     for (const format of ['wav', 'mp3'] as const) {
-      const [download] = await Promise.all([waitForAnyDownload(page.context()), panel(page).getByRole('button', { name: `⬇ Baixar ${format.toUpperCase()}` }).click()]);
+      const [download] = await Promise.all([
+        waitForAnyDownload(page.context()),
+        panel(page)
+          .getByRole('button', { name: `⬇ Baixar ${format.toUpperCase()}` })
+          .click(),
+      ]);
       expect(download.suggestedFilename()).toBe(`morvane_output.${format}`);
       const target = path.join(folder, download.suggestedFilename());
       await download.saveAs(target);
@@ -371,7 +445,9 @@ describe('the clearing of local data', () => {
     await chip.click();
     const clear = page.locator('#runtime-details-panel').getByRole('button', { name: 'Limpar dados locais' });
     await clear.click();
-    await expect(alert(page).textContent()).resolves.toBe('Aguarde a geração ou o cancelamento terminar antes de limpar os dados locais.');
+    await expect(alert(page).textContent()).resolves.toBe(
+      'Aguarde a geração ou o cancelamento terminar antes de limpar os dados locais.',
+    );
     await stopButton(page).click();
     await review(page).waitFor();
     await idle(page);
@@ -379,9 +455,15 @@ describe('the clearing of local data', () => {
     page.once('dialog', (dialog) => void dialog.accept());
     await clear.click();
     await expect(panel(page).locator('audio').count()).resolves.toBe(0);
-    await expect.poll(() => backend!.requests().filter((request) => request.method === 'DELETE').map((request) => request.path).sort()).toEqual(
-      ['/generate/narration/narracao-1', `/outputs/${whole}`].sort(),
-    );
+    await expect
+      .poll(() =>
+        backend!
+          .requests()
+          .filter((request) => request.method === 'DELETE')
+          .map((request) => request.path)
+          .sort(),
+      )
+      .toEqual(['/generate/narration/narracao-1', `/outputs/${whole}`].sort());
     await expect(textBox(page).inputValue()).resolves.toBe('');
     await page.context().close();
   });

@@ -14,12 +14,17 @@ const shots = path.join(buildDir, 'screenshots');
 
 // The stand-in backend with the scenario, the host's bridge answering the
 // start with it.
-const openApp = (scenario: object, { theme = 'light' as 'light' | 'dark', stored = {} as Record<string, string> } = {}) => app.open({ scenario, theme, stored });
+const openApp = (
+  scenario: object,
+  { theme = 'light' as 'light' | 'dark', stored = {} as Record<string, string> } = {},
+) => app.open({ scenario, theme, stored });
 
 const dialog = (page: Page) => page.getByRole('dialog', { name: 'Escolher modelo local' });
 const bar = (page: Page) => page.getByRole('progressbar', { name: 'Progresso do download do modelo' });
-const gets = (path: string) => app.backend.requests().filter((request) => request.method === 'GET' && request.path === path);
-const posts = (path: string) => app.backend.requests().filter((request) => request.method === 'POST' && request.path === path);
+const gets = (path: string) =>
+  app.backend.requests().filter((request) => request.method === 'GET' && request.path === path);
+const posts = (path: string) =>
+  app.backend.requests().filter((request) => request.method === 'POST' && request.path === path);
 
 // Moves the page's clock one poll period on and lets the answers arrive.
 async function tick(page: Page, ms: number, until: () => Promise<unknown>) {
@@ -67,7 +72,12 @@ describe('the model dialog', () => {
 
   test('in the dark theme, with a paused download to resume', async () => {
     const page = await openApp(
-      { model: { profiles: { q8_native: { installed: false } }, downloads: [{ steps: 4, end: 'paused', end_after_step: 2 }, { steps: 4 }] } },
+      {
+        model: {
+          profiles: { q8_native: { installed: false } },
+          downloads: [{ steps: 4, end: 'paused', end_after_step: 2 }, { steps: 4 }],
+        },
+      },
       { theme: 'dark' },
     );
     await tick(page, 5000, () => dialog(page).waitFor());
@@ -88,13 +98,19 @@ describe('the model dialog', () => {
   });
 
   test('a backend that disappears mid-download leaves no running spinner', async () => {
-    const page = await openApp({ model: { profiles: { q8_native: { installed: false } }, downloads: [{ steps: 4, exit_at_step: 2 }] } });
+    const page = await openApp({
+      model: { profiles: { q8_native: { installed: false } }, downloads: [{ steps: 4, exit_at_step: 2 }] },
+    });
     await tick(page, 5000, () => dialog(page).waitFor());
     await dialog(page).getByRole('button', { name: 'Baixar Leve' }).click();
-    await page.waitForFunction(() => document.querySelector('[role=progressbar]')?.getAttribute('aria-valuenow') === '25');
+    await page.waitForFunction(
+      () => document.querySelector('[role=progressbar]')?.getAttribute('aria-valuenow') === '25',
+    );
     await expect(dialog(page).locator('.animate-spin').count()).resolves.toBeGreaterThan(0);
     await page.clock.runFor(1000);
-    await tick(page, 5000, () => dialog(page).getByText('Prepare o motor local antes de baixar este modelo.').waitFor());
+    await tick(page, 5000, () =>
+      dialog(page).getByText('Prepare o motor local antes de baixar este modelo.').waitFor(),
+    );
     await expect(dialog(page).locator('.animate-spin').count()).resolves.toBe(0);
     await page.context().close();
   });
@@ -131,8 +147,22 @@ describe('profile switch and GPU choice', () => {
 
   test('choosing another GPU posts the switch with its CUDA index', async () => {
     const gpus = [
-      { index: 0, name: 'NVIDIA GeForce RTX 4060', vendor: 'nvidia', vram_gb: 8, cuda_index: 0, pytorch_cuda_available: true },
-      { index: 1, name: 'NVIDIA RTX A2000', vendor: 'nvidia', vram_gb: 12, cuda_index: 1, capability_candidates: ['pytorch_cuda'] },
+      {
+        index: 0,
+        name: 'NVIDIA GeForce RTX 4060',
+        vendor: 'nvidia',
+        vram_gb: 8,
+        cuda_index: 0,
+        pytorch_cuda_available: true,
+      },
+      {
+        index: 1,
+        name: 'NVIDIA RTX A2000',
+        vendor: 'nvidia',
+        vram_gb: 12,
+        cuda_index: 1,
+        capability_candidates: ['pytorch_cuda'],
+      },
     ];
     // The choice is part of the advanced settings' technical details.
     const page = await openApp(
@@ -140,7 +170,10 @@ describe('profile switch and GPU choice', () => {
       { stored: { morvane_generation_settings_level: 'advanced' } },
     );
     const choice = page.getByRole('combobox', { name: 'GPU física' });
-    await page.getByRole('region', { name: 'Configurações de geração' }).getByRole('button', { name: 'Detalhes' }).click();
+    await page
+      .getByRole('region', { name: 'Configurações de geração' })
+      .getByRole('button', { name: 'Detalhes' })
+      .click();
     await tick(page, 5000, () => choice.waitFor());
     await expect(choice.locator('option').allTextContents()).resolves.toEqual([
       'NVIDIA - NVIDIA GeForce RTX 4060 - 8.0 GB',

@@ -44,28 +44,46 @@ const alertText = () => page.getByRole('alert').textContent();
 const formats = ['wav', 'flac', 'mp3', 'ogg', 'webm', 'm4a'];
 
 describe('every container at the length limits', () => {
-  test.each(formats.flatMap((format) => [
-    [`speech-3.1.${format}`, 3.1],
-    [`speech-10.4.${format}`, 10.4],
-  ]).concat([['speech-10.49.wav', 10.49], ['speech-4.aac', 4]]) as [string, number][])(
-    '%s is accepted as 24 kHz mono 16-bit WAV',
-    async (name, seconds) => {
-      const outcome = await pick(name, declared(name));
-      expect(outcome).toMatchObject({ ok: true, name: name.replace(/\.[^.]+$/, '.wav'), type: 'audio/wav' });
-      if (!outcome.ok) return;
-      expect(outcome.header).toMatchObject({ riff: 'RIFF', wave: 'WAVE', format: 1, channels: 1, rate: 24_000, bits: 16 });
-      expect(outcome.header.size).toBe(44 + Number(outcome.header.dataBytes));
-      expect(outcome.analysis.durationSeconds).toBeGreaterThan(seconds - 0.05);
-      expect(outcome.analysis.durationSeconds).toBeLessThan(seconds + 0.08);
-      expect(Number(outcome.header.dataBytes) / 2 / 24_000).toBeCloseTo(outcome.analysis.durationSeconds, 2);
-      expect(outcome.analysis.warnings).toEqual([]);
-    },
-  );
+  test.each(
+    formats
+      .flatMap((format) => [
+        [`speech-3.1.${format}`, 3.1],
+        [`speech-10.4.${format}`, 10.4],
+      ])
+      .concat([
+        ['speech-10.49.wav', 10.49],
+        ['speech-4.aac', 4],
+      ]) as [string, number][],
+  )('%s is accepted as 24 kHz mono 16-bit WAV', async (name, seconds) => {
+    const outcome = await pick(name, declared(name));
+    expect(outcome).toMatchObject({ ok: true, name: name.replace(/\.[^.]+$/, '.wav'), type: 'audio/wav' });
+    if (!outcome.ok) return;
+    expect(outcome.header).toMatchObject({
+      riff: 'RIFF',
+      wave: 'WAVE',
+      format: 1,
+      channels: 1,
+      rate: 24_000,
+      bits: 16,
+    });
+    expect(outcome.header.size).toBe(44 + Number(outcome.header.dataBytes));
+    expect(outcome.analysis.durationSeconds).toBeGreaterThan(seconds - 0.05);
+    expect(outcome.analysis.durationSeconds).toBeLessThan(seconds + 0.08);
+    expect(Number(outcome.header.dataBytes) / 2 / 24_000).toBeCloseTo(outcome.analysis.durationSeconds, 2);
+    expect(outcome.analysis.warnings).toEqual([]);
+  });
 
-  test.each(formats.flatMap((format) => [
-    [`speech-2.9.${format}`, SHORT],
-    [`speech-10.6.${format}`, LONG],
-  ]).concat([['speech-2.99.wav', SHORT], ['speech-10.51.wav', LONG]]))('%s is refused: %s', async (name, message) => {
+  test.each(
+    formats
+      .flatMap((format) => [
+        [`speech-2.9.${format}`, SHORT],
+        [`speech-10.6.${format}`, LONG],
+      ])
+      .concat([
+        ['speech-2.99.wav', SHORT],
+        ['speech-10.51.wav', LONG],
+      ]),
+  )('%s is refused: %s', async (name, message) => {
     expect(await pick(name, declared(name))).toEqual({ ok: false, kind: 'ReferenceAudioError', message });
     await expect.poll(() => alertText()).toBe(message);
   });
@@ -112,9 +130,16 @@ describe('files refused or accepted for what they hold', () => {
     await pick('speech-3.1.ogg');
     await page.getByText('speech-3.1.wav').waitFor();
     await page.getByText('3.1s · Amostra pronta para uso', { exact: true }).waitFor();
-    const duration = await page.getByLabel('Prévia da referência').evaluate(
-      (audio: HTMLAudioElement) => new Promise<number>((resolve) => (audio.readyState >= 1 ? resolve(audio.duration) : audio.addEventListener('loadedmetadata', () => resolve(audio.duration)))),
-    );
+    const duration = await page
+      .getByLabel('Prévia da referência')
+      .evaluate(
+        (audio: HTMLAudioElement) =>
+          new Promise<number>((resolve) =>
+            audio.readyState >= 1
+              ? resolve(audio.duration)
+              : audio.addEventListener('loadedmetadata', () => resolve(audio.duration)),
+          ),
+      );
     expect(duration).toBeCloseTo(3.1, 1);
     await pick('silent.wav');
     await page.getByText('Arraste ou clique para selecionar').waitFor();

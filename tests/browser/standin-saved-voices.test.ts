@@ -25,7 +25,10 @@ const call = async (pathname: string, init: RequestInit = {}) => {
   return { status: response.status, body: (await response.json()) as any };
 };
 const presets = async () => (await call('/presets')).body.presets as any[];
-const previews = () => (existsSync(path.join(data.dir, 'user-voice-previews')) ? readdirSync(path.join(data.dir, 'user-voice-previews')).sort() : []);
+const previews = () =>
+  existsSync(path.join(data.dir, 'user-voice-previews'))
+    ? readdirSync(path.join(data.dir, 'user-voice-previews')).sort()
+    : [];
 
 // A spoken file of the stand-in's outputs, as a test or a creation leaves it.
 async function produced(): Promise<string> {
@@ -55,12 +58,23 @@ function template(fields: Record<string, string>, audio: Blob | null = wav()) {
 }
 
 const design = (body: Record<string, unknown>) =>
-  call('/presets/voice-design', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+  call('/presets/voice-design', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
 
 describe('a clone template', () => {
   test('with its test audio keeps its own copy as the preview; without one it has no preview', async () => {
     const file = await produced();
-    expect(await template({ name: ' Narradora Suave ', description: ' Calma ', ref_text: 'Olá.', preview_path: file.slice(1) })).toEqual({
+    expect(
+      await template({
+        name: ' Narradora Suave ',
+        description: ' Calma ',
+        ref_text: 'Olá.',
+        preview_path: file.slice(1),
+      }),
+    ).toEqual({
       status: 200,
       body: { ok: true, name: 'Narradora Suave' },
     });
@@ -69,21 +83,62 @@ describe('a clone template', () => {
     await fetch(backend.url + file, { method: 'DELETE' });
     const saved = (await presets()).slice(2);
     expect(saved).toEqual([
-      { name: 'Narradora Suave', description: 'Calma', source: 'clone', ref_text: 'Olá.', preview_file: 'Narradora Suave-MV.wav' },
+      {
+        name: 'Narradora Suave',
+        description: 'Calma',
+        source: 'clone',
+        ref_text: 'Olá.',
+        preview_file: 'Narradora Suave-MV.wav',
+      },
       { name: 'Sem Teste', description: '', source: 'clone' },
     ]);
     const preview = await fetch(`${backend.url}/user-voice-previews/Narradora%20Suave-MV.wav`);
-    expect([preview.status, Buffer.from(await preview.arrayBuffer()).subarray(0, 4).toString()]).toEqual([200, 'RIFF']);
+    expect([
+      preview.status,
+      Buffer.from(await preview.arrayBuffer())
+        .subarray(0, 4)
+        .toString(),
+    ]).toEqual([200, 'RIFF']);
   });
 
   test.each([
     ['a blank name', { name: '   ', description: '' }, 400, 'O nome da voz e obrigatorio.'],
-    ['a name of 81 characters', { name: 'á'.repeat(81), description: '' }, 400, 'O nome da voz deve ter no maximo 80 caracteres.'],
-    ['a name with a slash', { name: '../fora', description: '' }, 400, 'O nome da voz nao pode conter barras nem caracteres de controle.'],
-    ['a description of 301 characters', { name: 'Voz', description: 'x'.repeat(301) }, 400, 'A descricao deve ter no maximo 300 caracteres.'],
-    ['a test audio outside the outputs', { name: 'Voz', description: '', preview_path: 'voice-previews/Bruno.wav' }, 400, 'preview_path deve ser um arquivo de outputs.'],
-    ['a test audio that is gone', { name: 'Voz', description: '', preview_path: 'outputs/temp_999.wav' }, 404, 'Audio de teste nao encontrado.'],
-    ['a name that is taken', { name: 'Narrador Sereno', description: '' }, 409, 'Ja existe uma voz salva com este nome.'],
+    [
+      'a name of 81 characters',
+      { name: 'á'.repeat(81), description: '' },
+      400,
+      'O nome da voz deve ter no maximo 80 caracteres.',
+    ],
+    [
+      'a name with a slash',
+      { name: '../fora', description: '' },
+      400,
+      'O nome da voz nao pode conter barras nem caracteres de controle.',
+    ],
+    [
+      'a description of 301 characters',
+      { name: 'Voz', description: 'x'.repeat(301) },
+      400,
+      'A descricao deve ter no maximo 300 caracteres.',
+    ],
+    [
+      'a test audio outside the outputs',
+      { name: 'Voz', description: '', preview_path: 'voice-previews/Bruno.wav' },
+      400,
+      'preview_path deve ser um arquivo de outputs.',
+    ],
+    [
+      'a test audio that is gone',
+      { name: 'Voz', description: '', preview_path: 'outputs/temp_999.wav' },
+      404,
+      'Audio de teste nao encontrado.',
+    ],
+    [
+      'a name that is taken',
+      { name: 'Narrador Sereno', description: '' },
+      409,
+      'Ja existe uma voz salva com este nome.',
+    ],
   ])('with %s is refused and leaves nothing', async (_, fields, status, detail) => {
     const before = await presets();
     expect(await template(fields)).toEqual({ status, body: { detail } });
@@ -93,7 +148,11 @@ describe('a clone template', () => {
 
   test.each([
     ['no reference', null, 'Campo obrigatório ausente: ref_audio.'],
-    ['a reference that is not a WAV', new Blob(['texto qualquer, longo o bastante para um cabecalho']), 'O audio de referencia nao e um WAV.'],
+    [
+      'a reference that is not a WAV',
+      new Blob(['texto qualquer, longo o bastante para um cabecalho']),
+      'O audio de referencia nao e um WAV.',
+    ],
   ])('with %s is refused', async (_, audio, detail) => {
     expect(await template({ name: 'Voz', description: '' }, audio)).toEqual({ status: 400, body: { detail } });
   });
@@ -137,7 +196,9 @@ describe('a designed voice', () => {
         model_profile: 'f16_native',
       },
     });
-    expect(await design(body('user-voice-previews/Aurora-MV.wav', { attributes: { tone: 'calm' } }))).toMatchObject({ status: 200 });
+    expect(await design(body('user-voice-previews/Aurora-MV.wav', { attributes: { tone: 'calm' } }))).toMatchObject({
+      status: 200,
+    });
     const names = (await presets()).map((preset) => preset.name);
     expect(names).toEqual(['Narrador Sereno', 'Locutora Brilhante', 'Aurora']);
     expect((await presets())[2].voice_design.attributes).toEqual({ tone: 'calm' });
@@ -145,9 +206,19 @@ describe('a designed voice', () => {
 
   test.each([
     ['a blank name', (file: string) => body(file, { name: ' ' }), 400, 'O nome da voz e obrigatorio.'],
-    ['a clone’s name', (file: string) => body(file, { name: 'Narrador Sereno' }), 409, 'Ja existe uma voz salva com este nome.'],
+    [
+      'a clone’s name',
+      (file: string) => body(file, { name: 'Narrador Sereno' }),
+      409,
+      'Ja existe uma voz salva com este nome.',
+    ],
     ['a file outside its folders', () => body('../etc/passwd'), 400, 'generated_file deve ser um arquivo gerado.'],
-    ['a preview path that climbs out', () => body('user-voice-previews/../voice-previews/Bruno.wav'), 400, "Caminho com '..' nao permitido."],
+    [
+      'a preview path that climbs out',
+      () => body('user-voice-previews/../voice-previews/Bruno.wav'),
+      400,
+      "Caminho com '..' nao permitido.",
+    ],
     ['a file that is gone', () => body('outputs/temp_999.wav'), 404, 'Audio gerado nao encontrado.'],
   ])('with %s is refused and leaves nothing', async (_, make, status, detail) => {
     const file = (await produced()).slice(1);
@@ -158,6 +229,9 @@ describe('a designed voice', () => {
   });
 
   test('a body that is not JSON is refused', async () => {
-    expect(await call('/presets/voice-design', { method: 'POST', body: '<html>' })).toEqual({ status: 400, body: { detail: 'Corpo da requisição inválido.' } });
+    expect(await call('/presets/voice-design', { method: 'POST', body: '<html>' })).toEqual({
+      status: 400,
+      body: { detail: 'Corpo da requisição inválido.' },
+    });
   });
 });

@@ -38,7 +38,11 @@ const json = async (backend: StandinBackend, rawPath: string, method = 'GET') =>
   return { status: answer.status, body: JSON.parse(answer.body.toString()) };
 };
 // Sample rate and sample count of a 16-bit mono PCM WAV with a plain header.
-const wavShape = (body: Buffer) => ({ riff: body.subarray(0, 4).toString(), rate: body.readUInt32LE(24), samples: body.readUInt32LE(40) / 2 });
+const wavShape = (body: Buffer) => ({
+  riff: body.subarray(0, 4).toString(),
+  rate: body.readUInt32LE(24),
+  samples: body.readUInt32LE(40) / 2,
+});
 
 describe('with the built-in data', () => {
   const data = tempDir('morvane-standin-data-');
@@ -56,7 +60,16 @@ describe('with the built-in data', () => {
 
   test('voices, saved voices and languages', async () => {
     const voices = await json(backend, '/voices');
-    expect(voices.body.voices).toEqual(['Ana Clara', 'Bruno', 'Helena', 'Carlos Eduardo', 'Sofia', 'Rafael', 'Beatriz', 'Tiago']);
+    expect(voices.body.voices).toEqual([
+      'Ana Clara',
+      'Bruno',
+      'Helena',
+      'Carlos Eduardo',
+      'Sofia',
+      'Rafael',
+      'Beatriz',
+      'Tiago',
+    ]);
     const presets = (await json(backend, '/presets')).body.presets;
     expect(presets.map((preset: any) => [preset.name, preset.preview_file, preset.source])).toEqual([
       ['Narrador Sereno', 'Narrador Sereno-MV.wav', 'clone'],
@@ -66,9 +79,16 @@ describe('with the built-in data', () => {
     expect(languages).toContainEqual({ value: 'chinese (cantonese)', name: 'chinese (cantonese)', code: 'yue' });
     expect(await json(backend, '/zuduvozoz/design-phrase-template?lang=portuguese')).toEqual({
       status: 200,
-      body: { template: 'Olá! Sou {voice_name}. Será um prazer narrar seus vídeos e criativos.', source: 'manual_top20', lang_code: 'pt' },
+      body: {
+        template: 'Olá! Sou {voice_name}. Será um prazer narrar seus vídeos e criativos.',
+        source: 'manual_top20',
+        lang_code: 'pt',
+      },
     });
-    expect((await json(backend, '/zuduvozoz/design-phrase-template?lang=bashkir')).body).toMatchObject({ source: 'english_fallback', lang_code: 'ba' });
+    expect((await json(backend, '/zuduvozoz/design-phrase-template?lang=bashkir')).body).toMatchObject({
+      source: 'english_fallback',
+      lang_code: 'ba',
+    });
     expect((await json(backend, '/zuduvozoz/design-phrase-template')).status).toBe(422);
   });
 
@@ -80,7 +100,10 @@ describe('with the built-in data', () => {
     ['http://localhost:1420', false],
   ])('a request from %s is admitted: %s', async (origin, admitted) => {
     const allowed = admitted ? origin : undefined;
-    const preflight = await get(backend, '/health', 'OPTIONS', { Origin: origin, 'Access-Control-Request-Method': 'GET' });
+    const preflight = await get(backend, '/health', 'OPTIONS', {
+      Origin: origin,
+      'Access-Control-Request-Method': 'GET',
+    });
     expect([preflight.status, preflight.allowed]).toEqual([204, allowed]);
     expect((await get(backend, '/health', 'GET', { Origin: origin })).allowed).toBe(allowed);
   });
@@ -101,15 +124,21 @@ describe('with the built-in data', () => {
   });
 
   test.each([
-    ['/voice-previews/..%2F..%2Fetc%2Fpasswd', 'Caminho com \'..\' nao permitido.'],
-    ['/voice-previews/%2E%2E/user-voice-previews/Narrador%20Sereno-MV.wav', 'Caminho com \'..\' nao permitido.'],
+    ['/voice-previews/..%2F..%2Fetc%2Fpasswd', "Caminho com '..' nao permitido."],
+    ['/voice-previews/%2E%2E/user-voice-previews/Narrador%20Sereno-MV.wav', "Caminho com '..' nao permitido."],
     ['/voice-previews/%2Fetc%2Fpasswd', 'Caminho absoluto nao permitido: informe um caminho relativo.'],
     ['/voice-previews/C:%5Cwindows%5Cwin.ini', 'Caminho absoluto nao permitido: informe um caminho relativo.'],
-    ['/voice-previews/a%5C..%5Cb.wav', 'Caminho com \'..\' nao permitido.'],
+    ['/voice-previews/a%5C..%5Cb.wav', "Caminho com '..' nao permitido."],
     ['/voice-previews/fora.wav', 'Caminho fora da pasta permitida.'],
-    ['/user-voice-previews/..%2Fvoice-previews%2FBruno.wav', 'Caminho com \'..\' nao permitido.'],
-    ['/pitch-preview?file=../user-voice-previews/Narrador%20Sereno-MV.wav&pitch_shift=1', 'Caminho com \'..\' nao permitido.'],
-    ['/pitch-preview?file=%2Fetc%2Fpasswd&pitch_shift=1', 'Caminho absoluto nao permitido: informe um caminho relativo.'],
+    ['/user-voice-previews/..%2Fvoice-previews%2FBruno.wav', "Caminho com '..' nao permitido."],
+    [
+      '/pitch-preview?file=../user-voice-previews/Narrador%20Sereno-MV.wav&pitch_shift=1',
+      "Caminho com '..' nao permitido.",
+    ],
+    [
+      '/pitch-preview?file=%2Fetc%2Fpasswd&pitch_shift=1',
+      'Caminho absoluto nao permitido: informe um caminho relativo.',
+    ],
     ['/pitch-preview?file=&pitch_shift=1', 'Caminho de arquivo vazio ou invalido.'],
   ])('%s is refused', async (rawPath, detail) => {
     expect(await json(backend, rawPath)).toEqual({ status: 400, body: { detail } });
@@ -129,8 +158,13 @@ describe('with the built-in data', () => {
 
   test('deleting a saved voice removes it and its preview; a second deletion is not found', async () => {
     await get(backend, '/user-voice-previews/Narrador%20Sereno-MV.wav');
-    expect(await json(backend, '/presets/Narrador%20Sereno', 'DELETE')).toEqual({ status: 200, body: { ok: true, deleted: 'Narrador Sereno' } });
-    expect((await json(backend, '/presets')).body.presets.map((preset: any) => preset.name)).toEqual(['Locutora Brilhante']);
+    expect(await json(backend, '/presets/Narrador%20Sereno', 'DELETE')).toEqual({
+      status: 200,
+      body: { ok: true, deleted: 'Narrador Sereno' },
+    });
+    expect((await json(backend, '/presets')).body.presets.map((preset: any) => preset.name)).toEqual([
+      'Locutora Brilhante',
+    ]);
     expect((await get(backend, '/user-voice-previews/Narrador%20Sereno-MV.wav')).status).toBe(404);
     expect((await json(backend, '/presets/Narrador%20Sereno', 'DELETE')).status).toBe(404);
   });

@@ -25,7 +25,12 @@ interface OpenOptions {
   viewport?: { width: number; height: number };
 }
 
-const startReply = () => ({ port: app.backend.port, base_url: app.backend.url, source: 'custom_env', backend_code_version: null });
+const startReply = () => ({
+  port: app.backend.port,
+  base_url: app.backend.url,
+  source: 'custom_env',
+  backend_code_version: null,
+});
 
 const openApp = (scenario: object, { clipboard = false, ...options }: OpenOptions = {}) =>
   app.open({ scenario, ...options, permissions: clipboard ? ['clipboard-read', 'clipboard-write'] : [] });
@@ -35,21 +40,45 @@ const stages = (page: Page) => page.locator('section[aria-live="polite"]');
 const stageCards = (page: Page) =>
   stages(page)
     .locator('li[data-state]')
-    .evaluateAll((cards) => cards.map((card) => [card.querySelector('span')!.textContent, card.getAttribute('data-state'), card.querySelector('p')!.textContent]));
+    .evaluateAll((cards) =>
+      cards.map((card) => [
+        card.querySelector('span')!.textContent,
+        card.getAttribute('data-state'),
+        card.querySelector('p')!.textContent,
+      ]),
+    );
 const panel = (page: Page) => page.locator('#runtime-details-panel');
 const chip = (page: Page) => page.locator('header button[aria-controls="runtime-details-panel"]');
-const starts = (page: Page) => page.evaluate(() => (window as any).__standin.calls.filter((call: any) => call.command === 'start_backend').length as number);
-const waitForStart = (page: Page, count = 1) => page.waitForFunction((expected) => (window as any).__standin.pendingStarts() === expected, count);
-const settleStart = (page: Page, outcome: { value?: unknown; error?: unknown }) => page.evaluate((result) => (window as any).__standin.settleStart(result), outcome);
+const starts = (page: Page) =>
+  page.evaluate(
+    () => (window as any).__standin.calls.filter((call: any) => call.command === 'start_backend').length as number,
+  );
+const waitForStart = (page: Page, count = 1) =>
+  page.waitForFunction((expected) => (window as any).__standin.pendingStarts() === expected, count);
+const settleStart = (page: Page, outcome: { value?: unknown; error?: unknown }) =>
+  page.evaluate((result) => (window as any).__standin.settleStart(result), outcome);
 const emitProgress = (page: Page, record: unknown) =>
   page.evaluate((payload) => (window as any).__standin.emit('backend-runtime-download-progress', payload), record);
-const requests = (method: string, path: string) => app.backend.requests().filter((request) => request.method === method && request.path === path);
+const requests = (method: string, path: string) =>
+  app.backend.requests().filter((request) => request.method === method && request.path === path);
 
 const online = (page: Page) => runUntil(page, async () => (await chip(page).textContent()) === ' Pronto');
 
 const startFailure = 'Falha ao baixar runtime: HTTP 503\nLogs recentes:\n\t[stderr] sem rede';
-const runtimeDownload = { status: 'downloading', downloaded_bytes: 26_214_400, total_bytes: 104_857_600, message: 'Baixando motor local', source: 'runtime_on_demand_download', artifact: 'runtime' };
-const codeDownload = { ...runtimeDownload, downloaded_bytes: 52_428_800, message: 'Baixando atualização interna', artifact: 'backend_code' };
+const runtimeDownload = {
+  status: 'downloading',
+  downloaded_bytes: 26_214_400,
+  total_bytes: 104_857_600,
+  message: 'Baixando motor local',
+  source: 'runtime_on_demand_download',
+  artifact: 'runtime',
+};
+const codeDownload = {
+  ...runtimeDownload,
+  downloaded_bytes: 52_428_800,
+  message: 'Baixando atualização interna',
+  artifact: 'backend_code',
+};
 
 describe('the preparation stages', () => {
   test('the engine stage follows the download, fails with the start, and its action starts the backend again', async () => {
@@ -62,7 +91,9 @@ describe('the preparation stages', () => {
       ['Voz local', 'pending', 'Escolha uma qualidade para baixar.'],
       ['Transcrição', 'optional', 'Opcional neste modo.'],
     ]);
-    await expect(stages(page).getByRole('progressbar', { name: 'Motor local' }).getAttribute('aria-valuenow')).resolves.toBe('25');
+    await expect(
+      stages(page).getByRole('progressbar', { name: 'Motor local' }).getAttribute('aria-valuenow'),
+    ).resolves.toBe('25');
 
     await settleStart(page, { error: startFailure });
     await stages(page).getByRole('heading', { name: 'O preparo precisa de atenção' }).waitFor();
@@ -88,7 +119,9 @@ describe('the preparation stages', () => {
       ['Motor local', 'ready', 'Motor local pronto.'],
       ['Atualização interna', 'active', 'Aplicando a atualização interna...'],
     ]);
-    await expect(stages(page).getByRole('progressbar', { name: 'Atualização interna' }).getAttribute('aria-valuenow')).resolves.toBe('50');
+    await expect(
+      stages(page).getByRole('progressbar', { name: 'Atualização interna' }).getAttribute('aria-valuenow'),
+    ).resolves.toBe('50');
 
     // The start's failure turns the running record into an error record.
     await settleStart(page, { error: 'Falha ao aplicar atualizacao interna: assinatura invalida' });
@@ -133,7 +166,9 @@ describe('the preparation stages', () => {
     await stages(page).getByRole('button', { name: 'Tentar esta etapa' }).click();
     await expect.poll(() => requests('POST', '/transcription/model/download').length).toBe(1);
     // Queued: waiting, no longer in error.
-    await expect.poll(async () => (await stageCards(page))[3]).toEqual(['Transcrição', 'pending', 'Disponível quando você solicitar.']);
+    await expect
+      .poll(async () => (await stageCards(page))[3])
+      .toEqual(['Transcrição', 'pending', 'Disponível quando você solicitar.']);
     await page.context().close();
   });
 });
@@ -148,7 +183,8 @@ describe('a successful start', () => {
       const seen = { chip: [] as string[], stages: [] as string[] };
       (window as any).__seen = seen;
       const note = () => {
-        const chip = document.querySelector('header button[aria-controls="runtime-details-panel"]')?.textContent?.trim() ?? '';
+        const chip =
+          document.querySelector('header button[aria-controls="runtime-details-panel"]')?.textContent?.trim() ?? '';
         if (seen.chip[seen.chip.length - 1] !== chip) seen.chip.push(chip);
         for (const heading of document.querySelectorAll('section[aria-live="polite"] h2')) {
           if (!seen.stages.includes(heading.textContent!)) seen.stages.push(heading.textContent!);
@@ -170,18 +206,21 @@ describe('a successful start', () => {
 
   test('answered after 2 s never reads "Backend indisponivel" from the page’s first paint to "Pronto"', async () => {
     // Every chip text and stage heading from the document's start.
-    const watch = (page: Page) => page.addInitScript(() => {
-      const seen = { chip: [] as string[], stages: [] as string[] };
-      (window as any).__seen = seen;
-      const note = () => {
-        const chip = document.querySelector('header button[aria-controls="runtime-details-panel"]')?.textContent?.trim();
-        if (chip && seen.chip[seen.chip.length - 1] !== chip) seen.chip.push(chip);
-        for (const heading of document.querySelectorAll('section[aria-live="polite"] h2')) {
-          if (!seen.stages.includes(heading.textContent!)) seen.stages.push(heading.textContent!);
-        }
-      };
-      new MutationObserver(note).observe(document, { subtree: true, childList: true, characterData: true });
-    });
+    const watch = (page: Page) =>
+      page.addInitScript(() => {
+        const seen = { chip: [] as string[], stages: [] as string[] };
+        (window as any).__seen = seen;
+        const note = () => {
+          const chip = document
+            .querySelector('header button[aria-controls="runtime-details-panel"]')
+            ?.textContent?.trim();
+          if (chip && seen.chip[seen.chip.length - 1] !== chip) seen.chip.push(chip);
+          for (const heading of document.querySelectorAll('section[aria-live="polite"] h2')) {
+            if (!seen.stages.includes(heading.textContent!)) seen.stages.push(heading.textContent!);
+          }
+        };
+        new MutationObserver(note).observe(document, { subtree: true, childList: true, characterData: true });
+      });
     const page = await app.open({ scenario: {}, seedTheme: false, beforeLoad: watch, bridge: { startDelayMs: 2000 } });
     await chip(page).waitFor();
     await runUntil(page, async () => (await chip(page).textContent()) === ' Pronto', 500);
@@ -206,7 +245,10 @@ const storedIssue = {
 
 describe('the status panel', () => {
   test('a stored start-up issue opens the panel with its suggestions and details, and can be marked resolved', async () => {
-    const page = await openApp({}, { answerStart: false, stored: { morvane_backend_startup_issue: JSON.stringify(storedIssue) } });
+    const page = await openApp(
+      {},
+      { answerStart: false, stored: { morvane_backend_startup_issue: JSON.stringify(storedIssue) } },
+    );
     await panel(page).waitFor();
     expect(await chip(page).getAttribute('aria-expanded')).toBe('true');
     const card = panel(page).locator('li').filter({ hasText: storedIssue.title });
@@ -277,7 +319,9 @@ describe('the status panel', () => {
     const page = await openApp({});
     // Both ways to the clipboard refuse, as a locked-down system does.
     await page.evaluate(() => {
-      Object.defineProperty(navigator, 'clipboard', { value: { writeText: () => Promise.reject(new DOMException('recusado', 'NotAllowedError')) } });
+      Object.defineProperty(navigator, 'clipboard', {
+        value: { writeText: () => Promise.reject(new DOMException('recusado', 'NotAllowedError')) },
+      });
       document.execCommand = () => false;
     });
     await chip(page).click();
@@ -293,7 +337,13 @@ describe('the status panel', () => {
 
   test('"Limpar dados locais" asks first, then removes exactly its three keys and puts the page back to its defaults', async () => {
     const stored = {
-      morvane_app_preferences_v1: JSON.stringify({ version: 1, lastMode: 'clone', speed: 1.5, numStep: 48, textDraft: 'rascunho' }),
+      morvane_app_preferences_v1: JSON.stringify({
+        version: 1,
+        lastMode: 'clone',
+        speed: 1.5,
+        numStep: 48,
+        textDraft: 'rascunho',
+      }),
       morvane_generation_settings_level: 'advanced',
       morvane_voice_use_consent_v1: 'true',
       morvane_emotion_tts_draft_v1: 'rascunho da nuvem',
@@ -310,10 +360,21 @@ describe('the status panel', () => {
       void dialog.dismiss();
     });
     const values = () =>
-      page.evaluate(() => Object.fromEntries(Object.keys(localStorage).sort().map((key) => [key, localStorage.getItem(key)])));
+      page.evaluate(() =>
+        Object.fromEntries(
+          Object.keys(localStorage)
+            .sort()
+            .map((key) => [key, localStorage.getItem(key)]),
+        ),
+      );
     const before = await values();
     const { morvane_app_preferences_v1: _written, ...others } = stored;
-    expect(before).toMatchObject({ ...others, theme: 'dark', morvane_model_profile: 'q8_native', morvane_backend_port: String(app.backend.port) });
+    expect(before).toMatchObject({
+      ...others,
+      theme: 'dark',
+      morvane_model_profile: 'q8_native',
+      morvane_backend_port: String(app.backend.port),
+    });
     const removedBefore = (await removals()).length;
     await clear.click();
     expect(asked).toEqual(['confirm: Limpar rascunhos, arquivos temporários e preferências deste dispositivo?']);
@@ -324,7 +385,11 @@ describe('the status panel', () => {
     page.once('dialog', (dialog) => void dialog.accept());
     await clear.click();
     await page.getByRole('tab', { name: 'Texto para voz (local)', selected: true }).waitFor();
-    expect((await removals()).slice(removedBefore)).toEqual(['morvane_app_preferences_v1', 'morvane_model_profile', 'morvane_generation_settings_level']);
+    expect((await removals()).slice(removedBefore)).toEqual([
+      'morvane_app_preferences_v1',
+      'morvane_model_profile',
+      'morvane_generation_settings_level',
+    ]);
     // Everything else stays. A changed value is saved again at once (the
     // settings level), an unchanged one is not (the model profile), and the
     // preferences are saved 250 ms later.
@@ -355,7 +420,13 @@ describe('the status panel', () => {
         { code: 'BARE' },
         { severity: 'error', title: 'Sem código' },
         'não é um aviso',
-        { code: 'NOTE', severity: 7, title: 'Severidade numérica', solution: 'não é uma lista', details: { nested: true } },
+        {
+          code: 'NOTE',
+          severity: 7,
+          title: 'Severidade numérica',
+          solution: 'não é uma lista',
+          details: { nested: true },
+        },
       ],
       checks: ['não é um objeto'],
     };
@@ -364,33 +435,45 @@ describe('the status panel', () => {
     await chip(page).click();
     const cards = panel(page).locator('xpath=./ul/li');
     await runUntil(page, async () => (await cards.count()) === 3);
-    await expect(cards.locator('xpath=./p[1]').allTextContents()).resolves.toEqual(['', 'Severidade numérica', 'Algo estranho']);
+    await expect(cards.locator('xpath=./p[1]').allTextContents()).resolves.toEqual([
+      '',
+      'Severidade numérica',
+      'Algo estranho',
+    ]);
     // an unknown severity is told apart only by its icon, the one for information
     await expect(cards.nth(2).locator('svg').first().getAttribute('class')).resolves.toContain('lucide-info');
     const box = await panel(page).boundingBox();
     expect(box!.width).toBeLessThanOrEqual(1100);
     await panel(page).getByRole('button', { name: 'Copiar relatório' }).click();
-    await expect.poll(async () => (await page.evaluate(() => navigator.clipboard.readText())).split('\n').length).toBeGreaterThan(3000);
+    await expect
+      .poll(async () => (await page.evaluate(() => navigator.clipboard.readText())).split('\n').length)
+      .toBeGreaterThan(3000);
     expect(await page.getByRole('alert').count()).toBe(0);
     await page.context().close();
   });
 });
 
 describe('screenshots', () => {
-  test.each<Theme>(['light', 'dark'])('the stages while an update is applied, then a failed start with the panel, %s', async (theme) => {
-    const page = await openApp({}, { theme, answerStart: false });
-    await waitForStart(page);
-    await emitProgress(page, codeDownload);
-    await page.clock.runFor(20);
-    await stages(page).screenshot({ path: path.join(shots, `stages-applying-update-${theme}.png`) });
+  test.each<Theme>(['light', 'dark'])(
+    'the stages while an update is applied, then a failed start with the panel, %s',
+    async (theme) => {
+      const page = await openApp({}, { theme, answerStart: false });
+      await waitForStart(page);
+      await emitProgress(page, codeDownload);
+      await page.clock.runFor(20);
+      await stages(page).screenshot({ path: path.join(shots, `stages-applying-update-${theme}.png`) });
 
-    await emitProgress(page, runtimeDownload);
-    await settleStart(page, { error: startFailure });
-    await panel(page).waitFor();
-    await panel(page).locator('details').first().evaluate((element: HTMLDetailsElement) => (element.open = true));
-    await page.clock.runFor(20);
-    await page.setViewportSize({ width: 1100, height: 1500 });
-    await page.screenshot({ path: path.join(shots, `status-panel-failed-start-${theme}.png`), fullPage: true });
-    await page.context().close();
-  });
+      await emitProgress(page, runtimeDownload);
+      await settleStart(page, { error: startFailure });
+      await panel(page).waitFor();
+      await panel(page)
+        .locator('details')
+        .first()
+        .evaluate((element: HTMLDetailsElement) => (element.open = true));
+      await page.clock.runFor(20);
+      await page.setViewportSize({ width: 1100, height: 1500 });
+      await page.screenshot({ path: path.join(shots, `status-panel-failed-start-${theme}.png`), fullPage: true });
+      await page.context().close();
+    },
+  );
 });

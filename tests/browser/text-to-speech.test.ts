@@ -18,7 +18,8 @@ type OpenOptions = Pick<OpenAppOptions, 'theme' | 'stored' | 'bridge' | 'permiss
 // The stand-in backend with the scenario and the host's bridge answering
 // the start with it (or no bridge: the page then finds the backend by its
 // stored address).
-const openApp = (scenario: object, options: OpenOptions = {}) => app.open({ scenario, viewport: { width: 1100, height: 900 }, ...options });
+const openApp = (scenario: object, options: OpenOptions = {}) =>
+  app.open({ scenario, viewport: { width: 1100, height: 900 }, ...options });
 
 // The first poll that finds the backend online starts the lists' loading.
 async function openWithVoices(scenario: object = {}, options: OpenOptions = {}) {
@@ -27,25 +28,45 @@ async function openWithVoices(scenario: object = {}, options: OpenOptions = {}) 
   return page;
 }
 
-const requests = (method: string, pathname: string) => app.backend.requests().filter((request) => request.method === method && request.path === pathname);
+const requests = (method: string, pathname: string) =>
+  app.backend.requests().filter((request) => request.method === method && request.path === pathname);
 const panel = (page: Page) => page.getByRole('region', { name: 'Texto para voz' });
 const settingsPanel = (page: Page) => page.getByRole('region', { name: 'Configurações de geração' });
 // A card's name is its selecting button; its other buttons sit beside it.
 const voiceCard = (page: Page, name: string) => panel(page).getByRole('button', { name, exact: true });
-const card = (page: Page, name: string) => panel(page).getByRole('listitem').filter({ has: page.getByRole('button', { name, exact: true }) });
-const filter = (page: Page, label: string) => page.getByRole('group', { name: 'Filtro de vozes' }).getByRole('button', { name: label });
+const card = (page: Page, name: string) =>
+  panel(page)
+    .getByRole('listitem')
+    .filter({ has: page.getByRole('button', { name, exact: true }) });
+const filter = (page: Page, label: string) =>
+  page.getByRole('group', { name: 'Filtro de vozes' }).getByRole('button', { name: label });
 const box = (page: Page) => page.getByRole('textbox', { name: 'Texto para gerar' });
 const cardNames = (page: Page) =>
-  panel(page).locator('li > div > button:first-child').evaluateAll((cards) => cards.map((card) => card.getAttribute('aria-label')));
+  panel(page)
+    .locator('li > div > button:first-child')
+    .evaluateAll((cards) => cards.map((card) => card.getAttribute('aria-label')));
 const pressed = (page: Page, name: string) => voiceCard(page, name).getAttribute('aria-pressed');
-const storedPreferences = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem('morvane_app_preferences_v1') ?? 'null'));
+const storedPreferences = (page: Page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem('morvane_app_preferences_v1') ?? 'null'));
 const selection = (page: Page) =>
-  box(page).evaluate((element) => [(element as HTMLTextAreaElement).selectionStart, (element as HTMLTextAreaElement).selectionEnd]);
+  box(page).evaluate((element) => [
+    (element as HTMLTextAreaElement).selectionStart,
+    (element as HTMLTextAreaElement).selectionEnd,
+  ]);
 
 describe('the voice grid', () => {
   test('shows the packaged voices, selects the first at 1.5, and filters by gender and saved voices', async () => {
     const page = await openWithVoices();
-    expect(await cardNames(page)).toEqual(['Ana Clara', 'Bruno', 'Helena', 'Carlos Eduardo', 'Sofia', 'Rafael', 'Beatriz', 'Tiago']);
+    expect(await cardNames(page)).toEqual([
+      'Ana Clara',
+      'Bruno',
+      'Helena',
+      'Carlos Eduardo',
+      'Sofia',
+      'Rafael',
+      'Beatriz',
+      'Tiago',
+    ]);
     expect(await pressed(page, 'Ana Clara')).toBe('true');
     await panel(page).getByText('Voz selecionada: ♀ Ana Clara').waitFor();
     // the packaged voice's speed replaces the stored one: no preset matches
@@ -64,7 +85,9 @@ describe('the voice grid', () => {
 
     await filter(page, '★ Minhas Vozes').click();
     expect(await cardNames(page)).toEqual(['Narrador Sereno', 'Locutora Brilhante']);
-    await expect(panel(page).getByRole('button', { name: 'Reabrir em Criar voz por descrição' }).count()).resolves.toBe(1);
+    await expect(panel(page).getByRole('button', { name: 'Reabrir em Criar voz por descrição' }).count()).resolves.toBe(
+      1,
+    );
     await expect(panel(page).getByText('★ Minha Voz').count()).resolves.toBe(2);
     await voiceCard(page, 'Narrador Sereno').click();
     expect(await pressed(page, 'Narrador Sereno')).toBe('true');
@@ -80,7 +103,9 @@ describe('the voice grid', () => {
 
     // The designed voice reopens in its own tab.
     await card(page, 'Locutora Brilhante').getByRole('button', { name: 'Reabrir em Criar voz por descrição' }).click();
-    await expect(page.getByRole('tab', { name: 'Criar voz por descrição', exact: true }).getAttribute('aria-selected')).resolves.toBe('true');
+    await expect(
+      page.getByRole('tab', { name: 'Criar voz por descrição', exact: true }).getAttribute('aria-selected'),
+    ).resolves.toBe('true');
     await page.context().close();
   });
 
@@ -93,7 +118,9 @@ describe('the voice grid', () => {
 
     const bruno = card(page, 'Bruno').getByRole('button', { name: 'Ouvir prévia' });
     await bruno.click();
-    await expect.poll(() => requests('GET', '/pitch-preview').map((request) => request.query)).toEqual([{ file: 'Bruno.wav', pitch_shift: '2' }]);
+    await expect
+      .poll(() => requests('GET', '/pitch-preview').map((request) => request.query))
+      .toEqual([{ file: 'Bruno.wav', pitch_shift: '2' }]);
     // the card stays unselected: the inner button acts alone
     expect(await pressed(page, 'Bruno')).toBe('false');
     await expect(bruno.getAttribute('aria-pressed')).resolves.toBe('true');
@@ -118,7 +145,10 @@ describe('the voice grid', () => {
   });
 
   test('deleting the selected saved voice removes it and clears the selection', async () => {
-    const page = await openApp({}, { stored: { morvane_app_preferences_v1: JSON.stringify({ voiceFilter: 'minhas' }) } });
+    const page = await openApp(
+      {},
+      { stored: { morvane_app_preferences_v1: JSON.stringify({ voiceFilter: 'minhas' }) } },
+    );
     await page.clock.runFor(5000);
     await voiceCard(page, 'Narrador Sereno').waitFor();
     await voiceCard(page, 'Narrador Sereno').click();
@@ -177,7 +207,9 @@ describe('the settings panel', () => {
     await expect(presets.locator('[aria-pressed="true"]').count()).resolves.toBe(0);
 
     await level.getByRole('button', { name: 'Avançado' }).click();
-    await expect.poll(() => page.evaluate(() => localStorage.getItem('morvane_generation_settings_level'))).toBe('advanced');
+    await expect
+      .poll(() => page.evaluate(() => localStorage.getItem('morvane_generation_settings_level')))
+      .toBe('advanced');
     await expect(settings.getByRole('slider', { name: 'Passos de difusão' }).inputValue()).resolves.toBe('16');
     await expect(settings.getByRole('combobox', { name: 'Fidelidade à voz' }).inputValue()).resolves.toBe('1');
     await settings.getByRole('combobox', { name: 'Fidelidade à voz' }).selectOption('2');
@@ -191,7 +223,9 @@ describe('the settings panel', () => {
     await settings.getByRole('button', { name: 'Detalhes' }).click();
     const details = settings.getByRole('region', { name: 'Detalhes da troca do modelo' });
     await details.getByText('Ativo e pronto').waitFor();
-    await expect(settings.getByRole('button', { name: 'Ocultar detalhes' }).getAttribute('aria-expanded')).resolves.toBe('true');
+    await expect(
+      settings.getByRole('button', { name: 'Ocultar detalhes' }).getAttribute('aria-expanded'),
+    ).resolves.toBe('true');
     await settings.getByText('Leve ativo e pronto para gerar.').waitFor();
 
     // The language list is the merged one; a long backend value is kept.
@@ -199,7 +233,11 @@ describe('the settings panel', () => {
     await expect(language.locator('option').first().textContent()).resolves.toBe('Auto (none)');
     await language.selectOption('chinese (cantonese)');
     await page.clock.runFor(300);
-    expect(await storedPreferences(page)).toMatchObject({ guidanceScale: 2, pitchShift: 0, synthesisLang: 'chinese (cantonese)' });
+    expect(await storedPreferences(page)).toMatchObject({
+      guidanceScale: 2,
+      pitchShift: 0,
+      synthesisLang: 'chinese (cantonese)',
+    });
     await page.screenshot({ path: path.join(shots, 'tts-advanced-light.png'), fullPage: true });
 
     // Back at the basic level the hidden values stay as they were.
@@ -224,12 +262,36 @@ describe('the settings panel', () => {
   });
 
   test('stored settings of the wrong type or out of range are repaired', async () => {
-    const stored = { speed: 'fast', numStep: 200, guidanceScale: null, pitchShift: -9, synthesisLang: 12, voiceFilter: 'F' };
-    const page = await openApp({}, { stored: { morvane_app_preferences_v1: JSON.stringify(stored), morvane_generation_settings_level: 'Advanced' } });
+    const stored = {
+      speed: 'fast',
+      numStep: 200,
+      guidanceScale: null,
+      pitchShift: -9,
+      synthesisLang: 12,
+      voiceFilter: 'F',
+    };
+    const page = await openApp(
+      {},
+      { stored: { morvane_app_preferences_v1: JSON.stringify(stored), morvane_generation_settings_level: 'Advanced' } },
+    );
     const settings = settingsPanel(page);
     // The stored values are applied after the first render.
-    await expect.poll(() => settings.getByRole('group', { name: 'Nível das configurações' }).getByRole('button', { name: 'Básico' }).getAttribute('aria-pressed')).toBe('true');
-    await expect.poll(() => settings.getByRole('group', { name: 'Presets de geração' }).getByRole('button', { name: 'Equilibrado' }).getAttribute('aria-pressed')).toBe('true');
+    await expect
+      .poll(() =>
+        settings
+          .getByRole('group', { name: 'Nível das configurações' })
+          .getByRole('button', { name: 'Básico' })
+          .getAttribute('aria-pressed'),
+      )
+      .toBe('true');
+    await expect
+      .poll(() =>
+        settings
+          .getByRole('group', { name: 'Presets de geração' })
+          .getByRole('button', { name: 'Equilibrado' })
+          .getAttribute('aria-pressed'),
+      )
+      .toBe('true');
     await expect.poll(() => filter(page, '♀ Feminino').getAttribute('aria-pressed')).toBe('true');
     await page.context().close();
   });
@@ -310,7 +372,10 @@ describe('the paste chain', () => {
     const alert = page.getByRole('alert');
     await alert.getByText('O Windows bloqueou a colagem automatica. Clique no campo e use Ctrl+V.').waitFor();
     await page.getByRole('button', { name: 'Expressões' }).click();
-    await page.getByRole('dialog', { name: 'Inserir expressão no texto' }).getByRole('button', { name: 'Risada [laughter]' }).click();
+    await page
+      .getByRole('dialog', { name: 'Inserir expressão no texto' })
+      .getByRole('button', { name: 'Risada [laughter]' })
+      .click();
     await expect(alert.count()).resolves.toBe(0);
     await expect(box(page).inputValue()).resolves.toBe('[laughter]');
     await page.context().close();

@@ -20,35 +20,54 @@ const shots = path.join(buildDir, 'screenshots');
 // A fresh profile, the stand-in backend, the host's bridge answering the
 // start with it, and the clock paused; the first poll finds it online.
 async function openApp(theme: 'light' | 'dark' = 'light', scenario: object = {}, tab = 'Criar voz por descrição') {
-  const page = await app.open({ scenario, theme, viewport: { width: 1100, height: 900 }, locale: 'pt-BR', firstPoll: true });
+  const page = await app.open({
+    scenario,
+    theme,
+    viewport: { width: 1100, height: 900 },
+    locale: 'pt-BR',
+    firstPoll: true,
+  });
   await page.getByRole('tab', { name: tab, exact: true }).click();
   await page.getByRole('region', { name: tab }).waitFor();
   return page;
 }
 
-const requests = (method: string, pathname: string) => app.backend.requests().filter((request) => request.method === method && request.path === pathname);
+const requests = (method: string, pathname: string) =>
+  app.backend.requests().filter((request) => request.method === method && request.path === pathname);
 const designPanel = (page: Page) => page.getByRole('region', { name: 'Criar voz por descrição' });
 const savePanel = (page: Page) => page.getByRole('region', { name: 'Salvar voz clonada' });
-const createButton = (page: Page) => designPanel(page).getByRole('button', { name: /^(Criar voz por descrição|Criando voz\.\.\.)$/ });
+const createButton = (page: Page) =>
+  designPanel(page).getByRole('button', { name: /^(Criar voz por descrição|Criando voz\.\.\.)$/ });
 const phrase = (page: Page) => designPanel(page).getByRole('textbox', { name: 'Frase-base' });
 const attribute = (page: Page, label: string) => designPanel(page).getByRole('combobox', { name: label, exact: true });
 
 describe('the voice-design tab', () => {
   test('a voice designed from its attributes is heard, saved among the voices, and reopened', async () => {
     const page = await openApp();
-    await expect(phrase(page).inputValue()).resolves.toBe('Olá! Sou Nome da Voz. Será um prazer narrar seus vídeos e criativos.');
+    await expect(phrase(page).inputValue()).resolves.toBe(
+      'Olá! Sou Nome da Voz. Será um prazer narrar seus vídeos e criativos.',
+    );
     await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora $& nome da voz');
-    await expect(phrase(page).inputValue()).resolves.toBe('Olá! Sou Aurora $& nome da voz. Será um prazer narrar seus vídeos e criativos.');
+    await expect(phrase(page).inputValue()).resolves.toBe(
+      'Olá! Sou Aurora $& nome da voz. Será um prazer narrar seus vídeos e criativos.',
+    );
     await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora');
 
     // A language from the match buttons fills the search box with its label
     // and loads its phrase.
     await designPanel(page).getByRole('searchbox', { name: 'Pesquisar idioma' }).fill('ingl');
-    await designPanel(page).getByRole('group', { name: 'Idiomas encontrados' }).getByRole('button', { name: 'Inglês (en)' }).click();
-    await expect(designPanel(page).getByRole('searchbox', { name: 'Pesquisar idioma' }).inputValue()).resolves.toBe('Inglês (en)');
+    await designPanel(page)
+      .getByRole('group', { name: 'Idiomas encontrados' })
+      .getByRole('button', { name: 'Inglês (en)' })
+      .click();
+    await expect(designPanel(page).getByRole('searchbox', { name: 'Pesquisar idioma' }).inputValue()).resolves.toBe(
+      'Inglês (en)',
+    );
     await expect.poll(() => phrase(page).inputValue()).toMatch(/Aurora/);
     // the first load went out once the start had given the backend's address
-    await expect.poll(() => requests('GET', '/zuduvozoz/design-phrase-template').map((request) => request.query.lang)).toEqual(['portuguese', 'english']);
+    await expect
+      .poll(() => requests('GET', '/zuduvozoz/design-phrase-template').map((request) => request.query.lang))
+      .toEqual(['portuguese', 'english']);
     await attribute(page, 'Textura').selectOption('deep');
     await attribute(page, 'Tom').selectOption('calm');
 
@@ -57,7 +76,11 @@ describe('the voice-design tab', () => {
     const player = designPanel(page).getByRole('region', { name: 'Previa gerada' }).locator('audio');
     await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => audio.readyState)).toBeGreaterThanOrEqual(1);
     expect(await player.evaluate((audio: HTMLAudioElement) => audio.duration)).toBeGreaterThan(0.5);
-    await expect(designPanel(page).getByText(/^Último tempo: \d/).count()).resolves.toBe(1);
+    await expect(
+      designPanel(page)
+        .getByText(/^Último tempo: \d/)
+        .count(),
+    ).resolves.toBe(1);
     const [creation] = requests('POST', '/generate/design');
     expect(creation.headers['x-morvane-generation-id']).toMatch(/\S/);
     await page.screenshot({ path: path.join(shots, 'voice-design-created-light.png'), fullPage: true });
@@ -75,29 +98,46 @@ describe('the voice-design tab', () => {
     await expect(designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).inputValue()).resolves.toBe('Aurora');
     await expect(attribute(page, 'Textura').inputValue()).resolves.toBe('deep');
     await expect(attribute(page, 'Tom').inputValue()).resolves.toBe('calm');
-    await expect(designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).inputValue()).resolves.toBe('english');
+    await expect(designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).inputValue()).resolves.toBe(
+      'english',
+    );
     await expect(player.getAttribute('src')).resolves.toBe(`${app.backend.url}/user-voice-previews/Aurora-MV.wav`);
     await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => audio.readyState)).toBeGreaterThanOrEqual(1);
 
     // The saved voice is the text-to-speech tab's selected voice.
     await page.getByRole('tab', { name: 'Texto para voz (local)', exact: true }).click();
-    await page.getByRole('region', { name: 'Texto para voz' }).getByText(/Voz selecionada: .*Aurora/).waitFor();
+    await page
+      .getByRole('region', { name: 'Texto para voz' })
+      .getByText(/Voz selecionada: .*Aurora/)
+      .waitFor();
     await page.context().close();
   });
 
   test('the backend’s phrase for the language reaches "Frase-base" on a normal start, and a new language brings its own', async () => {
-    const page = await openApp('light', { languages: { phrases: { portuguese: 'Oi! Eu sou {voice_name}, a voz do teste.', spanish: 'Soy {voice_name}, la voz de la prueba.' } } });
+    const page = await openApp('light', {
+      languages: {
+        phrases: {
+          portuguese: 'Oi! Eu sou {voice_name}, a voz do teste.',
+          spanish: 'Soy {voice_name}, la voz de la prueba.',
+        },
+      },
+    });
     await expect.poll(() => phrase(page).inputValue()).toBe('Oi! Eu sou Nome da Voz, a voz do teste.');
     await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora');
     await expect(phrase(page).inputValue()).resolves.toBe('Oi! Eu sou Aurora, a voz do teste.');
     await designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).selectOption('spanish');
     await expect.poll(() => phrase(page).inputValue()).toBe('Soy Aurora, la voz de la prueba.');
-    expect(requests('GET', '/zuduvozoz/design-phrase-template').map((request) => request.query.lang)).toEqual(['portuguese', 'spanish']);
+    expect(requests('GET', '/zuduvozoz/design-phrase-template').map((request) => request.query.lang)).toEqual([
+      'portuguese',
+      'spanish',
+    ]);
     await page.context().close();
   });
 
   test('a creation stopped during its model check, then started again: the late check leaves the new one preparing', async () => {
-    const page = await openApp('dark', { model: { profiles: { q8_native: { installed: true }, f16_native: { installed: true } } } });
+    const page = await openApp('dark', {
+      model: { profiles: { q8_native: { installed: true }, f16_native: { installed: true } } },
+    });
     await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Lia');
     const checks: Route[] = [];
     await page.route(`${app.backend.url}/model/status`, (route) => {
@@ -116,7 +156,9 @@ describe('the voice-design tab', () => {
     const late = await checks[0].fetch();
     const body = { ...(await late.json()), active_profile: 'f16_native' };
     await checks[0].fulfill({ response: late, json: body });
-    await designPanel(page).getByText(/(Selecionado|Modelo ativo): Alta qualidade\./).waitFor();
+    await designPanel(page)
+      .getByText(/(Selecionado|Modelo ativo): Alta qualidade\./)
+      .waitFor();
     await expect(createButton(page).isDisabled()).resolves.toBe(true);
     await designPanel(page).getByRole('button', { name: 'Parar' }).waitFor();
     await page.screenshot({ path: path.join(shots, 'voice-design-preparing-dark.png'), fullPage: true });
@@ -136,7 +178,8 @@ describe('the clone-saving tab', () => {
   const testButton = (page: Page) => savePanel(page).getByRole('button', { name: /^(Testar Voz|Gerando prévia…)$/ });
   // the test's own stop, beside its button
   const stopTest = (page: Page) => testButton(page).locator('..').getByRole('button', { name: 'Parar' });
-  const fill = (page: Page, label: string, value: string) => savePanel(page).getByRole('textbox', { name: label, exact: true }).fill(value);
+  const fill = (page: Page, label: string, value: string) =>
+    savePanel(page).getByRole('textbox', { name: label, exact: true }).fill(value);
 
   test('a reference tested, saved as a named voice with its preview, which the text-to-speech tab then lists', async () => {
     const page = await openApp('light', {}, 'Salvar voz clonada');
@@ -171,12 +214,16 @@ describe('the clone-saving tab', () => {
       ['name', 'Narradora Suave'],
       ['description', ''],
     ]);
-    await expect(savePanel(page).getByRole('textbox', { name: 'Nome do Template *', exact: true }).inputValue()).resolves.toBe('');
+    await expect(
+      savePanel(page).getByRole('textbox', { name: 'Nome do Template *', exact: true }).inputValue(),
+    ).resolves.toBe('');
 
     await page.getByRole('tab', { name: 'Texto para voz (local)', exact: true }).click();
     const tts = page.getByRole('region', { name: 'Texto para voz' });
     await page.getByRole('group', { name: 'Filtro de vozes' }).getByRole('button', { name: '★ Minhas Vozes' }).click();
-    const card = tts.getByRole('listitem').filter({ has: page.getByRole('button', { name: 'Narradora Suave', exact: true }) });
+    const card = tts
+      .getByRole('listitem')
+      .filter({ has: page.getByRole('button', { name: 'Narradora Suave', exact: true }) });
     await card.getByRole('button', { name: 'Ouvir prévia' }).waitFor();
     await page.context().close();
   });
@@ -193,12 +240,17 @@ describe('the clone-saving tab', () => {
     await testButton(page).click();
     await expect.poll(() => checks.length).toBe(1);
     await stopTest(page).click();
-    await savePanel(page).getByRole('alert').filter({ hasText: 'Previa cancelada. Ajuste as configuracoes e teste novamente.' }).waitFor();
+    await savePanel(page)
+      .getByRole('alert')
+      .filter({ hasText: 'Previa cancelada. Ajuste as configuracoes e teste novamente.' })
+      .waitFor();
     await testButton(page).click();
     await expect.poll(() => checks.length).toBe(2);
 
     await checks[0].continue();
-    await expect.poll(() => app.backend.requests().filter((request) => request.path === '/model/status').length).toBeGreaterThanOrEqual(1);
+    await expect
+      .poll(() => app.backend.requests().filter((request) => request.path === '/model/status').length)
+      .toBeGreaterThanOrEqual(1);
     await expect(testButton(page).isDisabled()).resolves.toBe(true);
     await stopTest(page).waitFor();
     expect(requests('POST', '/generate/clone')).toHaveLength(0);

@@ -37,7 +37,13 @@ test('every cloud voice has a preview that plays through a blob: URL', async () 
               audio.addEventListener('timeupdate', () => audio.currentTime > 0.05 && resolve());
               audio.addEventListener('error', () => reject(new Error(`${preview}: ${audio.error?.message}`)));
             });
-            return { preview, status: response.status, type: blob.type, scheme: new URL(audio.currentSrc).protocol, duration: audio.duration };
+            return {
+              preview,
+              status: response.status,
+              type: blob.type,
+              scheme: new URL(audio.currentSrc).protocol,
+              duration: audio.duration,
+            };
           } finally {
             audio.pause();
             URL.revokeObjectURL(url);

@@ -26,7 +26,12 @@ afterEach(async () => {
 });
 
 async function openRecorder(granted: boolean, colorScheme: 'light' | 'dark' = 'light'): Promise<Page> {
-  context = await session.browser.newContext({ permissions: granted ? ['microphone'] : [], viewport: { width: 800, height: 720 }, colorScheme, reducedMotion: 'reduce' });
+  context = await session.browser.newContext({
+    permissions: granted ? ['microphone'] : [],
+    viewport: { width: 800, height: 720 },
+    colorScheme,
+    reducedMotion: 'reduce',
+  });
   const page = await context.newPage();
   await page.clock.install({ time: T0 });
   // Well ahead of the install, which a loaded machine may have passed already.
@@ -49,7 +54,9 @@ const countdownStarts = (page: Page) => expect.poll(() => liveText(page), { time
 
 // Real capture time: the recorder hands over a chunk every 250 ms.
 async function captureAtLeast(page: Page, chunks: number) {
-  await expect.poll(() => page.evaluate(() => window.recorderChunks), { timeout: 20_000, interval: 100 }).toBeGreaterThanOrEqual(chunks);
+  await expect
+    .poll(() => page.evaluate(() => window.recorderChunks), { timeout: 20_000, interval: 100 })
+    .toBeGreaterThanOrEqual(chunks);
 }
 
 describe('the voice recorder with a fake microphone', () => {
@@ -96,7 +103,12 @@ describe('the voice recorder with a fake microphone', () => {
     const recording = await page.evaluate(() => window.recordings);
     expect(recording).toEqual([{ name: 'minha-voz.webm', type: 'audio/webm;codecs=opus', size: expect.any(Number) }]);
     const [outcome] = await page.evaluate(() => window.outcomes);
-    expect(outcome).toMatchObject({ ok: true, name: 'minha-voz.wav', type: 'audio/wav', header: { channels: 1, rate: 24_000, bits: 16 } });
+    expect(outcome).toMatchObject({
+      ok: true,
+      name: 'minha-voz.wav',
+      type: 'audio/wav',
+      header: { channels: 1, rate: 24_000, bits: 16 },
+    });
     if (!outcome.ok) return;
     expect(outcome.analysis.durationSeconds).toBeGreaterThan(3.5);
     expect(outcome.analysis.durationSeconds).toBeLessThan(10.5);

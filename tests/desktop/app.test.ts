@@ -13,9 +13,14 @@ afterEach(async () => {
 });
 
 function records(file: string): any[] {
-  return existsSync(file) ? readFileSync(file, 'utf8').trimEnd().split('\n').filter(Boolean).map((line) => JSON.parse(line)) : [];
+  return existsSync(file)
+    ? readFileSync(file, 'utf8')
+        .trimEnd()
+        .split('\n')
+        .filter(Boolean)
+        .map((line) => JSON.parse(line))
+    : [];
 }
-
 
 // The environment of a host whose backend is the stand-in, recording what it sees.
 function hostWithStandin() {
@@ -23,7 +28,11 @@ function hostWithStandin() {
   cleanups.push(home.remove);
   const record = path.join(home.dir, 'record.jsonl');
   cleanups.push(() => {
-    for (const entry of records(record)) if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
+    for (const entry of records(record))
+      if (entry.kind === 'start')
+        try {
+          process.kill(entry.pid, 'SIGKILL');
+        } catch {}
   });
   const env = {
     ...process.env,
@@ -41,7 +50,10 @@ describe('the interface in the real window', () => {
     // The interface's own files on the development origin, with a script of
     // the test that reports what the page shows once the start is done.
     const dist = path.join(repoRoot, 'ui', 'dist');
-    const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace('</body>', '<script src="/boot-report.js"></script></body>');
+    const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace(
+      '</body>',
+      '<script src="/boot-report.js"></script></body>',
+    );
     const report = `(function check() {
       const footer = document.querySelector('footer');
       const status = JSON.parse(localStorage.getItem('morvane_backend_startup_status') || 'null');
@@ -56,8 +68,10 @@ describe('the interface in the real window', () => {
       }) });
     })();`;
     const routes = folderRoutes(dist);
-    for (const file of ['/', '/index.html']) routes[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
-    routes['/boot-report.js'] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(report);
+    for (const file of ['/', '/index.html'])
+      routes[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
+    routes['/boot-report.js'] = (_, response) =>
+      response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(report);
     const server = await startDevServer(page, routes);
     cleanups.push(server.close);
 
@@ -73,4 +87,3 @@ describe('the interface in the real window', () => {
     expect(await app.exited).toEqual({ code: 0, signal: null });
   }, 180_000);
 });
-

@@ -70,11 +70,17 @@ test('a backend killed mid-generation and mid-recreation: Portuguese messages, a
     },
     // Once the request has reached the running stand-in, it is killed.
     kill: async ({ path, count }) => {
-      for (let waited = 0; records().filter((entry) => entry.kind === 'body' && entry.path === path).length < count; waited += 100) {
+      for (
+        let waited = 0;
+        records().filter((entry) => entry.kind === 'body' && entry.path === path).length < count;
+        waited += 100
+      ) {
         if (waited > 30_000) throw new Error(`no request to ${path}`);
         await sleep(100);
       }
-      const running = records().filter((entry) => entry.kind === 'start').at(-1);
+      const running = records()
+        .filter((entry) => entry.kind === 'start')
+        .at(-1);
       process.kill(running.pid, 'SIGKILL');
     },
   };
@@ -94,14 +100,18 @@ test('a backend killed mid-generation and mid-recreation: Portuguese messages, a
   // The first backend answers the first generation and holds the second;
   // the next one holds the recreation.
   const held = { delay_ms: 60_000 };
-  const opened = await openAppWindow(driver, routes, cleanups, { generation: { answers: [{}, held], recreations: [held] } });
+  const opened = await openAppWindow(driver, routes, cleanups, {
+    generation: { answers: [{}, held], recreations: [held] },
+  });
   records = opened.records;
   const report = await opened.reports;
 
   const paths = (sources: string[]) => sources.map((source) => new URL(source).pathname);
   const ports = (sources: string[]) => [...new Set(sources.map((source) => new URL(source).port))];
   expect(report.narration).toHaveLength(3);
-  expect(report.generationAlert).toBe('A conexão com o backend local foi interrompida durante a geração. Aguarde ele ficar pronto e tente novamente.');
+  expect(report.generationAlert).toBe(
+    'A conexão com o backend local foi interrompida durante a geração. Aguarde ele ficar pronto e tente novamente.',
+  );
   expect(report.afterGeneration).toEqual(report.narration);
   expect(paths(report.afterRetry)).toEqual(paths(report.narration));
   expect(ports(report.afterRetry)).toHaveLength(1);

@@ -14,7 +14,13 @@ afterEach(async () => {
 });
 
 function records(file: string): any[] {
-  return existsSync(file) ? readFileSync(file, 'utf8').trimEnd().split('\n').filter(Boolean).map((line) => JSON.parse(line)) : [];
+  return existsSync(file)
+    ? readFileSync(file, 'utf8')
+        .trimEnd()
+        .split('\n')
+        .filter(Boolean)
+        .map((line) => JSON.parse(line))
+    : [];
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -24,7 +30,11 @@ test('the status poll reaches the stand-in every 5 s', async () => {
   cleanups.push(home.remove);
   const record = path.join(home.dir, 'record.jsonl');
   cleanups.push(() => {
-    for (const entry of records(record)) if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
+    for (const entry of records(record))
+      if (entry.kind === 'start')
+        try {
+          process.kill(entry.pid, 'SIGKILL');
+        } catch {}
   });
   // The host itself, so that its stop ends it; no session bus, for none is
   // needed and one started on demand would outlive the test.
@@ -43,7 +53,13 @@ test('the status poll reaches the stand-in every 5 s', async () => {
 
   // The four reads of each run, from the page (its origin) and not the host.
   const runs = () =>
-    records(record).filter((entry) => entry.kind === 'request' && entry.method === 'GET' && entry.path === '/gpus' && entry.origin === 'morvane://localhost');
+    records(record).filter(
+      (entry) =>
+        entry.kind === 'request' &&
+        entry.method === 'GET' &&
+        entry.path === '/gpus' &&
+        entry.origin === 'morvane://localhost',
+    );
   // The first read to reach the stand-in is the one the start's published
   // address set off, out of the period's phase: the spacing is measured
   // from the next. The bound holds for a machine many times slower, and
@@ -54,8 +70,14 @@ test('the status poll reaches the stand-in every 5 s', async () => {
   const gaps = seen.slice(1, 4).map((entry, i) => entry.at_ms - seen[i].at_ms);
   for (const gap of gaps) expect(Math.abs(gap - 5000)).toBeLessThan(2500);
 
-  const paths = new Set(records(record).filter((entry) => entry.origin === 'morvane://localhost').map((entry) => entry.path));
-  expect([...paths]).toEqual(expect.arrayContaining(['/device', '/health', '/gpus', '/model/status', '/runtime/diagnostics']));
+  const paths = new Set(
+    records(record)
+      .filter((entry) => entry.origin === 'morvane://localhost')
+      .map((entry) => entry.path),
+  );
+  expect([...paths]).toEqual(
+    expect.arrayContaining(['/device', '/health', '/gpus', '/model/status', '/runtime/diagnostics']),
+  );
   app.child.kill('SIGTERM');
   expect(await app.exited).toEqual({ code: 0, signal: null });
 }, 120_000);

@@ -38,7 +38,10 @@ function parentOf(pid: number): number {
 }
 
 function records(file: string): any[] {
-  return readFileSync(file, 'utf8').trimEnd().split('\n').map((line) => JSON.parse(line));
+  return readFileSync(file, 'utf8')
+    .trimEnd()
+    .split('\n')
+    .map((line) => JSON.parse(line));
 }
 
 // A home for one run of the app whose backend is the stand-in, with the
@@ -51,7 +54,10 @@ function standinHome() {
   writeFileSync(scenario, JSON.stringify({ allow_origins: ['http://127.0.0.1:1420'] }));
   cleanups.push(() => {
     for (const entry of existsSync(record) ? records(record) : []) {
-      if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
+      if (entry.kind === 'start')
+        try {
+          process.kill(entry.pid, 'SIGKILL');
+        } catch {}
     }
   });
   const env = {
@@ -85,7 +91,8 @@ describe('the backend under the real window', () => {
     const [first, second] = report.starts;
     expect(first.ok && second.ok).toBe(true);
     // As the host wrote them, not re-sorted on the way to the page.
-    for (const reply of [first.value, second.value]) expect(Object.keys(reply)).toEqual(['port', 'base_url', 'source', 'backend_code_version']);
+    for (const reply of [first.value, second.value])
+      expect(Object.keys(reply)).toEqual(['port', 'base_url', 'source', 'backend_code_version']);
     expect([first.value.source, second.value.source].sort()).toEqual(['custom_env', 'reused']);
     expect(second.value.port).toBe(first.value.port);
     expect(first.value.backend_code_version).toBeNull();
@@ -100,14 +107,16 @@ describe('the backend under the real window', () => {
     // the destroy and exit events that follow sweep by name at once, so the
     // backend may be killed before it has seen (or recorded) its SIGTERM.
     const ends = seen.filter((entry) => entry.kind === 'signal' || entry.path === '/runtime/cleanup-temp');
-    expect(ends.map((entry) => entry.kind === 'signal' ? entry.signal : `${entry.method} ${entry.path}`)).toEqual(
+    expect(ends.map((entry) => (entry.kind === 'signal' ? entry.signal : `${entry.method} ${entry.path}`))).toEqual(
       expect.arrayContaining(['POST /runtime/cleanup-temp']),
     );
     expect(ends[0].path).toBe('/runtime/cleanup-temp');
     expect(backendProcesses()).not.toContain(backend);
     expect(backendProcesses()).toEqual([]);
     const backendLog = readFileSync(path.join(home, 'data', 'com.morvane.desktop', 'logs', 'backend.log'), 'utf8');
-    expect(backendLog).toMatch(/^\[host\] starting backend source=custom_env program=.*morvane-backend args=--host 127\.0\.0\.1 --port 0 cwd=/m);
+    expect(backendLog).toMatch(
+      /^\[host\] starting backend source=custom_env program=.*morvane-backend args=--host 127\.0\.0\.1 --port 0 cwd=/m,
+    );
     expect(backendLog).toContain(`[stdout] {"event":"backend-ready","port":${first.value.port}}`);
   });
 
@@ -121,7 +130,9 @@ describe('the backend under the real window', () => {
       const started = await server.reports;
       await server.close();
       expect(started).toMatchObject({ ok: true, value: { source: 'custom_env' } });
-      const backend = records(record).filter((entry) => entry.kind === 'start').at(-1).pid;
+      const backend = records(record)
+        .filter((entry) => entry.kind === 'start')
+        .at(-1).pid;
       expect(parentOf(backend)).toBe(app.child.pid);
       return { app, backend };
     };
@@ -153,7 +164,10 @@ describe('the backend under the real window', () => {
     expect(backendProcesses()).toEqual([backend]);
 
     await display.kill();
-    const exit = await Promise.race([app.exited, new Promise((resolve) => setTimeout(() => resolve('still running'), 20_000))]);
+    const exit = await Promise.race([
+      app.exited,
+      new Promise((resolve) => setTimeout(() => resolve('still running'), 20_000)),
+    ]);
     expect(exit).toEqual({ code: 1, signal: null });
     expect(backendProcesses()).toEqual([]);
     expect(records(record).some((entry) => entry.path === '/runtime/cleanup-temp')).toBe(true);

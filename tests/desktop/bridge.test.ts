@@ -17,6 +17,8 @@ describe('the interface’s bridge module in the real window', () => {
   });
 
   test('an event payload arrives unchanged, and nothing arrives after unlisten', () => {
-    expect(run.report.received).toEqual([{ event: 'probe-event', payload: { text: 'a"b\'c\n</script>\u2028ção', n: 1 } }]);
+    expect(run.report.received).toEqual([
+      { event: 'probe-event', payload: { text: 'a"b\'c\n</script>\u2028ção', n: 1 } },
+    ]);
   });
 });

@@ -9,11 +9,22 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 
 import { startDevServer } from '../support/dev-server';
-import { DOWNLOAD_REFUSED, SAVE_DIALOG, pressInWindow, saveThroughDialog, waitForWindow, waitUntilGone, windowShown } from '../support/native-dialogs';
+import {
+  DOWNLOAD_REFUSED,
+  SAVE_DIALOG,
+  pressInWindow,
+  saveThroughDialog,
+  waitForWindow,
+  waitUntilGone,
+  windowShown,
+} from '../support/native-dialogs';
 import { testBin } from '../support/paths';
 import { start, tempDir, type Spawned } from '../support/process';
 
-const AUDIO = Buffer.from('RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\xc0\x5d\x00\x00\x80\xbb\x00\x00\x02\x00\x10\x00data\x00\x00\x00\x00', 'latin1');
+const AUDIO = Buffer.from(
+  'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\xc0\x5d\x00\x00\x80\xbb\x00\x00\x02\x00\x10\x00data\x00\x00\x00\x00',
+  'latin1',
+);
 
 // The page waits at each step until the test lets it go on.
 const page = (backend: string) => `<!doctype html><meta charset="utf-8"><body><script>
@@ -52,18 +63,29 @@ describe('downloads in the real window', () => {
       if (request.url?.includes('missing')) {
         response.writeHead(404, { 'Content-Type': 'application/json' }).end('{"detail":"Arquivo não encontrado."}');
       } else {
-        response.writeHead(200, { 'Content-Type': 'audio/wav', 'Content-Disposition': 'attachment; filename="../../temp_1.wav"' }).end(AUDIO);
+        response
+          .writeHead(200, {
+            'Content-Type': 'audio/wav',
+            'Content-Disposition': 'attachment; filename="../../temp_1.wav"',
+          })
+          .end(AUDIO);
       }
     });
     await new Promise<void>((resolve) => backend.listen(0, '127.0.0.1', resolve));
     const url = `http://127.0.0.1:${(backend.address() as AddressInfo).port}`;
     const routes: Record<string, (request: IncomingMessage, response: ServerResponse) => void> = {};
     for (const step of ['blob', 'cancelled', 'refused', 'direct']) {
-      routes[`/go/${step}`] = (_, response) => (released.has(step) ? response.writeHead(204).end() : waiting.set(step, response));
+      routes[`/go/${step}`] = (_, response) =>
+        released.has(step) ? response.writeHead(204).end() : waiting.set(step, response);
     }
     dev = await startDevServer(page(url), routes);
     host = start(testBin('morvane-bridge-probe-host'), ['http://127.0.0.1:1420/'], {
-      env: { ...process.env, HOME: home.dir, XDG_DATA_HOME: `${home.dir}/data`, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' },
+      env: {
+        ...process.env,
+        HOME: home.dir,
+        XDG_DATA_HOME: `${home.dir}/data`,
+        DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus',
+      },
     });
   }, 180_000);
 

@@ -19,14 +19,21 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 // The window's pixels in shades of grey, one byte each.
 function windowShot(display: string, title: string): { width: number; height: number; grey: Buffer } | null {
   try {
-    const info = execFileSync('xwininfo', ['-display', display, '-name', title], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const info = execFileSync('xwininfo', ['-display', display, '-name', title], {
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
     const id = /Window id: (0x[0-9a-f]+)/.exec(info)![1];
     const width = Number(/Width: (\d+)/.exec(info)![1]);
     const height = Number(/Height: (\d+)/.exec(info)![1]);
-    const grey = execFileSync('import', ['-display', display, '-window', id, '-colorspace', 'Gray', '-depth', '8', 'gray:-'], {
-      stdio: ['ignore', 'pipe', 'ignore'],
-      maxBuffer: 64 * 1024 * 1024,
-    });
+    const grey = execFileSync(
+      'import',
+      ['-display', display, '-window', id, '-colorspace', 'Gray', '-depth', '8', 'gray:-'],
+      {
+        stdio: ['ignore', 'pipe', 'ignore'],
+        maxBuffer: 64 * 1024 * 1024,
+      },
+    );
     return { width, height, grey };
   } catch {
     return null;
@@ -60,7 +67,10 @@ describe('the embedded interface in the real window', () => {
     const app = start(
       'dbus-run-session',
       ['--', 'strace', '-f', '--seccomp-bpf', '-qq', '-e', 'trace=%file', '-o', trace, path.join(buildDir, 'morvane')],
-      { cwd: home.dir, env: { ...process.env, DISPLAY: display.name, HOME: home.dir, XDG_DATA_HOME: path.join(home.dir, 'data') } },
+      {
+        cwd: home.dir,
+        env: { ...process.env, DISPLAY: display.name, HOME: home.dir, XDG_DATA_HOME: path.join(home.dir, 'data') },
+      },
     );
     cleanups.push(() => endProcessesWith(`HOME=${home.dir}`));
     cleanups.push(() => app.child.kill('SIGKILL'));

@@ -65,7 +65,8 @@ test('the batch page and the voice-design tab draw their emoji in colour', async
   // An empty box is drawn in one grey; a colour emoji has hundreds of coloured pixels.
   expect(seen['voice-design']).toBeGreaterThan(100);
   expect(seen.batch).toBeGreaterThan(100);
-  for (const page of ['voice-design', 'batch']) expect(existsSync(path.join(shots, `emoji-${page}-window.png`))).toBe(true);
+  for (const page of ['voice-design', 'batch'])
+    expect(existsSync(path.join(shots, `emoji-${page}-window.png`))).toBe(true);
   app.child.kill('SIGTERM');
   expect(await app.exited).toEqual({ code: 0, signal: null });
 }, 180_000);

@@ -84,7 +84,11 @@ test('a generation is back after a restart: the form, the history entry with its
 
   const first = await runApp(home.dir, generateScenario);
   expect(first.crashed).toBeUndefined();
-  expect(first.stored.keys).toEqual(['emotiontts.form.v1', 'emotiontts.history.v1', 'emotiontts.humanization-review.v1']);
+  expect(first.stored.keys).toEqual([
+    'emotiontts.form.v1',
+    'emotiontts.history.v1',
+    'emotiontts.humanization-review.v1',
+  ]);
   expect(first.stored.records).toEqual([{ voice: 'Puck', size: expect.any(Number), url: false }]);
   expect(first.stored.records[0].size).toBeGreaterThan(44);
 

@@ -74,8 +74,12 @@ test('a transcript spoken through the stand-in is in the history after a restart
   expect(first.shown).toBe(1);
   expect(first.stored).toEqual([{ id: expect.any(String), text: TRANSCRIPT, voice: 'Kore', size: expect.any(Number) }]);
   expect(first.stored[0].size).toBeGreaterThan(44);
-  const speech = (await devHost.standin.log()).filter((entry) => entry.route === 'interactions' && entry.body?.response_format);
-  expect(speech.map((entry) => [entry.key, entry.http, (entry.body as any).input[0].content[0].text])).toEqual([[KEY, 200, TRANSCRIPT]]);
+  const speech = (await devHost.standin.log()).filter(
+    (entry) => entry.route === 'interactions' && entry.body?.response_format,
+  );
+  expect(speech.map((entry) => [entry.key, entry.http, (entry.body as any).input[0].content[0].text])).toEqual([
+    [KEY, 200, TRANSCRIPT],
+  ]);
 
   const second = await runApp(home.dir, reopenScenario);
   expect(second.crashed).toBeUndefined();

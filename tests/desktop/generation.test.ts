@@ -132,7 +132,9 @@ test('a typed sentence is spoken, saved through the save dialog and plays for it
   const seconds = Number(/Length \(seconds\):\s+([\d.]+)/.exec(played.stderr)?.[1]);
   expect(seconds).toBeGreaterThan(1);
   expect(seconds).toBeLessThan(6);
-  expect(Math.abs(seconds - Number(execFileSync('sox', ['--i', '-D', saved], { encoding: 'utf8' })))).toBeLessThan(0.01);
+  expect(Math.abs(seconds - Number(execFileSync('sox', ['--i', '-D', saved], { encoding: 'utf8' })))).toBeLessThan(
+    0.01,
+  );
 
   expect(seen.segments).toEqual(['Primeira frase da narracao.', 'Segunda frase da narracao.']);
   expect(seen.message).toBe('2 trechos prontos para revisão.');

@@ -28,7 +28,10 @@ describe('the host', () => {
     for (let i = 0; i < 50 && !/Width: 1100/.test(info); i++) {
       await new Promise((resolve) => setTimeout(resolve, 200));
       try {
-        info = execFileSync('xwininfo', ['-name', 'Morvane'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+        info = execFileSync('xwininfo', ['-name', 'Morvane'], {
+          encoding: 'utf8',
+          stdio: ['ignore', 'pipe', 'ignore'],
+        });
       } catch {}
     }
     expect(info).toMatch(/Width: 1100/);
@@ -93,13 +96,16 @@ describe('the host', () => {
     expect(report.wrongCase).toEqual({ ok: false, error: 'Command Start_backend not found' });
     expect(report.missingValue).toEqual({
       ok: false,
-      error: 'invalid args `value` for command `secure_store_secret`: command secure_store_secret missing required key value',
+      error:
+        'invalid args `value` for command `secure_store_secret`: command secure_store_secret missing required key value',
     });
     expect(report.numberUrl).toEqual({
       ok: false,
       error: 'invalid args `url` for command `open_external_url`: invalid type: integer `5`, expected a string',
     });
-    expect(report.extraKeys.error).toMatch(/^invalid args `key` for command `secure_delete_secret`: invalid type: integer `5`/);
+    expect(report.extraKeys.error).toMatch(
+      /^invalid args `key` for command `secure_delete_secret`: invalid type: integer `5`/,
+    );
     expect(report.version).toEqual({ ok: true, value: '1.0.3-beta.15' });
     expect(report.setTitle).toEqual({ ok: false, error: 'Command window.set_title not allowed by ACL' });
     expect(execFileSync('xwininfo', ['-name', 'Morvane'], { encoding: 'utf8' })).toMatch(/Morvane/);

@@ -9,11 +9,21 @@ import { buildDir } from '../support/paths';
 import { probeInRealWindow } from '../support/probe-host';
 import { fixture, referenceFixtures } from '../support/reference-fixtures';
 
-const accepted = ['speech-3.1.wav', 'speech-3.1.flac', 'speech-3.1.mp3', 'speech-3.1.ogg', 'speech-3.1.webm', 'speech-3.1.m4a', 'speech-4.aac', 'stereo-one-side.wav'];
+const accepted = [
+  'speech-3.1.wav',
+  'speech-3.1.flac',
+  'speech-3.1.mp3',
+  'speech-3.1.ogg',
+  'speech-3.1.webm',
+  'speech-3.1.m4a',
+  'speech-4.aac',
+  'stereo-one-side.wav',
+];
 const refused: Record<string, string> = {
   'speech-2.9.m4a': 'ReferenceAudioError: Grave ou envie pelo menos 3 segundos de voz.',
   'speech-10.6.ogg': 'ReferenceAudioError: Use uma amostra de no máximo 10 segundos.',
-  'silent.wav': 'ReferenceAudioError: Não foi possível detectar voz suficiente. Grave mais perto do microfone e sem silêncio longo.',
+  'silent.wav':
+    'ReferenceAudioError: Não foi possível detectar voz suficiente. Grave mais perto do microfone e sem silêncio longo.',
   'clipped.wav': 'ReferenceAudioError: O áudio está distorcido. Afaste-se um pouco do microfone e grave novamente.',
   'not-audio.mp3': 'Error: Não foi possível ler este áudio. Tente outro arquivo.',
 };
@@ -26,7 +36,10 @@ describe('the microphone in the real window', () => {
   const run = probeInRealWindow(`microphone${names.map((name) => `&fixture=${name}`).join('')}`, {}, () => {
     referenceFixtures();
     return Object.fromEntries(
-      names.map((name) => [`/fixtures/${name}`, (_request, response) => response.writeHead(200).end(readFileSync(fixture(name)))]),
+      names.map((name) => [
+        `/fixtures/${name}`,
+        (_request, response) => response.writeHead(200).end(readFileSync(fixture(name))),
+      ]),
     );
   });
 
@@ -39,7 +52,10 @@ describe('the microphone in the real window', () => {
 
   test('a camera or a screen is refused', () => {
     expect(run.report.refused.camera).toMatchObject({ ok: false, error: expect.stringMatching(/^NotAllowedError/) });
-    expect(run.report.refused.microphoneAndCamera).toMatchObject({ ok: false, error: expect.stringMatching(/^NotAllowedError/) });
+    expect(run.report.refused.microphoneAndCamera).toMatchObject({
+      ok: false,
+      error: expect.stringMatching(/^NotAllowedError/),
+    });
     expect(run.report.refused.screen).toMatchObject({ ok: false });
   });
 
@@ -51,7 +67,10 @@ describe('the microphone in the real window', () => {
     // 1.5 s of real time; a loaded machine starts the pipeline late.
     expect(run.report.decoded.value.seconds).toBeGreaterThan(0.5);
     expect(run.report.decoded.value.seconds).toBeLessThan(3);
-    expect(run.report.prepared).toMatchObject({ ok: false, error: 'ReferenceAudioError: Grave ou envie pelo menos 3 segundos de voz.' });
+    expect(run.report.prepared).toMatchObject({
+      ok: false,
+      error: 'ReferenceAudioError: Grave ou envie pelo menos 3 segundos de voz.',
+    });
   });
 
   test.each(accepted)('%s is accepted as 24 kHz mono WAV', (name) => {

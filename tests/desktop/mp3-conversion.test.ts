@@ -47,26 +47,50 @@ const probe = (base64: string) => {
   try {
     const file = path.join(folder.dir, 'audio.mp3');
     writeFileSync(file, Buffer.from(base64, 'base64'));
-    const out = execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', file]).toString();
+    const out = execFileSync('ffprobe', [
+      '-v',
+      'error',
+      '-show_streams',
+      '-show_format',
+      '-of',
+      'json',
+      file,
+    ]).toString();
     const { streams, format } = JSON.parse(out);
-    return { codec: streams[0].codec_name, rate: streams[0].sample_rate, channels: streams[0].channels, duration: Math.round(Number(format.duration)) };
+    return {
+      codec: streams[0].codec_name,
+      rate: streams[0].sample_rate,
+      channels: streams[0].channels,
+      duration: Math.round(Number(format.duration)),
+    };
   } finally {
     folder.remove();
   }
 };
 
-test('workers join the MP3 of the page alone byte for byte, a short file takes one worker, and without workers the page converts', { timeout: 300_000 }, async () => {
-  const pages = tempDir('morvane-window-mp3-pages-');
-  const home = tempDir('morvane-window-mp3-home-');
-  cleanups.push(pages.remove, home.remove);
-  cpSync(await buildTestPages(), pages.dir, { recursive: true });
-  copyFileSync(path.join(pages.dir, 'audio.html'), path.join(pages.dir, 'index.html'));
-  const report = await runScenarioInDevHost(pages.dir, home.dir, scenario, cleanups);
-  expect(report.crashed).toBeUndefined();
-  const { joined, short, alone } = report;
-  expect([joined.type, joined.started, short.type, short.started, alone.type, alone.started]).toEqual(['audio/mpeg', 3, 'audio/mpeg', 1, 'audio/mpeg', 0]);
-  expect(joined.base64.length).toBe(alone.base64.length);
-  expect(joined.base64 === alone.base64).toBe(true);
-  expect(probe(alone.base64)).toEqual({ codec: 'mp3', rate: '24000', channels: 1, duration: 47 });
-  expect(probe(short.base64)).toMatchObject({ codec: 'mp3', duration: 3 });
-});
+test(
+  'workers join the MP3 of the page alone byte for byte, a short file takes one worker, and without workers the page converts',
+  { timeout: 300_000 },
+  async () => {
+    const pages = tempDir('morvane-window-mp3-pages-');
+    const home = tempDir('morvane-window-mp3-home-');
+    cleanups.push(pages.remove, home.remove);
+    cpSync(await buildTestPages(), pages.dir, { recursive: true });
+    copyFileSync(path.join(pages.dir, 'audio.html'), path.join(pages.dir, 'index.html'));
+    const report = await runScenarioInDevHost(pages.dir, home.dir, scenario, cleanups);
+    expect(report.crashed).toBeUndefined();
+    const { joined, short, alone } = report;
+    expect([joined.type, joined.started, short.type, short.started, alone.type, alone.started]).toEqual([
+      'audio/mpeg',
+      3,
+      'audio/mpeg',
+      1,
+      'audio/mpeg',
+      0,
+    ]);
+    expect(joined.base64.length).toBe(alone.base64.length);
+    expect(joined.base64 === alone.base64).toBe(true);
+    expect(probe(alone.base64)).toEqual({ codec: 'mp3', rate: '24000', channels: 1, duration: 47 });
+    expect(probe(short.base64)).toMatchObject({ codec: 'mp3', duration: 3 });
+  },
+);

@@ -9,16 +9,32 @@ describe('the window’s command permissions in the real window', () => {
   const run = probeInRealWindow('permissions', { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' });
 
   test('a command outside the grant is refused and the title stays', () => {
-    expect(run.report.calls['window.set_title']).toEqual({ ok: false, error: 'Command window.set_title not allowed by ACL', type: 'string' });
-    expect(run.report.calls['log.log']).toEqual({ ok: false, error: 'Command log.log not allowed by ACL', type: 'string' });
+    expect(run.report.calls['window.set_title']).toEqual({
+      ok: false,
+      error: 'Command window.set_title not allowed by ACL',
+      type: 'string',
+    });
+    expect(run.report.calls['log.log']).toEqual({
+      ok: false,
+      error: 'Command log.log not allowed by ACL',
+      type: 'string',
+    });
     const name = execFileSync('xprop', ['-id', windowId('Morvane'), 'WM_NAME'], { encoding: 'utf8' });
     expect(name.trim()).toBe('WM_NAME(STRING) = "Morvane"');
     expect(() => windowId('Título trocado pela página')).toThrow();
   });
 
   test('granted commands without a handler are not found, devtools included', () => {
-    expect(run.report.calls['webview.internal_toggle_devtools']).toEqual({ ok: false, error: 'Command webview.internal_toggle_devtools not found', type: 'string' });
-    expect(run.report.calls['window.title']).toEqual({ ok: false, error: 'Command window.title not found', type: 'string' });
+    expect(run.report.calls['webview.internal_toggle_devtools']).toEqual({
+      ok: false,
+      error: 'Command webview.internal_toggle_devtools not found',
+      type: 'string',
+    });
+    expect(run.report.calls['window.title']).toEqual({
+      ok: false,
+      error: 'Command window.title not found',
+      type: 'string',
+    });
   });
 
   test('the version query is allowed', () => {

@@ -16,7 +16,10 @@ afterEach(async () => {
 
 function records(file: string): any[] {
   if (!existsSync(file)) return [];
-  return readFileSync(file, 'utf8').trimEnd().split('\n').map((line) => JSON.parse(line));
+  return readFileSync(file, 'utf8')
+    .trimEnd()
+    .split('\n')
+    .map((line) => JSON.parse(line));
 }
 
 // A runtime archive around the stand-in backend, as the distribution server
@@ -38,23 +41,29 @@ async function throttledRuntime(home: string, seconds: number) {
   const { manifest, archive } = publishRuntime(home);
   const size = statSync(archive).size;
   const server = start(testBin('morvane-distribution-server'), [
-    '--root', path.join(home, 'served'), '--bytes-per-second', String(Math.ceil(size / seconds)),
+    '--root',
+    path.join(home, 'served'),
+    '--bytes-per-second',
+    String(Math.ceil(size / seconds)),
   ]);
   cleanups.push(() => server.child.kill('SIGKILL'));
   const base = (await server.waitForLine(/^http:\/\/127\.0\.0\.1:\d+/)).trim();
   const url = `${base}/runtime/runtime-2.0.0.zip`;
-  writeFileSync(manifest, JSON.stringify({
-    schema_version: 2,
-    version: '2.0.0',
-    runtimes: {
-      'x86_64-unknown-linux-gnu': {
-        url,
-        sha256: createHash('sha256').update(readFileSync(archive)).digest('hex'),
-        size_bytes: size,
-        capabilities: { pytorch_cuda: { required_files: ['_internal/torch/cuda.so'] } },
+  writeFileSync(
+    manifest,
+    JSON.stringify({
+      schema_version: 2,
+      version: '2.0.0',
+      runtimes: {
+        'x86_64-unknown-linux-gnu': {
+          url,
+          sha256: createHash('sha256').update(readFileSync(archive)).digest('hex'),
+          size_bytes: size,
+          capabilities: { pytorch_cuda: { required_files: ['_internal/torch/cuda.so'] } },
+        },
       },
-    },
-  }));
+    }),
+  );
   return { manifest, base, url, size };
 }
 
@@ -64,7 +73,10 @@ function startProvisioningHost(home: string, manifest: string, base: string, ext
   const record = path.join(home, 'record.jsonl');
   cleanups.push(() => {
     for (const entry of records(record)) {
-      if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
+      if (entry.kind === 'start')
+        try {
+          process.kill(entry.pid, 'SIGKILL');
+        } catch {}
     }
   });
   const env: Record<string, string | undefined> = {

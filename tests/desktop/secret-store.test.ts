@@ -27,7 +27,13 @@ async function openApp(home: string, keyring: 'unlocked' | 'by-activation' | 'no
   const env = hostEnv(home, extraEnv);
   const app =
     keyring === 'none'
-      ? { ...start(testBin('morvane-dev'), [], { env: { ...env, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' } }), pid: undefined, runtimeDir: undefined }
+      ? {
+          ...start(testBin('morvane-dev'), [], {
+            env: { ...env, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' },
+          }),
+          pid: undefined,
+          runtimeDir: undefined,
+        }
       : startInKeyringSession(testBin('morvane-dev'), [], env, keyring);
   const pid = app.pid ? await app.pid : app.child.pid!;
   // The program, not the session, is ended: dbus-run-session then ends
@@ -60,7 +66,8 @@ function promptsIn(runtimeDir: string): number[] {
     if (!/^\d+$/.test(entry)) continue;
     try {
       if (!readFileSync(`/proc/${entry}/comm`, 'utf8').startsWith('gcr-prompter')) continue;
-      if (readFileSync(`/proc/${entry}/environ`, 'utf8').includes(`XDG_RUNTIME_DIR=${runtimeDir}\0`)) found.push(Number(entry));
+      if (readFileSync(`/proc/${entry}/environ`, 'utf8').includes(`XDG_RUNTIME_DIR=${runtimeDir}\0`))
+        found.push(Number(entry));
     } catch {}
   }
   return found;
@@ -102,7 +109,9 @@ describe('the protected secret store, from the page', () => {
     expect(await store(driver, 'odd', odd)).toEqual({ ok: true, value: null });
     const back = await driver.invoke('secure_read_secret', { key: 'odd' });
     expect(back.ok && back.value === odd).toBe(true);
-    const surrogate = await driver.run(`return bridge.invoke('secure_store_secret', { key: 'lone', value: 'a\\uD800b' });`);
+    const surrogate = await driver.run(
+      `return bridge.invoke('secure_store_secret', { key: 'lone', value: 'a\\uD800b' });`,
+    );
     expect(surrogate).toEqual({ ok: false, error: 'malformed bridge message' });
     expect(readdirSync(storeDir(home.dir)).sort()).toEqual(['gemini_keys.bin', 'odd.bin']);
     await close();
@@ -144,7 +153,8 @@ describe('the protected secret store, from the page', () => {
     const third = await openApp(home.dir, 'unlocked');
     expect(await third.driver.invoke('secure_read_secret', { key: 'other' })).toEqual({
       ok: false,
-      error: 'Falha ao abrir segredo protegido no Windows: a chave que protege os segredos nao esta no chaveiro do usuario',
+      error:
+        'Falha ao abrir segredo protegido no Windows: a chave que protege os segredos nao esta no chaveiro do usuario',
     });
     expect(existsSync(path.join(storeDir(home.dir), 'other.bin'))).toBe(true);
     await third.close();
@@ -184,12 +194,16 @@ describe('the protected secret store, from the page', () => {
     const locked = await openApp(home.dir, 'by-activation');
     const lockedRead = { ok: false, error: `${openFailure}o chaveiro do usuario esta bloqueado` };
     began = Date.now();
-    expect(await within(10_000, locked.driver.invoke('secure_read_secret', { key: 'gemini_keys' }))).toEqual(lockedRead);
+    expect(await within(10_000, locked.driver.invoke('secure_read_secret', { key: 'gemini_keys' }))).toEqual(
+      lockedRead,
+    );
     expect(await within(10_000, store(locked.driver, 'gemini_keys', '["k2"]'))).toEqual({
       ok: false,
       error: `${protectFailure}o chaveiro do usuario esta bloqueado`,
     });
-    expect(await within(10_000, locked.driver.invoke('secure_read_secret', { key: 'gemini_keys' }))).toEqual(lockedRead);
+    expect(await within(10_000, locked.driver.invoke('secure_read_secret', { key: 'gemini_keys' }))).toEqual(
+      lockedRead,
+    );
     expect(Date.now() - began).toBeLessThan(15_000);
     expect(promptsIn(locked.runtimeDir!)).toEqual([]);
     expect(readFileSync(file)).toEqual(sealed);

@@ -33,7 +33,16 @@ const report = `(function check() {
 test('the stand-in’s voices show in the text-to-speech tab, and a preview is fetched from it', async () => {
   const { app, reports, standinData, records } = await openAppWindow(report, {}, cleanups);
   const seen = await reports;
-  expect(seen.voices).toEqual(['Ana Clara', 'Bruno', 'Helena', 'Carlos Eduardo', 'Sofia', 'Rafael', 'Beatriz', 'Tiago']);
+  expect(seen.voices).toEqual([
+    'Ana Clara',
+    'Bruno',
+    'Helena',
+    'Carlos Eduardo',
+    'Sofia',
+    'Rafael',
+    'Beatriz',
+    'Tiago',
+  ]);
   expect(seen.pressed).toEqual(['Ana Clara']);
   expect(seen.selected).toBe('Voz selecionada: ♀ Ana Clara');
 

@@ -27,7 +27,12 @@ function voiceLikeWav(seconds: number): Blob {
   for (let i = 0; i < samples.length; i += 1) {
     const t = i / rate;
     const swell = 0.55 + 0.45 * Math.sin(2 * Math.PI * 3.1 * t);
-    samples[i] = Math.round(swell * (6000 * Math.sin(2 * Math.PI * 140 * t) + 2500 * Math.sin(2 * Math.PI * 420 * t) + 900 * Math.sin(2 * Math.PI * 1300 * t)));
+    samples[i] = Math.round(
+      swell *
+        (6000 * Math.sin(2 * Math.PI * 140 * t) +
+          2500 * Math.sin(2 * Math.PI * 420 * t) +
+          900 * Math.sin(2 * Math.PI * 1300 * t)),
+    );
   }
   return writeWavFromPcm(new Uint8Array(samples.buffer), rate, 1);
 }
@@ -36,7 +41,9 @@ function voiceLikeWav(seconds: number): Blob {
 // Chromium copies what a merge slices, and keeps less than a gigabyte of
 // blobs, under what eight hours take.
 function repeatedWav(part: Blob, times: number, rate: number): Blob {
-  return new Blob([wavHeader(times * part.size, rate, 1), ...Array.from({ length: times }, () => part)], { type: 'audio/wav' });
+  return new Blob([wavHeader(times * part.size, rate, 1), ...Array.from({ length: times }, () => part)], {
+    type: 'audio/wav',
+  });
 }
 
 const audio = { convertWavToMp3, writeWavFromPcm, repeatedWav, planMp3Pieces, mp3WorkerCount, voiceLikeWav };
@@ -51,10 +58,22 @@ function AudioPage() {
     <main className="mx-auto flex min-h-screen max-w-3xl flex-col gap-5 p-8 font-sans">
       <h1 className="text-2xl font-bold text-primary">Áudio da nuvem</h1>
       <AudioSpectrum data-testid="playing" bars={live} isPlaying isActive status="Tocando" detail="00:42 / 02:10" />
-      <AudioSpectrum bars={live.map((value) => value / 2)} isPlaying={false} isActive status="Pausado" detail="WAV · 24 kHz" />
+      <AudioSpectrum
+        bars={live.map((value) => value / 2)}
+        isPlaying={false}
+        isActive
+        status="Pausado"
+        detail="WAV · 24 kHz"
+      />
       <AudioSpectrum bars={[]} isPlaying={false} status="Pronto" detail="Sem áudio" />
       <div data-testid="extremes">
-        <AudioSpectrum bars={[2, 30, 8, 12, 24]} isPlaying={false} status="Extremos" detail="5 valores" className="max-w-md" />
+        <AudioSpectrum
+          bars={[2, 30, 8, 12, 24]}
+          isPlaying={false}
+          status="Extremos"
+          detail="5 valores"
+          className="max-w-md"
+        />
       </div>
       <div className="flex flex-wrap items-center gap-3">
         <Button>

@@ -49,7 +49,11 @@ function BatchSetUp() {
       <h1 className="text-2xl font-bold text-primary">GeminiTTS</h1>
       <BatchVoiceSection selection={selection} preview={preview} />
       <BatchDirectionSection {...direction} />
-      <BatchScriptSection files={files} onFilesChange={setFiles} onRemoveFile={(index) => setFiles((current) => current.filter((_, at) => at !== index))} />
+      <BatchScriptSection
+        files={files}
+        onFilesChange={setFiles}
+        onRemoveFile={(index) => setFiles((current) => current.filter((_, at) => at !== index))}
+      />
       {progress && <BatchProgressPanel {...progress} />}
     </main>
   );

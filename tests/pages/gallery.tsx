@@ -83,16 +83,27 @@ function Gallery() {
       </div>
 
       <section aria-label="Botões" className="flex flex-wrap items-center gap-4">
-        <LiquidMetalButton type="button" icon={<Sparkles className="size-4" aria-hidden="true" />} onClick={() => setDialogOpen(true)}>
+        <LiquidMetalButton
+          type="button"
+          icon={<Sparkles className="size-4" aria-hidden="true" />}
+          onClick={() => setDialogOpen(true)}
+        >
           Abrir diálogo
         </LiquidMetalButton>
         <LiquidMetalButton type="button" disabled icon={<Wand2 className="size-4" aria-hidden="true" />}>
           Gerar áudio
         </LiquidMetalButton>
-        <button type="button" className="rounded-full border border-border px-4 py-2 text-sm font-semibold hover:bg-surface">
+        <button
+          type="button"
+          className="rounded-full border border-border px-4 py-2 text-sm font-semibold hover:bg-surface"
+        >
           Botão simples
         </button>
-        <button type="button" disabled className="rounded-full border border-border px-4 py-2 text-sm font-semibold opacity-40">
+        <button
+          type="button"
+          disabled
+          className="rounded-full border border-border px-4 py-2 text-sm font-semibold opacity-40"
+        >
           Desativado
         </button>
         <button
@@ -131,7 +142,11 @@ function Gallery() {
             <input className="rounded-xl border border-border bg-surface px-3 py-2" defaultValue="Leve" />
           </label>
           <div className="flex justify-end gap-3">
-            <button type="button" className="rounded-full border border-border px-4 py-2 text-sm" onClick={() => closeDialog(false)}>
+            <button
+              type="button"
+              className="rounded-full border border-border px-4 py-2 text-sm"
+              onClick={() => closeDialog(false)}
+            >
               Cancelar
             </button>
             <LiquidMetalButton type="button">Baixar modelo</LiquidMetalButton>

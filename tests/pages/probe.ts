@@ -5,7 +5,12 @@ import * as emotion2History from '../../ui/emotion/second/emotion2History';
 import * as hostBridge from '../../ui/lib/hostBridge';
 import * as uiDatabase from '../../ui/lib/uiDatabase';
 import { prepareReferenceAudio } from '../../ui/local/cloning/prepareReferenceAudio';
-import { MICROPHONE_CONSTRAINTS, meterLevel, pickRecordingType, recordingFile } from '../../ui/local/cloning/voiceRecorder';
+import {
+  MICROPHONE_CONSTRAINTS,
+  meterLevel,
+  pickRecordingType,
+  recordingFile,
+} from '../../ui/local/cloning/voiceRecorder';
 
 declare global {
   interface Window {
@@ -19,7 +24,11 @@ window.morvaneProbe = probe;
 const settle = <T>(promise: Promise<T>) =>
   promise.then(
     (value) => ({ ok: true, value }),
-    (error: unknown) => ({ ok: false, error: error instanceof Error ? `${error.name}: ${error.message}` : error, type: typeof error }),
+    (error: unknown) => ({
+      ok: false,
+      error: error instanceof Error ? `${error.name}: ${error.message}` : error,
+      type: typeof error,
+    }),
   );
 
 async function bridgeScenario() {
@@ -59,7 +68,14 @@ async function permissionsScenario() {
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const prepared = (file: File) =>
-  settle(prepareReferenceAudio(file).then(({ file: wav, analysis }) => ({ name: wav.name, type: wav.type, size: wav.size, analysis })));
+  settle(
+    prepareReferenceAudio(file).then(({ file: wav, analysis }) => ({
+      name: wav.name,
+      type: wav.type,
+      size: wav.size,
+      analysis,
+    })),
+  );
 
 // The microphone as the recorder asks for it, a camera or a screen that it
 // never asks for, a short recording decoded by this engine, and reference
@@ -102,7 +118,10 @@ async function microphoneScenario() {
   const recording = recordingFile(chunks, recorder.mimeType, chosenType);
   const decoder = new AudioContext();
   const decoded = await settle(
-    recording.arrayBuffer().then((data) => decoder.decodeAudioData(data)).then((audio) => ({ seconds: audio.duration, channels: audio.numberOfChannels })),
+    recording
+      .arrayBuffer()
+      .then((data) => decoder.decodeAudioData(data))
+      .then((audio) => ({ seconds: audio.duration, channels: audio.numberOfChannels })),
   );
   await decoder.close();
 

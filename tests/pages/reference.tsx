@@ -12,7 +12,13 @@ import './pages.css';
 
 // What the tests read back of each preparation.
 export type Outcome =
-  | { ok: true; name: string; type: string; header: Record<string, number | string>; analysis: PreparedReferenceAudio['analysis'] }
+  | {
+      ok: true;
+      name: string;
+      type: string;
+      header: Record<string, number | string>;
+      analysis: PreparedReferenceAudio['analysis'];
+    }
   | { ok: false; kind: string; message: string; cause?: string };
 
 declare global {
@@ -73,12 +79,23 @@ function ReferenceStandIn() {
     try {
       const result = await prepareReferenceAudio(file);
       setPrepared(result);
-      window.outcomes.push({ ok: true, name: result.file.name, type: result.file.type, header: await headerOf(result.file), analysis: result.analysis });
+      window.outcomes.push({
+        ok: true,
+        name: result.file.name,
+        type: result.file.type,
+        header: await headerOf(result.file),
+        analysis: result.analysis,
+      });
     } catch (failure) {
       setPrepared(null);
       setError(errorText(failure, 'Não foi possível preparar este áudio.'));
       const cause = (failure as { cause?: unknown }).cause;
-      window.outcomes.push({ ok: false, kind: (failure as Error).name, message: (failure as Error).message, cause: cause ? String(cause) : undefined });
+      window.outcomes.push({
+        ok: false,
+        kind: (failure as Error).name,
+        message: (failure as Error).message,
+        cause: cause ? String(cause) : undefined,
+      });
       throw failure;
     } finally {
       setBusy(false);
@@ -95,7 +112,9 @@ function ReferenceStandIn() {
     <main className="mx-auto flex min-h-screen max-w-2xl flex-col gap-5 p-8 font-sans">
       <h1 className="text-2xl font-bold text-primary">Áudio de referência</h1>
       <label className="flex flex-col gap-2 rounded-xl border border-dashed border-border p-4 text-sm">
-        <span>{busy ? 'Analisando e preparando áudio...' : (prepared?.file.name ?? 'Arraste ou clique para selecionar')}</span>
+        <span>
+          {busy ? 'Analisando e preparando áudio...' : (prepared?.file.name ?? 'Arraste ou clique para selecionar')}
+        </span>
         <input
           type="file"
           aria-label="Selecionar áudio de referência"
@@ -114,7 +133,8 @@ function ReferenceStandIn() {
         <div className="flex flex-col gap-2">
           <audio controls src={playback} aria-label="Prévia da referência" className="w-full" />
           <p className="text-sm text-text-muted">
-            {prepared.analysis.durationSeconds.toFixed(1)}s · {prepared.analysis.warnings.length ? prepared.analysis.warnings.join(' · ') : 'Amostra pronta para uso'}
+            {prepared.analysis.durationSeconds.toFixed(1)}s ·{' '}
+            {prepared.analysis.warnings.length ? prepared.analysis.warnings.join(' · ') : 'Amostra pronta para uso'}
           </p>
         </div>
       )}

@@ -60,13 +60,23 @@ export function appOpener(session: AppInChromium): AppOpener {
   });
 
   async function open(options: OpenAppOptions = {}): Promise<Page> {
-    const { scenario, theme = 'light', seedTheme = true, stored = {}, viewport = { width: 1100, height: 720 }, locale, permissions = [] } = options;
+    const {
+      scenario,
+      theme = 'light',
+      seedTheme = true,
+      stored = {},
+      viewport = { width: 1100, height: 720 },
+      locale,
+      permissions = [],
+    } = options;
     const { time = T0, bridge = {}, answerStart = true, beforeLoad, firstPoll = false } = options;
     if (scenario) {
       backend = await startStandinBackend(scenario, [session.server.url]);
       started.push(backend);
     }
-    const context = options.context ?? (await session.browser.newContext({ viewport, colorScheme: theme, reducedMotion: 'reduce', locale }));
+    const context =
+      options.context ??
+      (await session.browser.newContext({ viewport, colorScheme: theme, reducedMotion: 'reduce', locale }));
     if (permissions.length) await context.grantPermissions(permissions, { origin: session.server.url });
     const page = await context.newPage();
     await page.clock.install({ time });
@@ -83,7 +93,10 @@ export function appOpener(session: AppInChromium): AppOpener {
     }, items);
     await beforeLoad?.(page);
     if (bridge !== false) {
-      const startReply = backend && answerStart ? { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null } : undefined;
+      const startReply =
+        backend && answerStart
+          ? { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null }
+          : undefined;
       await addStandinBridge(page, startReply ? { ...bridge, startReply } : bridge);
     }
     await page.goto(`${session.server.url}/`);

@@ -24,23 +24,44 @@ export interface AppWindow {
 // script of the test in its page, the host starting the stand-in backend
 // (with the scenario's keys, if given). Everything it starts is ended by
 // the cleanups, in reverse order.
-export async function openAppWindow(script: string, routes: Record<string, Route>, cleanups: (() => unknown)[], scenarioKeys: object = {}): Promise<AppWindow> {
+export async function openAppWindow(
+  script: string,
+  routes: Record<string, Route>,
+  cleanups: (() => unknown)[],
+  scenarioKeys: object = {},
+): Promise<AppWindow> {
   const home = tempDir();
   cleanups.push(home.remove);
   const record = path.join(home.dir, 'record.jsonl');
-  const records = () => (existsSync(record) ? readFileSync(record, 'utf8').trimEnd().split('\n').filter(Boolean).map((line) => JSON.parse(line)) : []);
+  const records = () =>
+    existsSync(record)
+      ? readFileSync(record, 'utf8')
+          .trimEnd()
+          .split('\n')
+          .filter(Boolean)
+          .map((line) => JSON.parse(line))
+      : [];
   const scenario = path.join(home.dir, 'scenario.json');
   // The page of the development build comes from 127.0.0.1:1420.
   writeFileSync(scenario, JSON.stringify({ ...scenarioKeys, allow_origins: ['http://127.0.0.1:1420'] }));
   cleanups.push(() => {
-    for (const entry of records()) if (entry.kind === 'start') try { process.kill(entry.pid, 'SIGKILL'); } catch {}
+    for (const entry of records())
+      if (entry.kind === 'start')
+        try {
+          process.kill(entry.pid, 'SIGKILL');
+        } catch {}
   });
 
   const dist = path.join(repoRoot, 'ui', 'dist');
-  const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace('</body>', '<script src="/test-script.js"></script></body>');
+  const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace(
+    '</body>',
+    '<script src="/test-script.js"></script></body>',
+  );
   const served: Record<string, Route> = { ...folderRoutes(dist), ...routes };
-  for (const file of ['/', '/index.html']) served[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
-  served['/test-script.js'] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(script);
+  for (const file of ['/', '/index.html'])
+    served[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
+  served['/test-script.js'] = (_, response) =>
+    response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(script);
   const server = await startDevServer(page, served);
   cleanups.push(server.close);
 

@@ -18,17 +18,31 @@ export async function seriousViolations(page: Page, except: string[] = []): Prom
   const cdp = await page.context().newCDPSession(page);
   try {
     const { frameTree } = await cdp.send('Page.getFrameTree');
-    const { executionContextId: contextId } = await cdp.send('Page.createIsolatedWorld', { frameId: frameTree.frame.id, worldName: 'axe' });
+    const { executionContextId: contextId } = await cdp.send('Page.createIsolatedWorld', {
+      frameId: frameTree.frame.id,
+      worldName: 'axe',
+    });
     await evaluate(cdp, contextId, axe.source);
     const findings = (await evaluate(cdp, contextId, `(${runAxe.toString()})()`)) as AxeFinding[];
-    return findings.filter((finding) => ['serious', 'critical'].includes(finding.impact) && !except.includes(finding.rule));
+    return findings.filter(
+      (finding) => ['serious', 'critical'].includes(finding.impact) && !except.includes(finding.rule),
+    );
   } finally {
     await cdp.detach();
   }
 }
 
-async function evaluate(cdp: import('playwright-core').CDPSession, contextId: number, expression: string): Promise<unknown> {
-  const { result, exceptionDetails } = await cdp.send('Runtime.evaluate', { expression, contextId, awaitPromise: true, returnByValue: true });
+async function evaluate(
+  cdp: import('playwright-core').CDPSession,
+  contextId: number,
+  expression: string,
+): Promise<unknown> {
+  const { result, exceptionDetails } = await cdp.send('Runtime.evaluate', {
+    expression,
+    contextId,
+    awaitPromise: true,
+    returnByValue: true,
+  });
   if (exceptionDetails) throw new Error(`axe: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
   return result.value;
 }

@@ -35,7 +35,9 @@ export async function startBridgeDriver(): Promise<BridgeDriver> {
   const server = await startDevServer(page, {
     '/next': (_request, response) => {
       const send = (job: object) =>
-        response.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' }).end(JSON.stringify(job));
+        response
+          .writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' })
+          .end(JSON.stringify(job));
       const job = queued.shift();
       if (job) return send(job);
       waiting.push(send);

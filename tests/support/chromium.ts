@@ -39,12 +39,19 @@ export async function launchChromium(
 
 // One Chromium for many fresh contexts (each with its own storage).
 export async function launchChromiumBrowser(extraFlags: string[] = []): Promise<Browser> {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...chromiumFlags, ...extraFlags] });
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [...chromiumFlags, ...extraFlags],
+  });
 }
 
 // Chromium on a profile folder the caller keeps, so that a test can close it,
 // change what it stored, and open it again.
-export function launchChromiumOnProfile(dir: string, options: { viewport: { width: number; height: number } }): Promise<BrowserContext> {
+export function launchChromiumOnProfile(
+  dir: string,
+  options: { viewport: { width: number; height: number } },
+): Promise<BrowserContext> {
   return chromium.launchPersistentContext(dir, {
     executablePath: '/usr/bin/chromium',
     headless: true,

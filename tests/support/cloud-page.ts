@@ -23,8 +23,15 @@ export interface CloudPageOptions {
   failingWrites?: string[];
 }
 
-export async function openCloudPage(session: AppInChromium, standin: GeminiStandin, options: CloudPageOptions): Promise<Page> {
-  const page = await newStandinPage(session.browser, standin, { theme: options.theme ?? 'light', viewport: { width: 1100, height: 900 } });
+export async function openCloudPage(
+  session: AppInChromium,
+  standin: GeminiStandin,
+  options: CloudPageOptions,
+): Promise<Page> {
+  const page = await newStandinPage(session.browser, standin, {
+    theme: options.theme ?? 'light',
+    viewport: { width: 1100, height: 900 },
+  });
   await seedCloudPage(page, session.server.url, options);
   return page;
 }
@@ -40,7 +47,8 @@ export async function seedCloudPage(page: Page, appUrl: string, options: CloudPa
       (window as any).__realGet = get;
       (window as any).__failedWrites = [];
       IDBObjectStore.prototype.get = function (this: IDBObjectStore, key: IDBValidKey) {
-        if (this.name === 'app_data' && failingReads.includes(String(key))) throw new DOMException('leitura recusada', 'UnknownError');
+        if (this.name === 'app_data' && failingReads.includes(String(key)))
+          throw new DOMException('leitura recusada', 'UnknownError');
         return get.call(this, key);
       };
       IDBObjectStore.prototype.put = function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
@@ -61,7 +69,8 @@ export async function seedCloudPage(page: Page, appUrl: string, options: CloudPa
       const wav = (seconds: number) => {
         const samples = Math.round(24_000 * seconds);
         const bytes = new DataView(new ArrayBuffer(44 + samples * 2));
-        const text = (at: number, value: string) => [...value].forEach((char, i) => bytes.setUint8(at + i, char.charCodeAt(0)));
+        const text = (at: number, value: string) =>
+          [...value].forEach((char, i) => bytes.setUint8(at + i, char.charCodeAt(0)));
         text(0, 'RIFF');
         bytes.setUint32(4, 36 + samples * 2, true);
         text(8, 'WAVEfmt ');
@@ -74,7 +83,8 @@ export async function seedCloudPage(page: Page, appUrl: string, options: CloudPa
         bytes.setUint16(34, 16, true);
         text(36, 'data');
         bytes.setUint32(40, samples * 2, true);
-        for (let i = 0; i < samples; i++) bytes.setInt16(44 + i * 2, Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 24_000)), true);
+        for (let i = 0; i < samples; i++)
+          bytes.setInt16(44 + i * 2, Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 24_000)), true);
         return new Blob([bytes.buffer], { type: 'audio/wav' });
       };
       const withBlobs = (value: unknown): unknown => {
@@ -128,7 +138,8 @@ export const storedAppData = (page: Page, keys: string[]) =>
             const plain = (value: unknown): unknown => {
               if (value instanceof Blob) return { blobBytes: value.size };
               if (Array.isArray(value)) return value.map(plain);
-              if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([key, each]) => [key, plain(each)]));
+              if (value && typeof value === 'object')
+                return Object.fromEntries(Object.entries(value).map(([key, each]) => [key, plain(each)]));
               return value;
             };
             resolve(Object.fromEntries(Object.entries(found).map(([key, read]) => [key, plain(read.result)])));
@@ -147,7 +158,8 @@ export async function runUntil(page: Page, done: () => Promise<boolean>, what: s
   throw new Error(`never happened: ${what}`);
 }
 
-export const runUntilVisible = (page: Page, target: Locator) => runUntil(page, () => target.isVisible(), String(target));
+export const runUntilVisible = (page: Page, target: Locator) =>
+  runUntil(page, () => target.isVisible(), String(target));
 
 export async function readDownload(download: import('playwright-core').Download): Promise<Uint8Array> {
   const stream = await download.createReadStream();

@@ -92,10 +92,15 @@ export async function runScenarioInDevHost(
   const scenario = scenarioScript(body);
   // a scenario that does not parse never posts: say so now, not at the time-out
   new Function(scenario);
-  const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace('</body>', '<script src="/scenario.js"></script></body>');
+  const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace(
+    '</body>',
+    '<script src="/scenario.js"></script></body>',
+  );
   const routes = { ...folderRoutes(dist), ...extraRoutes };
-  for (const file of ['/', '/index.html']) routes[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
-  routes['/scenario.js'] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(scenario);
+  for (const file of ['/', '/index.html'])
+    routes[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
+  routes['/scenario.js'] = (_, response) =>
+    response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(scenario);
   // the web view fills the window, so page coordinates are the window's
   routes['/press'] = (request, response) => {
     let body = '';
@@ -105,7 +110,9 @@ export async function runScenarioInDevHost(
       const window = await waitForWindow('Morvane');
       // no --sync: when the pointer is already there it waits about 15 s for
       // a move that never comes; the X server takes the move before the click
-      execFileSync('xdotool', ['mousemove', '--window', window, String(x), String(y), 'click', '1'], { timeout: 10_000 });
+      execFileSync('xdotool', ['mousemove', '--window', window, String(x), String(y), 'click', '1'], {
+        timeout: 10_000,
+      });
       response.writeHead(204).end();
     });
   };
@@ -131,7 +138,9 @@ export async function runScenarioInDevHost(
   const report = await Promise.race([
     server.reports,
     app.exited.then(({ code, signal }) => {
-      throw new Error(`the app ended before its page reported (code ${code}, signal ${signal}); its last lines:\n${app.lines.slice(-40).join('\n')}`);
+      throw new Error(
+        `the app ended before its page reported (code ${code}, signal ${signal}); its last lines:\n${app.lines.slice(-40).join('\n')}`,
+      );
     }),
   ]);
   if (ending === 'kill') {
@@ -163,6 +172,7 @@ export function devHostScenariosForFile() {
       return holder.standin;
     },
     cleanups,
-    runApp: (home: string, body: string, ending?: 'terminate' | 'kill') => runScenarioInDevHost(interfaceDir, home, body, cleanups, {}, ending),
+    runApp: (home: string, body: string, ending?: 'terminate' | 'kill') =>
+      runScenarioInDevHost(interfaceDir, home, body, cleanups, {}, ending),
   };
 }

@@ -3,7 +3,13 @@ import { afterAll, beforeAll, beforeEach } from 'vitest';
 
 import { startGeminiStandin, type GeminiStandin } from '../../ui/lib/testing/geminiStandin';
 
-export { startGeminiStandin, type GeminiFault, type GeminiLogEntry, type GeminiScript, type GeminiStandin } from '../../ui/lib/testing/geminiStandin';
+export {
+  startGeminiStandin,
+  type GeminiFault,
+  type GeminiLogEntry,
+  type GeminiScript,
+  type GeminiStandin,
+} from '../../ui/lib/testing/geminiStandin';
 
 // The origin the release interface is built with.
 export const REAL_GEMINI_ORIGIN = 'https://generativelanguage.googleapis.com';
@@ -43,7 +49,11 @@ export interface StandinPageOptions {
 
 // A page in a context of its own, motion reduced, in the given theme, whose
 // Gemini requests reach the stand-in.
-export async function newStandinPage(browser: Browser, standin: GeminiStandin, { theme, viewport }: StandinPageOptions): Promise<Page> {
+export async function newStandinPage(
+  browser: Browser,
+  standin: GeminiStandin,
+  { theme, viewport }: StandinPageOptions,
+): Promise<Page> {
   const context = await browser.newContext({ viewport, colorScheme: theme, reducedMotion: 'reduce' });
   await routeGeminiToStandin(context, standin);
   const page = await context.newPage();

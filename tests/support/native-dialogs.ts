@@ -9,7 +9,9 @@ const xdotool = (args: string[]) => execFileSync('xdotool', args, { encoding: 'u
 
 function findWindows(name: string): string[] {
   try {
-    return xdotool(['search', '--onlyvisible', '--name', `^${name}$`]).split('\n').filter(Boolean);
+    return xdotool(['search', '--onlyvisible', '--name', `^${name}$`])
+      .split('\n')
+      .filter(Boolean);
   } catch {
     return [];
   }

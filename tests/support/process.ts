@@ -60,7 +60,8 @@ export function endProcessesWith(variable: string): void {
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
     try {
-      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(variable)) process.kill(Number(entry), 'SIGKILL');
+      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(variable))
+        process.kill(Number(entry), 'SIGKILL');
     } catch {}
   }
 }

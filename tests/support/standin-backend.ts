@@ -33,7 +33,11 @@ export interface StandinBackend {
 // The stand-in backend with a scenario (tools/standin-backend/README.md),
 // admitting the page's origin. Callers hold /tmp/morvane-backend.lock, as
 // test.sh does for the whole browser suite.
-export async function startStandinBackend(scenario: object, allowOrigins: string[] = [], env: Record<string, string> = {}): Promise<StandinBackend> {
+export async function startStandinBackend(
+  scenario: object,
+  allowOrigins: string[] = [],
+  env: Record<string, string> = {},
+): Promise<StandinBackend> {
   const folder = tempDir('morvane-standin-');
   const scenarioFile = path.join(folder.dir, 'scenario.json');
   const recordFile = path.join(folder.dir, 'record.jsonl');

@@ -65,7 +65,8 @@ function installStandinBridge(options: StandinBridgeOptions) {
         case 'app.version':
           return Promise.resolve(options.version ?? '1.0.3-beta.15');
         case 'secure_read_secret':
-          if (heldReads) return new Promise((resolve) => heldReads!.push(() => resolve(secrets.get(args.key as string) ?? null)));
+          if (heldReads)
+            return new Promise((resolve) => heldReads!.push(() => resolve(secrets.get(args.key as string) ?? null)));
           return Promise.resolve(secrets.get(args.key as string) ?? null);
         case 'secure_store_secret':
           secrets.set(args.key as string, args.value as string);

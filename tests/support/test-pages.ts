@@ -30,7 +30,12 @@ export async function buildTestPages(): Promise<string> {
       outDir,
       emptyOutDir: true,
       rollupOptions: {
-        input: Object.fromEntries(['gallery', 'probe', 'audio', 'batch', 'batch-run', 'reference'].map((name) => [name, path.join(pagesRoot, `${name}.html`)])),
+        input: Object.fromEntries(
+          ['gallery', 'probe', 'audio', 'batch', 'batch-run', 'reference'].map((name) => [
+            name,
+            path.join(pagesRoot, `${name}.html`),
+          ]),
+        ),
       },
     },
   });
@@ -46,7 +51,9 @@ const types: Record<string, string> = {
 };
 
 // One route per built file, for the development-origin server.
-export function folderRoutes(dir: string): Record<string, (request: IncomingMessage, response: ServerResponse) => void> {
+export function folderRoutes(
+  dir: string,
+): Record<string, (request: IncomingMessage, response: ServerResponse) => void> {
   const routes: Record<string, (request: IncomingMessage, response: ServerResponse) => void> = {};
   const walk = (folder: string) => {
     for (const name of readdirSync(folder)) {
@@ -77,7 +84,13 @@ export async function buildTestInterface(geminiOrigin: string): Promise<string> 
   const previous = Object.fromEntries(Object.keys(settings).map((name) => [name, process.env[name]]));
   Object.assign(process.env, settings);
   try {
-    await build({ root, configFile: path.join(root, 'vite.config.ts'), mode: 'test', logLevel: 'error', build: { outDir, emptyOutDir: true } });
+    await build({
+      root,
+      configFile: path.join(root, 'vite.config.ts'),
+      mode: 'test',
+      logLevel: 'error',
+      build: { outDir, emptyOutDir: true },
+    });
   } finally {
     for (const [name, value] of Object.entries(previous)) {
       if (value === undefined) delete process.env[name];

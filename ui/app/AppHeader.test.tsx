@@ -17,8 +17,22 @@ const idle: BackendStatusInput = {
 };
 
 function renderHeader(overrides: Partial<Parameters<typeof AppHeader>[0]> = {}) {
-  const actions = { onToggleRuntimeAlerts: vi.fn(), onOpenModelSetup: vi.fn(), onOpenApiConfig: vi.fn(), onToggleTheme: vi.fn() };
-  render(<AppHeader backendStatus={backendStatusChip(idle)} apiKeyStatus="checking" isDark={false} runtimeAlertsExpanded={false} {...actions} {...overrides} />);
+  const actions = {
+    onToggleRuntimeAlerts: vi.fn(),
+    onOpenModelSetup: vi.fn(),
+    onOpenApiConfig: vi.fn(),
+    onToggleTheme: vi.fn(),
+  };
+  render(
+    <AppHeader
+      backendStatus={backendStatusChip(idle)}
+      apiKeyStatus="checking"
+      isDark={false}
+      runtimeAlertsExpanded={false}
+      {...actions}
+      {...overrides}
+    />,
+  );
   return actions;
 }
 

@@ -48,7 +48,11 @@ export function AppHeader({
             onClick={onToggleRuntimeAlerts}
             aria-expanded={runtimeAlertsExpanded}
             aria-controls="runtime-details-panel"
-            className={cn(pill, 'inline-flex items-center gap-1.5 px-3 py-1.5 text-xs font-medium', backendStatus.className)}
+            className={cn(
+              pill,
+              'inline-flex items-center gap-1.5 px-3 py-1.5 text-xs font-medium',
+              backendStatus.className,
+            )}
           >
             {backendStatus.node}
           </button>
@@ -61,7 +65,13 @@ export function AppHeader({
             Configurações
             <span role="img" aria-label={dot.label} className={cn('size-2 rounded-full', dot.className)} />
           </button>
-          <button type="button" onClick={onToggleTheme} aria-label={themeLabel} title={themeLabel} className={cn(pill, 'p-2 text-text')}>
+          <button
+            type="button"
+            onClick={onToggleTheme}
+            aria-label={themeLabel}
+            title={themeLabel}
+            className={cn(pill, 'p-2 text-text')}
+          >
             <ThemeIcon className="size-4" aria-hidden="true" />
           </button>
         </div>

@@ -46,7 +46,10 @@ export function CloudPageLoading() {
 
 function CloudPageUnavailable({ onBack }: { onBack: () => void }) {
   return (
-    <div role="alert" className="flex min-h-screen flex-col items-center justify-center gap-4 bg-background px-6 text-center text-text">
+    <div
+      role="alert"
+      className="flex min-h-screen flex-col items-center justify-center gap-4 bg-background px-6 text-center text-text"
+    >
       <CloudOff className="size-8 text-primary" aria-hidden="true" />
       <p className="max-w-md text-sm leading-relaxed">
         Não foi possível carregar este recurso de nuvem. Verifique a instalação do app e tente novamente.

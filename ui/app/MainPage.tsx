@@ -18,7 +18,13 @@ import { copyTextToClipboard } from '../lib/clipboard';
 import { formatBytes } from '../lib/formatBytes';
 import { deviceLabel } from '../models/gpuChoice';
 import { removeStoredKey } from '../lib/localStore';
-import { getModelProfileLabel, initialModelProfile, isModelLoadError, writeModelProfile, type ModelProfileId } from '../lib/modelProfiles';
+import {
+  getModelProfileLabel,
+  initialModelProfile,
+  isModelLoadError,
+  writeModelProfile,
+  type ModelProfileId,
+} from '../lib/modelProfiles';
 import { issueKey, mergeStartupIssues, type StartupIssue } from '../lib/startupIssues';
 import { BACKEND_STARTUP_ISSUE_KEY } from '../lib/storageKeys';
 import { readSettingsLevel, writeSettingsLevel } from '../lib/settingsLevel';
@@ -108,8 +114,14 @@ export function MainPage() {
   const openStatusPanel = useCallback(() => setStatusPanelOpen(true), []);
   const { startupIssue, setStartupIssue } = useStartupIssue(openStatusPanel);
   const link = useBackendLink(client);
-  const updatePreferences = useCallback((change: Partial<LocalPreferences>) => setPreferences((current) => ({ ...current, ...change })), []);
-  const setSelectedProfile = useCallback((modelProfile: ModelProfileId) => updatePreferences({ modelProfile }), [updatePreferences]);
+  const updatePreferences = useCallback(
+    (change: Partial<LocalPreferences>) => setPreferences((current) => ({ ...current, ...change })),
+    [],
+  );
+  const setSelectedProfile = useCallback(
+    (modelProfile: ModelProfileId) => updatePreferences({ modelProfile }),
+    [updatePreferences],
+  );
   const { models, downloads, switching, transcription } = useModelLink({
     client,
     mode,
@@ -167,7 +179,15 @@ export function MainPage() {
       onGpuChange: (cudaIndex) => void switchGpu(cudaIndex),
       onDownloadTranscriptionModel: () => void transcription.startTranscriptionDownload(),
     }),
-    [models, switching, transcription, markProfileChosenByHand, switchToModelProfile, switchGpu, setShowTechnicalDetails],
+    [
+      models,
+      switching,
+      transcription,
+      markProfileChosenByHand,
+      switchToModelProfile,
+      switchGpu,
+      setShowTechnicalDetails,
+    ],
   );
   const local = useLocalModes({
     client,
@@ -288,7 +308,8 @@ export function MainPage() {
     setStartupIssue(null);
     removeStoredKey(BACKEND_STARTUP_ISSUE_KEY);
   };
-  const isStoredStartupIssue = (issue: StartupIssue) => startupIssue !== null && issueKey(issue) === issueKey(startupIssue);
+  const isStoredStartupIssue = (issue: StartupIssue) =>
+    startupIssue !== null && issueKey(issue) === issueKey(startupIssue);
   // A download record that says it runs, while the backend answers, or a
   // request of the dialog in flight. A backend that went away mid-download
   // leaves no spinner that never ends.
@@ -342,7 +363,12 @@ export function MainPage() {
             onDismissStartupIssue={dismissStartupIssue}
           />
         ) : null}
-        <LocalModePanels mode={mode} local={local} pageMessage={pageMessage} onDismissMessage={() => setPageMessage(null)} />
+        <LocalModePanels
+          mode={mode}
+          local={local}
+          pageMessage={pageMessage}
+          onDismissMessage={() => setPageMessage(null)}
+        />
       </main>
       <AppFooter version={version} />
       <ModelSetupDialog
@@ -354,7 +380,9 @@ export function MainPage() {
         isDownloadActive={modelRequestRunning}
         missingProfilesCount={models.missingProfiles.length}
         isProfileInstalled={(profile) => !models.missingProfiles.includes(profile)}
-        isProfileDisabled={(profile) => link.backendOnline !== true || modelRequestRunning || !models.missingProfiles.includes(profile)}
+        isProfileDisabled={(profile) =>
+          link.backendOnline !== true || modelRequestRunning || !models.missingProfiles.includes(profile)
+        }
         getProfileLabel={getModelProfileLabel}
         formatBytes={formatBytes}
         onOpenChange={downloads.setDialogOpen}

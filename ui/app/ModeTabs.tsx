@@ -33,7 +33,17 @@ function moveFocus(event: KeyboardEvent<HTMLButtonElement>) {
   event.preventDefault();
   const last = tabs.length - 1;
   const target =
-    event.key === 'Home' ? 0 : event.key === 'End' ? last : event.key === 'ArrowRight' ? (current === last ? 0 : current + 1) : current === 0 ? last : current - 1;
+    event.key === 'Home'
+      ? 0
+      : event.key === 'End'
+        ? last
+        : event.key === 'ArrowRight'
+          ? current === last
+            ? 0
+            : current + 1
+          : current === 0
+            ? last
+            : current - 1;
   tabs[target].focus();
   tabs[target].click();
 }

@@ -24,7 +24,14 @@ describe('PreparationStagesPanel', () => {
   });
 
   test('a stage in error: the attention heading, the retry of that stage and the details', () => {
-    const actions = renderPanel(withStage({ id: 'transcription', label: 'Transcrição', state: 'error', message: 'A transcrição local precisa ser reparada.' }));
+    const actions = renderPanel(
+      withStage({
+        id: 'transcription',
+        label: 'Transcrição',
+        state: 'error',
+        message: 'A transcrição local precisa ser reparada.',
+      }),
+    );
     const panel = screen.getByRole('region', { name: 'O preparo precisa de atenção' });
     expect(panel).toHaveAttribute('aria-live', 'polite');
     expect(within(panel).getByRole('heading')).toHaveTextContent('O preparo precisa de atenção');
@@ -46,16 +53,29 @@ describe('PreparationStagesPanel', () => {
   });
 
   test('a pending payload stage alone offers only the details', () => {
-    renderPanel(withStage({ id: 'payload', label: 'Atualização interna', state: 'pending', message: 'Aguardando verificação.' }));
+    renderPanel(
+      withStage({ id: 'payload', label: 'Atualização interna', state: 'pending', message: 'Aguardando verificação.' }),
+    );
     expect(screen.getAllByRole('button').map((button) => button.textContent)).toEqual(['Detalhes']);
   });
 
   test('one card per stage in order, each with its label and message, and a bar only on an active stage with a progress', () => {
     renderPanel([
-      { id: 'runtime', label: 'Motor local', state: 'active', message: 'Baixando e verificando o motor local...', progress: 150 },
+      {
+        id: 'runtime',
+        label: 'Motor local',
+        state: 'active',
+        message: 'Baixando e verificando o motor local...',
+        progress: 150,
+      },
       { id: 'payload', label: 'Atualização interna', state: 'pending', message: 'Aguardando verificação.' },
       { id: 'model', label: 'Voz local', state: 'active', message: 'Carregando o modelo de voz...', progress: -3 },
-      { id: 'transcription', label: 'Transcrição', state: 'active', message: 'Baixando e verificando a transcrição...' },
+      {
+        id: 'transcription',
+        label: 'Transcrição',
+        state: 'active',
+        message: 'Baixando e verificando a transcrição...',
+      },
     ]);
     const cards = screen.getAllByRole('listitem');
     expect(cards.map((card) => card.textContent)).toEqual([
@@ -65,7 +85,9 @@ describe('PreparationStagesPanel', () => {
       'TranscriçãoBaixando e verificando a transcrição...',
     ]);
     const bars = screen.getAllByRole('progressbar');
-    expect(bars.map((bar) => [bar.getAttribute('aria-label'), (bar.firstElementChild as HTMLElement).style.width])).toEqual([
+    expect(
+      bars.map((bar) => [bar.getAttribute('aria-label'), (bar.firstElementChild as HTMLElement).style.width]),
+    ).toEqual([
       ['Motor local', '100%'],
       ['Voz local', '0%'],
     ]);

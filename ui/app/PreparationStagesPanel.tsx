@@ -2,7 +2,14 @@ import { Circle, CircleCheck, LoaderCircle, RotateCw, TriangleAlert, Wrench } fr
 
 import { cn } from '../components/cn';
 import { ProgressBar } from '../components/ProgressBar';
-import { barPercent, overallStageState, stageAction, type PreparationStage, type StageId, type StageState } from './preparationStages';
+import {
+  barPercent,
+  overallStageState,
+  stageAction,
+  type PreparationStage,
+  type StageId,
+  type StageState,
+} from './preparationStages';
 
 export interface PreparationStagesPanelProps {
   stages: PreparationStage[];
@@ -34,7 +41,11 @@ function StageCard({ stage }: { stage: PreparationStage }) {
         <Icon className={cn('size-4 shrink-0', className)} aria-hidden="true" />
         <span className="text-sm font-semibold">{stage.label}</span>
       </div>
-      <p className={cn('text-xs leading-relaxed', stage.state === 'optional' ? 'text-text-muted/75' : 'text-text-muted')}>{stage.message}</p>
+      <p
+        className={cn('text-xs leading-relaxed', stage.state === 'optional' ? 'text-text-muted/75' : 'text-text-muted')}
+      >
+        {stage.message}
+      </p>
       {stage.state === 'active' && typeof stage.progress === 'number' ? (
         <ProgressBar label={stage.label} percent={barPercent(stage.progress)} className="mt-auto h-1.5" />
       ) : null}
@@ -62,10 +73,15 @@ export function PreparationStagesPanel({ stages, onRetry, onOpenDetails }: Prepa
       <div className="flex flex-wrap items-start justify-between gap-3">
         <div className="flex min-w-0 flex-col gap-1">
           <h2 className="flex items-center gap-2 text-base font-semibold">
-            <HeadingIcon className={cn('size-5 shrink-0', failing ? 'text-primary' : 'text-text-muted')} aria-hidden="true" />
+            <HeadingIcon
+              className={cn('size-5 shrink-0', failing ? 'text-primary' : 'text-text-muted')}
+              aria-hidden="true"
+            />
             {failing ? 'O preparo precisa de atenção' : 'Preparando o Morvane'}
           </h2>
-          <p className="text-sm text-text-muted">Você pode acompanhar cada etapa aqui. Recursos de nuvem continuam disponíveis.</p>
+          <p className="text-sm text-text-muted">
+            Você pode acompanhar cada etapa aqui. Recursos de nuvem continuam disponíveis.
+          </p>
         </div>
         <div className="flex flex-wrap gap-2">
           {action ? (
@@ -78,7 +94,11 @@ export function PreparationStagesPanel({ stages, onRetry, onOpenDetails }: Prepa
               {action.label}
             </button>
           ) : null}
-          <button type="button" onClick={onOpenDetails} className={cn(button, 'border-border hover:bg-surface-hover/40')}>
+          <button
+            type="button"
+            onClick={onOpenDetails}
+            className={cn(button, 'border-border hover:bg-surface-hover/40')}
+          >
             Detalhes
           </button>
         </div>

@@ -6,7 +6,10 @@ import { classifyStartupError, issueKey, mergeStartupIssues, type StartupIssue }
 import { ISSUE_CARD_CLASS, issueIcon, RuntimeDetailsPanel, type RuntimeDetailsPanelProps } from './RuntimeDetailsPanel';
 import { modelLabel, runtimeDownloadBox } from './runtimeDetails';
 
-const quiet: Omit<RuntimeDetailsPanelProps, 'onRetryBackendStartup' | 'onCopyReport' | 'onClearLocalPreferences' | 'onClose' | 'onDismissStartupIssue'> = {
+const quiet: Omit<
+  RuntimeDetailsPanelProps,
+  'onRetryBackendStartup' | 'onCopyReport' | 'onClearLocalPreferences' | 'onClose' | 'onDismissStartupIssue'
+> = {
   backendOnline: true,
   hasStartupIssue: false,
   isBackendStartupActive: false,
@@ -39,16 +42,31 @@ function renderPanel(overrides: Partial<RuntimeDetailsPanelProps> = {}) {
 }
 
 const buttons = () => screen.getAllByRole('button').map((button) => button.textContent);
-const tiles = () => [...document.querySelectorAll('#runtime-details-panel > div.grid > div')].map((tile) => [...tile.children].map((p) => p.textContent));
+const tiles = () =>
+  [...document.querySelectorAll('#runtime-details-panel > div.grid > div')].map((tile) =>
+    [...tile.children].map((p) => p.textContent),
+  );
 
 describe('RuntimeDetailsPanel', () => {
   test('online with no issues: the tiles, no retry, and the quiet line', () => {
     const actions = renderPanel();
-    expect(screen.getByRole('region', { name: 'Status e detalhes do Morvane' })).toHaveAttribute('id', 'runtime-details-panel');
+    expect(screen.getByRole('region', { name: 'Status e detalhes do Morvane' })).toHaveAttribute(
+      'id',
+      'runtime-details-panel',
+    );
     expect(buttons()).toEqual(['Copiar relatório', 'Limpar dados locais', 'Fechar']);
-    expect(tiles()).toEqual([['Motor local', 'Online'], ['Dispositivo', 'CPU'], ['Modelo', 'Carregado'], ['Gemini', 'Configurado']]);
+    expect(tiles()).toEqual([
+      ['Motor local', 'Online'],
+      ['Dispositivo', 'CPU'],
+      ['Modelo', 'Carregado'],
+      ['Gemini', 'Configurado'],
+    ]);
     expect(screen.getByText('Nenhum aviso ativo no momento.')).toBeInTheDocument();
-    for (const [name, action] of [['Copiar relatório', actions.onCopyReport], ['Limpar dados locais', actions.onClearLocalPreferences], ['Fechar', actions.onClose]] as const) {
+    for (const [name, action] of [
+      ['Copiar relatório', actions.onCopyReport],
+      ['Limpar dados locais', actions.onClearLocalPreferences],
+      ['Fechar', actions.onClose],
+    ] as const) {
       fireEvent.click(screen.getByRole('button', { name }));
       expect(action).toHaveBeenCalledOnce();
     }
@@ -78,8 +96,28 @@ describe('RuntimeDetailsPanel', () => {
   });
 
   test.each<[string, Partial<RuntimeDetailsPanelProps>, string | null, string | null, string | null]>([
-    ['an unknown total', { backendRuntimeDownloadMessage: 'Preparando download do backend local.', backendRuntimeDownloadCounters: '5.0 MB' }, '5.0 MB', null, null],
-    ['a known total', { backendRuntimeDownloadMessage: 'Baixando', backendRuntimeDownloadCounters: '1.0 MB / 4.0 MB', backendRuntimeTotalBytes: 4194304, backendRuntimeDownloadPercent: 25 }, '1.0 MB / 4.0 MB', '25.0% do backend local', '25%'],
+    [
+      'an unknown total',
+      {
+        backendRuntimeDownloadMessage: 'Preparando download do backend local.',
+        backendRuntimeDownloadCounters: '5.0 MB',
+      },
+      '5.0 MB',
+      null,
+      null,
+    ],
+    [
+      'a known total',
+      {
+        backendRuntimeDownloadMessage: 'Baixando',
+        backendRuntimeDownloadCounters: '1.0 MB / 4.0 MB',
+        backendRuntimeTotalBytes: 4194304,
+        backendRuntimeDownloadPercent: 25,
+      },
+      '1.0 MB / 4.0 MB',
+      '25.0% do backend local',
+      '25%',
+    ],
   ])('the download box with %s', (_, overrides, counters, line, width) => {
     renderPanel({ showBackendRuntimeDownload: true, ...overrides });
     const bar = screen.getByRole('progressbar', { name: 'Download do backend local' });
@@ -94,7 +132,12 @@ describe('RuntimeDetailsPanel', () => {
 
   test('an issue card shows its suggestions and, folded, its code, diagnosis and logs; only the stored one can be dismissed', () => {
     const stored = classifyStartupError('Falha ao baixar runtime: HTTP 503\n\tlinha a\n\tlinha b');
-    const backendIssue: StartupIssue = { code: 'GPU_OLD', severity: 'warning', title: 'Driver antigo', message: 'Atualize.' };
+    const backendIssue: StartupIssue = {
+      code: 'GPU_OLD',
+      severity: 'warning',
+      title: 'Driver antigo',
+      message: 'Atualize.',
+    };
     const actions = renderPanel({
       backendOnline: false,
       hasStartupIssue: true,
@@ -103,7 +146,11 @@ describe('RuntimeDetailsPanel', () => {
     });
     const [first, second] = screen.getAllByRole('listitem').filter((item) => item.parentElement?.tagName === 'UL');
     expect(within(first).getByText('Como resolver:')).toBeInTheDocument();
-    expect(within(first).getAllByRole('listitem').map((step) => step.textContent)).toEqual(stored.solution);
+    expect(
+      within(first)
+        .getAllByRole('listitem')
+        .map((step) => step.textContent),
+    ).toEqual(stored.solution);
     const details = first.querySelector('details')!;
     expect(details.open).toBe(false);
     expect(within(details).getByText('Detalhes técnicos').tagName).toBe('SUMMARY');
@@ -131,11 +178,22 @@ describe('RuntimeDetailsPanel', () => {
       ],
       checks: 'not an object',
     });
-    renderPanel({ runtimeIssues: mergeStartupIssues({ backendOnline: true, backendStarting: false, startupIssue: null, diagnosticIssues: diagnostics.issues }) });
+    renderPanel({
+      runtimeIssues: mergeStartupIssues({
+        backendOnline: true,
+        backendStarting: false,
+        startupIssue: null,
+        diagnosticIssues: diagnostics.issues,
+      }),
+    });
     const cards = screen.getAllByRole('listitem').filter((item) => item.parentElement?.tagName === 'UL');
     expect(cards).toHaveLength(3);
     expect(cards[2].querySelector('pre')!.textContent!.split('\n')).toHaveLength(5000);
-    expect(within(cards[2]).getAllByRole('listitem').map((step) => step.textContent)).toEqual(['passo']);
+    expect(
+      within(cards[2])
+        .getAllByRole('listitem')
+        .map((step) => step.textContent),
+    ).toEqual(['passo']);
   });
 });
 
@@ -152,7 +210,11 @@ describe('the panel’s values', () => {
 
   test.each<[string, Parameters<typeof runtimeDownloadBox>, ReturnType<typeof runtimeDownloadBox>]>([
     ['no record, no retry', [null, false], { show: false, message: '', counters: null, totalBytes: 0, percent: 0 }],
-    ['a retry before any record', [null, true], { show: true, message: 'Preparando download do backend local.', counters: null, totalBytes: 0, percent: 0 }],
+    [
+      'a retry before any record',
+      [null, true],
+      { show: true, message: 'Preparando download do backend local.', counters: null, totalBytes: 0, percent: 0 },
+    ],
     [
       'a record without total',
       [{ status: 'downloading', downloaded_bytes: 5_242_880, total_bytes: null, message: '', source: null }, false],
@@ -160,7 +222,10 @@ describe('the panel’s values', () => {
     ],
     [
       'a record with its message during a retry',
-      [{ status: 'downloading', downloaded_bytes: 1024, total_bytes: 4096, message: 'Baixando runtime', source: null }, true],
+      [
+        { status: 'downloading', downloaded_bytes: 1024, total_bytes: 4096, message: 'Baixando runtime', source: null },
+        true,
+      ],
       { show: true, message: 'Baixando runtime', counters: '1.0 KB / 4.0 KB', totalBytes: 4096, percent: 25 },
     ],
   ])('%s', (_, args, box) => {

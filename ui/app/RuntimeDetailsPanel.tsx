@@ -44,7 +44,8 @@ export function issueIcon(issue: StartupIssue): ReactNode {
 
 const GEMINI_LABELS: Partial<Record<ApiKeyStatus, string>> = { valid: 'Configurado', checking: 'Verificando' };
 
-const action = 'inline-flex items-center gap-2 rounded-full border px-3 py-2 text-xs font-semibold transition-colors disabled:cursor-not-allowed';
+const action =
+  'inline-flex items-center gap-2 rounded-full border px-3 py-2 text-xs font-semibold transition-colors disabled:cursor-not-allowed';
 const plainAction = cn(action, 'border-border hover:bg-surface-hover/40');
 
 function Tile({ label, value }: { label: string; value: string }) {
@@ -108,7 +109,9 @@ function IssueCard({ issue, className, icon, stored, onDismiss }: IssueCardProps
         </div>
       ) : null}
       <details className="group text-sm">
-        <summary className="cursor-pointer select-none text-xs font-semibold text-text-muted hover:text-text">Detalhes técnicos</summary>
+        <summary className="cursor-pointer select-none text-xs font-semibold text-text-muted hover:text-text">
+          Detalhes técnicos
+        </summary>
         <div className="mt-2 flex min-w-0 flex-col gap-2 rounded-lg border border-border/60 bg-surface p-3 text-xs dark:border-white/10">
           <p>
             <span className="font-semibold">Código:</span> <code className="font-mono break-all">{issue.code}</code>
@@ -156,9 +159,16 @@ export function RuntimeDetailsPanel(props: RuntimeDetailsPanelProps) {
               type="button"
               onClick={props.onRetryBackendStartup}
               disabled={retrying}
-              className={cn(action, 'border-primary bg-primary text-on-primary enabled:hover:bg-primary-hover disabled:opacity-70')}
+              className={cn(
+                action,
+                'border-primary bg-primary text-on-primary enabled:hover:bg-primary-hover disabled:opacity-70',
+              )}
             >
-              {retrying ? <LoaderCircle className="size-4 animate-spin" aria-hidden="true" /> : <Rocket className="size-4" aria-hidden="true" />}
+              {retrying ? (
+                <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
+              ) : (
+                <Rocket className="size-4" aria-hidden="true" />
+              )}
               {retrying ? 'Tentando...' : 'Tentar novamente'}
             </button>
           ) : null}

@@ -40,7 +40,10 @@ export async function subscribeRuntimeDownloadProgress(): Promise<void> {
       publishRuntimeDownloadProgress(payload);
       if (payload?.status !== 'completed') return;
       setTimeout(
-        () => clearStoredUnlessReplaced(BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY, 'completed', () => publishRuntimeDownloadProgress(null)),
+        () =>
+          clearStoredUnlessReplaced(BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY, 'completed', () =>
+            publishRuntimeDownloadProgress(null),
+          ),
         COMPLETED_PROGRESS_CLEAR_MS,
       );
     });
@@ -56,7 +59,9 @@ function settleLeftoverProgress(failure: string | null): void {
   const leftover = readStoredRuntimeDownloadProgress();
   if (!isRuntimeDownloadRunning(leftover)) return;
   publishRuntimeDownloadProgress(
-    failure === null ? null : { ...leftover!, status: 'error', message: `Falha ao baixar/preparar backend local: ${failure}` },
+    failure === null
+      ? null
+      : { ...leftover!, status: 'error', message: `Falha ao baixar/preparar backend local: ${failure}` },
   );
 }
 

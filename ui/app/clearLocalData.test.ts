@@ -29,7 +29,10 @@ beforeEach(async () => {
 });
 afterEach(() => backend.close());
 
-function shellWith(overrides: Partial<LocalDataShell>, released: HeldBackendFiles = { narrationSessionId: null, outputs: [] }) {
+function shellWith(
+  overrides: Partial<LocalDataShell>,
+  released: HeldBackendFiles = { narrationSessionId: null, outputs: [] },
+) {
   const shell = {
     client: createBackendClient(),
     generationRunning: () => false,
@@ -64,10 +67,18 @@ describe('clearLocalData', () => {
   });
 
   test('after confirmation it removes exactly the three keys, resets the page and lets the backend drop what the modes held', async () => {
-    const shell = shellWith({}, {
-      narrationSessionId: 'sessão 1/a',
-      outputs: [`${backend.url}/outputs/temp_tts 1.wav`, `${backend.url}/outputs/voz_salva.wav`, 'temp_design.wav', ''],
-    });
+    const shell = shellWith(
+      {},
+      {
+        narrationSessionId: 'sessão 1/a',
+        outputs: [
+          `${backend.url}/outputs/temp_tts 1.wav`,
+          `${backend.url}/outputs/voz_salva.wav`,
+          'temp_design.wav',
+          '',
+        ],
+      },
+    );
     clearLocalData(shell);
     expect(storedKeys()).toEqual(KEPT.sort());
     for (const key of KEPT) expect(localStorage.getItem(key)).toBe(STORED[key]);

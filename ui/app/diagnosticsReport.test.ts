@@ -4,7 +4,8 @@ import { classifyStartupError, type StartupIssue } from '../lib/startupIssues';
 import { buildDiagnosticsReport, type DiagnosticsReportInput } from './diagnosticsReport';
 
 const now = new Date('2026-05-01T10:00:00.123Z');
-const report = (input: Partial<DiagnosticsReportInput>) => buildDiagnosticsReport({ now, backendOnline: null, issues: [], checks: null, ...input });
+const report = (input: Partial<DiagnosticsReportInput>) =>
+  buildDiagnosticsReport({ now, backendOnline: null, issues: [], checks: null, ...input });
 
 const warning: StartupIssue = {
   code: 'GPU_DRIVER_OLD',
@@ -19,7 +20,11 @@ const warning: StartupIssue = {
 describe('buildDiagnosticsReport', () => {
   test.each<[string, Partial<DiagnosticsReportInput>, string[]]>([
     ['nothing to tell', {}, ['Morvane diagnostics - 2026-05-01T10:00:00.123Z', 'Backend online: null']],
-    ['online, empty checks', { backendOnline: true, checks: {} }, ['Morvane diagnostics - 2026-05-01T10:00:00.123Z', 'Backend online: true']],
+    [
+      'online, empty checks',
+      { backendOnline: true, checks: {} },
+      ['Morvane diagnostics - 2026-05-01T10:00:00.123Z', 'Backend online: true'],
+    ],
     [
       'an issue with empty details, two suggestions and two log lines',
       { backendOnline: false, issues: [warning] },
@@ -70,7 +75,9 @@ describe('buildDiagnosticsReport', () => {
   });
 
   test('the classified host message comes with its details and logs', () => {
-    const issue = classifyStartupError('Timeout aguardando evento backend-ready no stdout.\nLogs recentes:\n\t[stderr] carregando');
+    const issue = classifyStartupError(
+      'Timeout aguardando evento backend-ready no stdout.\nLogs recentes:\n\t[stderr] carregando',
+    );
     const lines = report({ issues: [issue] }).split('\n');
     expect(lines.slice(2, 6)).toEqual([
       '',
@@ -78,7 +85,12 @@ describe('buildDiagnosticsReport', () => {
       'O motor local não ficou pronto dentro do tempo esperado.',
       'Detalhes: Timeout aguardando evento backend-ready no stdout.',
     ]);
-    expect(lines.slice(-4)).toEqual(['Logs:', '- Timeout aguardando evento backend-ready no stdout.', '- Logs recentes:', '- [stderr] carregando']);
+    expect(lines.slice(-4)).toEqual([
+      'Logs:',
+      '- Timeout aguardando evento backend-ready no stdout.',
+      '- Logs recentes:',
+      '- [stderr] carregando',
+    ]);
   });
 
   test('carries no credential from details, logs or checks', () => {
@@ -96,9 +108,13 @@ describe('buildDiagnosticsReport', () => {
           ],
         },
       ],
-      checks: { env: { MORVANE_MODEL_DOWNLOAD_BEARER: 'tok-789', HTTP_PROXY: 'http://u:pw-987@proxy:8080' }, gemini: key },
+      checks: {
+        env: { MORVANE_MODEL_DOWNLOAD_BEARER: 'tok-789', HTTP_PROXY: 'http://u:pw-987@proxy:8080' },
+        gemini: key,
+      },
     });
-    for (const secret of [key, 'tok-123', 'tok-456', 'tok-789', 'pw-321', 'sig-654', 'pw-987']) expect(text).not.toContain(secret);
+    for (const secret of [key, 'tok-123', 'tok-456', 'tok-789', 'pw-321', 'sig-654', 'pw-987'])
+      expect(text).not.toContain(secret);
     expect(text).toContain('- HTTPS_PROXY=http://user:[oculto]@host:3128');
     expect(text).toContain('- MORVANE_BACKEND_RUNTIME_BEARER=[oculto]');
     expect(text).toContain('"MORVANE_MODEL_DOWNLOAD_BEARER": "[oculto]"');

@@ -15,7 +15,8 @@ export interface DiagnosticsReportInput {
 function issueLines(issue: StartupIssue): string[] {
   const lines = ['', `[${issue.severity.toUpperCase()}] ${issue.code} - ${issue.title}`, issue.message];
   if (issue.details) lines.push(`Detalhes: ${issue.details}`);
-  if (issue.solution?.length) lines.push('Solucoes sugeridas:', ...issue.solution.map((step, index) => `${index + 1}. ${step}`));
+  if (issue.solution?.length)
+    lines.push('Solucoes sugeridas:', ...issue.solution.map((step, index) => `${index + 1}. ${step}`));
   if (issue.logs?.length) lines.push('Logs:', ...issue.logs.map((line) => `- ${line}`));
   return lines;
 }

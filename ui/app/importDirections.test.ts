@@ -42,7 +42,9 @@ function fault(from: string, to: string): string | null {
   const a = place(from);
   const b = place(to);
   if (a.folder !== b.folder) {
-    return (MAY_IMPORT[a.folder] ?? []).includes(b.folder) ? null : `${from} imports ${to}: ${a.folder}/ may not import ${b.folder}/`;
+    return (MAY_IMPORT[a.folder] ?? []).includes(b.folder)
+      ? null
+      : `${from} imports ${to}: ${a.folder}/ may not import ${b.folder}/`;
   }
   if (!b.room || a.room === b.room) return null;
   if (a.room && ROOMS[a.folder][a.room].includes(b.room)) return null;
@@ -55,7 +57,13 @@ const faults = (edges: [string, string][]) => edges.map(([from, to]) => fault(fr
 const root = fileURLToPath(new URL('..', import.meta.url));
 const SOURCE = /\.(ts|tsx)$/;
 const EXTENSIONS = ['', '.ts', '.tsx', '/index.ts', '/index.tsx'];
-const IMPORTERS = new Set(['ImportDeclaration', 'ExportNamedDeclaration', 'ExportAllDeclaration', 'ImportExpression', 'TSImportType']);
+const IMPORTERS = new Set([
+  'ImportDeclaration',
+  'ExportNamedDeclaration',
+  'ExportAllDeclaration',
+  'ImportExpression',
+  'TSImportType',
+]);
 
 function sourceFiles(): string[] {
   return Object.keys(MAY_IMPORT).flatMap((folder) =>
@@ -70,7 +78,8 @@ type Node = { type?: string; value?: unknown; [key: string]: unknown };
 function specifiers(node: unknown, parent: Node | null, found: string[]): string[] {
   if (!node || typeof node !== 'object') return found;
   const current = node as Node;
-  if (current.type === 'Literal' && typeof current.value === 'string' && parent && IMPORTERS.has(parent.type ?? '')) found.push(current.value);
+  if (current.type === 'Literal' && typeof current.value === 'string' && parent && IMPORTERS.has(parent.type ?? ''))
+    found.push(current.value);
   for (const child of Object.values(current)) {
     if (Array.isArray(child)) child.forEach((item) => specifiers(item, current, found));
     else if (child && typeof child === 'object') specifiers(child, current, found);
@@ -100,13 +109,28 @@ describe('the import directions', () => {
     { edge: ['emotion/second/useVoiceSamples.ts', 'batch/batchVoices.ts'], why: 'a page room importing another page' },
     { edge: ['lib/localStore.ts', 'local/voices.ts'], why: 'lib importing a page' },
     { edge: ['components/ProgressBar.tsx', 'app/MainPage.tsx'], why: 'a component importing the shell' },
-    { edge: ['audio/wav/wavMerge.ts', 'gemini/text/textChunking.ts'], why: 'the audio codecs importing the Gemini service' },
+    {
+      edge: ['audio/wav/wavMerge.ts', 'gemini/text/textChunking.ts'],
+      why: 'the audio codecs importing the Gemini service',
+    },
     { edge: ['gemini/geminiSpeech.ts', 'batch/batchConfig.ts'], why: 'the Gemini service importing the batch page' },
     { edge: ['models/useModelProfiles.ts', 'local/voices.ts'], why: 'the models importing the local tabs' },
-    { edge: ['emotion/first/useEmotionJobs.ts', 'emotion/second/emotion2Settings.ts'], why: 'one emotion page importing the other' },
-    { edge: ['emotion/pageNotice.ts', 'emotion/first/Card.tsx'], why: 'what both emotion pages share importing one of them' },
-    { edge: ['local/cloning/ClonePanel.tsx', 'local/design/voiceDesign.ts'], why: 'the cloning room importing the design room' },
-    { edge: ['local/voices.ts', 'local/tabs/useLocalModes.ts'], why: 'what the local tabs share importing the tabs put together' },
+    {
+      edge: ['emotion/first/useEmotionJobs.ts', 'emotion/second/emotion2Settings.ts'],
+      why: 'one emotion page importing the other',
+    },
+    {
+      edge: ['emotion/pageNotice.ts', 'emotion/first/Card.tsx'],
+      why: 'what both emotion pages share importing one of them',
+    },
+    {
+      edge: ['local/cloning/ClonePanel.tsx', 'local/design/voiceDesign.ts'],
+      why: 'the cloning room importing the design room',
+    },
+    {
+      edge: ['local/voices.ts', 'local/tabs/useLocalModes.ts'],
+      why: 'what the local tabs share importing the tabs put together',
+    },
   ] as { edge: [string, string]; why: string }[])('are broken by $why', ({ edge }) => {
     expect(faults([edge])).toHaveLength(1);
   });

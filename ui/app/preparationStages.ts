@@ -32,7 +32,15 @@ export interface PreparationInput {
   transcriptionProgress: number;
 }
 
-const ACTIVE_STATUSES: readonly string[] = ['starting', 'downloading', 'retrying', 'copying', 'validating', 'installing', 'loading'];
+const ACTIVE_STATUSES: readonly string[] = [
+  'starting',
+  'downloading',
+  'retrying',
+  'copying',
+  'validating',
+  'installing',
+  'loading',
+];
 
 // The host's and the backend's records come as they were sent: anything but
 // a text counts as no status.
@@ -46,10 +54,17 @@ function stage(id: StageId, label: string, state: StageState, message: string, p
   return progress === undefined ? { id, label, state, message } : { id, label, state, message, progress };
 }
 
-function runtimeStage(input: PreparationInput, runtimeStarting: boolean, payloadStarting: boolean, payloadFailed: boolean) {
-  const make = (state: StageState, message: string, progress?: number) => stage('runtime', 'Motor local', state, message, progress);
+function runtimeStage(
+  input: PreparationInput,
+  runtimeStarting: boolean,
+  payloadStarting: boolean,
+  payloadFailed: boolean,
+) {
+  const make = (state: StageState, message: string, progress?: number) =>
+    stage('runtime', 'Motor local', state, message, progress);
   const offlineAndIdle = input.backendOnline === false && !input.backendStarting;
-  if ((input.startupError || offlineAndIdle) && !payloadFailed) return make('error', 'Não foi possível preparar o motor local.');
+  if ((input.startupError || offlineAndIdle) && !payloadFailed)
+    return make('error', 'Não foi possível preparar o motor local.');
   if (input.backendOnline === true || payloadStarting || payloadFailed) return make('ready', 'Motor local pronto.');
   if (runtimeStarting || isActiveStatus(input.runtimeDownloadStatus)) {
     return make('active', 'Baixando e verificando o motor local...', input.runtimeProgress);
@@ -58,7 +73,8 @@ function runtimeStage(input: PreparationInput, runtimeStarting: boolean, payload
 }
 
 function payloadStage(input: PreparationInput, payloadStarting: boolean, payloadFailed: boolean) {
-  const make = (state: StageState, message: string, progress?: number) => stage('payload', 'Atualização interna', state, message, progress);
+  const make = (state: StageState, message: string, progress?: number) =>
+    stage('payload', 'Atualização interna', state, message, progress);
   if (payloadFailed) return make('error', 'A atualização interna não pôde ser aplicada.');
   if (payloadStarting) return make('active', 'Aplicando a atualização interna...', input.runtimeProgress);
   if (input.backendOnline === true) return make('ready', 'Atualização interna pronta.');
@@ -67,7 +83,8 @@ function payloadStage(input: PreparationInput, payloadStarting: boolean, payload
 }
 
 function modelStage(input: PreparationInput) {
-  const make = (state: StageState, message: string, progress?: number) => stage('model', 'Voz local', state, message, progress);
+  const make = (state: StageState, message: string, progress?: number) =>
+    stage('model', 'Voz local', state, message, progress);
   if (!input.modelRequired) return make('optional', OPTIONAL);
   if (isErrorStatus(input.modelDownloadStatus)) return make('error', 'O modelo de voz precisa ser reparado.');
   if (input.modelLoaded) return make('ready', 'Modelo de voz pronto.');
@@ -80,9 +97,11 @@ function modelStage(input: PreparationInput) {
 }
 
 function transcriptionStage(input: PreparationInput) {
-  const make = (state: StageState, message: string, progress?: number) => stage('transcription', 'Transcrição', state, message, progress);
+  const make = (state: StageState, message: string, progress?: number) =>
+    stage('transcription', 'Transcrição', state, message, progress);
   if (!input.transcriptionRequired) return make('optional', OPTIONAL);
-  if (isErrorStatus(input.transcriptionDownloadStatus)) return make('error', 'A transcrição local precisa ser reparada.');
+  if (isErrorStatus(input.transcriptionDownloadStatus))
+    return make('error', 'A transcrição local precisa ser reparada.');
   if (input.transcriptionInstalled) return make('ready', 'Transcrição local pronta.');
   if (isActiveStatus(input.transcriptionDownloadStatus)) {
     return make('active', 'Baixando e verificando a transcrição...', input.transcriptionProgress);

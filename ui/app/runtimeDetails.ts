@@ -24,6 +24,7 @@ export function runtimeDownloadBox(progress: RuntimeDownloadProgress | null, ret
   const { downloaded, total, percent } = runtimeDownloadFigures(progress);
   const recorded = typeof progress?.message === 'string' ? progress.message : '';
   const message = recorded || (retrying ? 'Preparando download do backend local.' : '');
-  const counters = total > 0 ? `${formatBytes(downloaded)} / ${formatBytes(total)}` : downloaded > 0 ? formatBytes(downloaded) : null;
+  const counters =
+    total > 0 ? `${formatBytes(downloaded)} / ${formatBytes(total)}` : downloaded > 0 ? formatBytes(downloaded) : null;
   return { show: retrying || progress !== null, message, counters, totalBytes: total, percent };
 }

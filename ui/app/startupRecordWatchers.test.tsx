@@ -23,7 +23,12 @@ function StatusProbe() {
   return <p data-testid="shown">{status?.status ?? 'none'}</p>;
 }
 
-const issue: StartupIssue = { code: 'BACKEND_SIDECAR_MISSING', severity: 'error', title: 'Motor local não encontrado', message: 'm' };
+const issue: StartupIssue = {
+  code: 'BACKEND_SIDECAR_MISSING',
+  severity: 'error',
+  title: 'Motor local não encontrado',
+  message: 'm',
+};
 
 describe('start-up status published while the page mounts', () => {
   test.each<{ earlier: 'starting' | 'failed' | null; published: 'starting' | 'failed' }>([

@@ -1,4 +1,8 @@
-import { isRuntimeDownloadRunning, type BackendStartupStatus, type RuntimeDownloadProgress } from '../lib/backendStartup';
+import {
+  isRuntimeDownloadRunning,
+  type BackendStartupStatus,
+  type RuntimeDownloadProgress,
+} from '../lib/backendStartup';
 import type { StartupIssue } from '../lib/startupIssues';
 
 // The backend start is under way: the boot's record reads "starting" or
@@ -13,7 +17,11 @@ export function isStartupActive(
 
 // A start-up issue is held, or the backend is known offline while nothing is
 // starting it.
-export function isStartupError(issue: StartupIssue | null, backendOnline: boolean | null, startupActive: boolean): boolean {
+export function isStartupError(
+  issue: StartupIssue | null,
+  backendOnline: boolean | null,
+  startupActive: boolean,
+): boolean {
   return issue !== null || (backendOnline === false && !startupActive);
 }
 

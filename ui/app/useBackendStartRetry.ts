@@ -46,7 +46,9 @@ export function useBackendStartRetry(shell: BackendStartRetryShell) {
       status: 'starting',
       downloaded_bytes: before?.downloaded_bytes ?? 0,
       total_bytes: before?.total_bytes ?? null,
-      message: before?.downloaded_bytes ? 'Retomando download do backend local.' : 'Preparando download do backend local.',
+      message: before?.downloaded_bytes
+        ? 'Retomando download do backend local.'
+        : 'Preparando download do backend local.',
       source: before?.source ?? null,
     });
     page.setPageMessage(null);

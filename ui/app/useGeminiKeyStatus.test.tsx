@@ -38,7 +38,10 @@ function holdKeyTests(): PendingKeyTest[] {
     'fetch',
     () =>
       new Promise<Response>((resolve, reject) =>
-        tests.push({ answer: (accepted) => resolve(new Response('{}', { status: accepted ? 200 : 400 })), refuse: reject }),
+        tests.push({
+          answer: (accepted) => resolve(new Response('{}', { status: accepted ? 200 : 400 })),
+          refuse: reject,
+        }),
       ),
   );
   return tests;
@@ -54,7 +57,8 @@ const networkFailure = () => new TypeError('Failed to fetch');
 const settle = () => act(async () => {});
 // the bridge module is loaded on first use, so a read reaches the store a
 // little after its check starts
-const reached = <T,>(pending: Pending<T>[], count: number) => vi.waitFor(() => expect(pending).toHaveLength(count), { timeout: 10_000 });
+const reached = <T,>(pending: Pending<T>[], count: number) =>
+  vi.waitFor(() => expect(pending).toHaveLength(count), { timeout: 10_000 });
 
 describe('the Gemini key status', () => {
   test.each<{ order: string; settleFirst: boolean }>([

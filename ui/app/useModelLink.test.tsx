@@ -7,7 +7,13 @@ import { afterEach, describe, expect, test } from 'vitest';
 import type { AppMode } from '../lib/appModes';
 import { createBackendClient } from '../lib/backendClient';
 import type { ModelProfileId } from '../lib/modelProfiles';
-import { byPath, startLoopbackBackend, type Answer, type ArrivedRequest, type LoopbackBackend } from '../lib/testing/loopbackBackend';
+import {
+  byPath,
+  startLoopbackBackend,
+  type Answer,
+  type ArrivedRequest,
+  type LoopbackBackend,
+} from '../lib/testing/loopbackBackend';
 import { useModelLink } from './useModelLink';
 
 let backend: LoopbackBackend | undefined;
@@ -74,7 +80,9 @@ describe('status poll', () => {
       '/model/status': { status: 500, raw: 'boom' },
     });
     await waitFor(() => expect(result.current.backendOnline).toBe(true));
-    await waitFor(() => expect(result.current.link.models.model).toMatchObject({ loading: true, installed: true, loaded: false }));
+    await waitFor(() =>
+      expect(result.current.link.models.model).toMatchObject({ loading: true, installed: true, loaded: false }),
+    );
     unmount();
   });
 
@@ -97,7 +105,9 @@ describe('the model dialog', () => {
     rerender({ mode: 'clone' });
     rerender({ mode: 'gemini' });
     rerender({ mode: 'tts' });
-    await waitFor(() => expect(backend!.paths().filter((path) => path === '/model/status').length).toBeGreaterThanOrEqual(3));
+    await waitFor(() =>
+      expect(backend!.paths().filter((path) => path === '/model/status').length).toBeGreaterThanOrEqual(3),
+    );
     expect(result.current.link.downloads.dialogOpen).toBe(false);
 
     installed = true;
@@ -135,14 +145,19 @@ describe('downloads', () => {
     backend!.answer((request) =>
       request.path === '/model/download'
         ? new Promise<Answer>((resolve) => (answerDownload = resolve))
-        : byPath({ ...online, '/model/status': { body: { active_profile: 'q8_native', profiles: profiles(true, false) } } })(request),
+        : byPath({
+            ...online,
+            '/model/status': { body: { active_profile: 'q8_native', profiles: profiles(true, false) } },
+          })(request),
     );
     act(() => result.current.link.models.markProfileChosenByHand());
     let preparing!: Promise<void>;
     act(() => {
       preparing = result.current.link.downloads.prepareModelProfile('f16_native');
     });
-    await waitFor(() => expect(result.current.link.models.model.download?.message).toBe('Aguarde, iniciando download do modelo.'));
+    await waitFor(() =>
+      expect(result.current.link.models.model.download?.message).toBe('Aguarde, iniciando download do modelo.'),
+    );
     expect(result.current.selectedProfile).toBe('f16_native');
     expect(result.current.link.downloads.busy).toBe(true);
     expect(result.current.link.downloads.dialogOpen).toBe(true);
@@ -150,12 +165,18 @@ describe('downloads', () => {
     await act(() => preparing);
     expect(result.current.link.models.downloadPercent).toBe(25);
     expect(result.current.link.downloads.busy).toBe(false);
-    expect(backend!.requests.find((request) => request.path === '/model/download')?.query).toEqual({ profile: 'f16_native' });
+    expect(backend!.requests.find((request) => request.path === '/model/download')?.query).toEqual({
+      profile: 'f16_native',
+    });
     unmount();
   });
 
   test.each([
-    { case: 'a detail', answer: { status: 409, body: { detail: 'Ja existe um download.' } }, message: 'Ja existe um download.' },
+    {
+      case: 'a detail',
+      answer: { status: 409, body: { detail: 'Ja existe um download.' } },
+      message: 'Ja existe um download.',
+    },
     { case: 'a body that is not JSON', answer: { status: 502, raw: 'bad gateway' }, message: 'HTTP 502' },
     { case: 'a success body that is not JSON', answer: { raw: 'ok' }, message: 'Falha ao validar o modelo.' },
   ])('a failed download request with $case becomes an error record', async ({ answer, message }) => {
@@ -177,7 +198,9 @@ describe('downloads', () => {
     const { result, unmount } = await renderLink(
       {
         ...online,
-        '/model/status': { body: { active_profile: 'q8_native', active_ggml_backend: 'CUDA0', profiles: profiles(true, true) } },
+        '/model/status': {
+          body: { active_profile: 'q8_native', active_ggml_backend: 'CUDA0', profiles: profiles(true, true) },
+        },
         '/model/select': { body: {} },
       },
       { mode: 'gemini' },
@@ -217,16 +240,18 @@ describe('downloads', () => {
     const { result, unmount } = await renderLink(
       {
         ...online,
-        '/model/status': { body: { profiles: profiles(false, false), download: { status: 'error', profile: 'q8_native,f16_native' } } },
+        '/model/status': {
+          body: { profiles: profiles(false, false), download: { status: 'error', profile: 'q8_native,f16_native' } },
+        },
         '/model/download': { body: { status: 'downloading', profile: 'q8_native,f16_native' } },
       },
       { mode: 'gemini' },
     );
     await waitFor(() => expect(result.current.link.models.model.download?.status).toBe('error'));
     await act(() => result.current.link.downloads.retryModelDownload());
-    expect(backend!.requests.filter((request) => request.path === '/model/download').map((request) => request.query)).toEqual([
-      { profiles: 'q8_native,f16_native' },
-    ]);
+    expect(
+      backend!.requests.filter((request) => request.path === '/model/download').map((request) => request.query),
+    ).toEqual([{ profiles: 'q8_native,f16_native' }]);
     unmount();
   });
 });
@@ -238,7 +263,12 @@ describe('switching', () => {
       {
         ...online,
         '/model/status': () => ({
-          body: { active_profile: loaded, loaded: true, model_path: `m/${loaded.slice(0, 3)}`, profiles: profiles(true, true, loaded) },
+          body: {
+            active_profile: loaded,
+            loaded: true,
+            model_path: `m/${loaded.slice(0, 3)}`,
+            profiles: profiles(true, true, loaded),
+          },
         }),
         '/model/load': (request) => {
           loaded = request.query.profile;
@@ -278,7 +308,10 @@ describe('switching', () => {
 
   test('a profile that is not installed opens the dialog and stays selected', async () => {
     const { result, unmount } = await renderLink(
-      { ...online, '/model/status': { body: { active_profile: 'q8_native', loaded: true, profiles: profiles(true, false) } } },
+      {
+        ...online,
+        '/model/status': { body: { active_profile: 'q8_native', loaded: true, profiles: profiles(true, false) } },
+      },
       { mode: 'gemini' },
     );
     act(() => result.current.link.models.markProfileChosenByHand());
@@ -295,13 +328,23 @@ describe('switching', () => {
     { case: 'a refusal without detail', answer: { status: 500, raw: 'x' }, message: 'Falha ao trocar dispositivo.' },
     { case: 'no answer', answer: { drop: true }, message: 'Falha de conexão ao trocar dispositivo.' },
   ])('a GPU switch: $case', async ({ answer, message }) => {
-    const { result, unmount } = await renderLink({ ...online, '/model/status': { body: {} }, '/device/switch': answer }, { mode: 'gemini' });
+    const { result, unmount } = await renderLink(
+      { ...online, '/model/status': { body: {} }, '/device/switch': answer },
+      { mode: 'gemini' },
+    );
     await waitFor(() => expect(result.current.backendOnline).toBe(true));
     await act(() => result.current.link.switching.switchGpu(1));
-    expect(backend!.requests.find((request) => request.path === '/device/switch')?.query).toEqual({ target: 'cuda', index: '1' });
+    expect(backend!.requests.find((request) => request.path === '/device/switch')?.query).toEqual({
+      target: 'cuda',
+      index: '1',
+    });
     expect(result.current.pageMessage).toBe(message);
     if (!message) {
-      expect(result.current.link.models.model).toMatchObject({ loading: true, loaded: false, device: { label: 'NVIDIA RTX A2000' } });
+      expect(result.current.link.models.model).toMatchObject({
+        loading: true,
+        loaded: false,
+        device: { label: 'NVIDIA RTX A2000' },
+      });
       expect(result.current.link.switching.selectedCudaIndex).toBe(1);
     }
     unmount();

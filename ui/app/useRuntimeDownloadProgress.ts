@@ -49,7 +49,9 @@ export function useRuntimeDownloadProgress() {
     loadEventBridge()
       .then(({ listen }) => {
         if (unmounted) return;
-        return listen<RuntimeDownloadProgress | null>(RUNTIME_DOWNLOAD_PROGRESS_EVENT, ({ payload }) => apply(payload ?? null)).then((stop) => {
+        return listen<RuntimeDownloadProgress | null>(RUNTIME_DOWNLOAD_PROGRESS_EVENT, ({ payload }) =>
+          apply(payload ?? null),
+        ).then((stop) => {
           if (unmounted) stop();
           else unlisten = stop;
         });

@@ -5,7 +5,10 @@ import { BatchDirectionSection } from './BatchDirectionSection';
 import { useBatchDirection } from './useBatchDirection';
 
 const clipboard = vi.hoisted(() => ({ read: vi.fn<() => Promise<string | null>>() }));
-vi.mock('../lib/pasteText', async (actual) => ({ ...(await actual<typeof import('../lib/pasteText')>()), readClipboardText: clipboard.read }));
+vi.mock('../lib/pasteText', async (actual) => ({
+  ...(await actual<typeof import('../lib/pasteText')>()),
+  readClipboardText: clipboard.read,
+}));
 
 function Section() {
   return <BatchDirectionSection {...useBatchDirection()} />;
@@ -32,7 +35,9 @@ test('neutral hides the box and the preview; a styled preset shows its prompt; c
   expect(screen.queryByText('Preview do Prompt')).toBeNull();
   choose('calm-narrator');
   expect(box()).toBeNull();
-  expect(screen.getByText('Preview do Prompt').nextElementSibling?.textContent).toContain('# AUDIO PROFILE: Professional Narrator\n## "The Documentary Voice"');
+  expect(screen.getByText('Preview do Prompt').nextElementSibling?.textContent).toContain(
+    '# AUDIO PROFILE: Professional Narrator\n## "The Documentary Voice"',
+  );
   choose('custom');
   expect(box()).not.toBeNull();
   expect(box()!.rows).toBe(8);

@@ -44,7 +44,12 @@ export function BatchDirectionSection({ presetId, setPresetId, customPrompt, set
         <label htmlFor={ids.select} className="text-sm font-semibold text-text">
           Template de Emoção
         </label>
-        <select id={ids.select} value={presetId} onChange={(event) => setPresetId(event.target.value)} className={fieldClass}>
+        <select
+          id={ids.select}
+          value={presetId}
+          onChange={(event) => setPresetId(event.target.value)}
+          className={fieldClass}
+        >
           {BATCH_DIRECTION_PRESETS.map((entry) => (
             <option key={entry.id} value={entry.id}>
               {`${entry.name} - ${entry.description}`}
@@ -95,7 +100,9 @@ export function BatchDirectionSection({ presetId, setPresetId, customPrompt, set
       {styled && (
         <div className="rounded-xl border border-border bg-background p-4">
           <p className="text-sm font-semibold text-text">Preview do Prompt</p>
-          <pre className="mt-2 font-mono text-xs leading-relaxed whitespace-pre-wrap break-words text-text-muted">{preset.prompt}</pre>
+          <pre className="mt-2 font-mono text-xs leading-relaxed whitespace-pre-wrap break-words text-text-muted">
+            {preset.prompt}
+          </pre>
         </div>
       )}
     </BatchPageSection>

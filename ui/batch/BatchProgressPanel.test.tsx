@@ -29,6 +29,8 @@ test.each([
 });
 
 test('without a file there is no file line', () => {
-  const { container } = render(<BatchProgressPanel progress={10} status="Aguardando início..." currentChunk={1} totalChunks={2} />);
+  const { container } = render(
+    <BatchProgressPanel progress={10} status="Aguardando início..." currentChunk={1} totalChunks={2} />,
+  );
   expect(container.textContent).toBe('Aguardando início...10%');
 });

@@ -13,7 +13,13 @@ export interface BatchProgressPanelProps {
 
 // The progress of a batch run: a bar, the status, the script in work with
 // its chunk, and the percentage.
-export function BatchProgressPanel({ progress, status, currentFile, currentChunk, totalChunks }: BatchProgressPanelProps) {
+export function BatchProgressPanel({
+  progress,
+  status,
+  currentFile,
+  currentChunk,
+  totalChunks,
+}: BatchProgressPanelProps) {
   const hasChunk = currentChunk !== undefined && totalChunks !== undefined;
   return (
     <div className="flex flex-col gap-3 rounded-2xl border border-border bg-progress-surface p-5">

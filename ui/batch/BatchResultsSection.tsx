@@ -29,7 +29,15 @@ export interface BatchResultsSectionProps {
 
 // The batch page's last section: one card per result, with the shared
 // player's controls, the download, the resume offer and the segments.
-export function BatchResultsSection({ results, busy, notice, regenerating, player, onResume, onRegenerate }: BatchResultsSectionProps) {
+export function BatchResultsSection({
+  results,
+  busy,
+  notice,
+  regenerating,
+  player,
+  onResume,
+  onRegenerate,
+}: BatchResultsSectionProps) {
   const [saveError, setSaveError] = useState('');
 
   const save = async (blob: Blob, name: string, type: 'wav' | 'mp3' | 'zip') => {
@@ -50,9 +58,19 @@ export function BatchResultsSection({ results, busy, notice, regenerating, playe
   };
 
   return (
-    <BatchPageSection title="Audios gerados" description="Player com linha do tempo, volume, espectro e downloads por arquivo.">
+    <BatchPageSection
+      title="Audios gerados"
+      description="Player com linha do tempo, volume, espectro e downloads por arquivo."
+    >
       <div className="flex flex-wrap items-center justify-end gap-2">
-        <Button type="button" variant="outline" size="sm" title="Baixar todos os audios em ZIP" onClick={() => void saveZip()} className="gap-2">
+        <Button
+          type="button"
+          variant="outline"
+          size="sm"
+          title="Baixar todos os audios em ZIP"
+          onClick={() => void saveZip()}
+          className="gap-2"
+        >
           <Archive className="size-4" aria-hidden="true" />
           Baixar ZIP
         </Button>
@@ -107,10 +125,19 @@ function ResultCard({ result, position, busy, regenerating, player, onSave, onRe
   const extension = extensionOf(result.fileName).toUpperCase();
   const recovery = result.recovery;
   const count = `${result.segments.length}${recovery ? ` de ${recovery.chunkPlan.length}` : ''} etapa(s)`;
-  const status = isPlaying ? 'Reproduzindo' : isActive ? 'Pausado' : playable ? 'Pronto para ouvir' : 'Audio indisponivel';
+  const status = isPlaying
+    ? 'Reproduzindo'
+    : isActive
+      ? 'Pausado'
+      : playable
+        ? 'Pronto para ouvir'
+        : 'Audio indisponivel';
 
   return (
-    <li aria-label={plainName(result.fileName)} className="flex flex-col gap-4 rounded-2xl border border-border bg-background/60 p-4">
+    <li
+      aria-label={plainName(result.fileName)}
+      className="flex flex-col gap-4 rounded-2xl border border-border bg-background/60 p-4"
+    >
       <div className="flex items-start gap-3">
         <div className="min-w-0 flex-1">
           <p className="line-clamp-2 font-semibold break-words text-text">
@@ -118,17 +145,34 @@ function ResultCard({ result, position, busy, regenerating, player, onSave, onRe
           </p>
           <p className="mt-1 text-xs text-text-muted">{`Voz ${result.voice} - ${extension} - ${formatPlaybackTime(duration)} - ${count}`}</p>
         </div>
-        <Button type="button" variant="ghost" size="icon" title={playable ? 'Ouvir' : 'Audio indisponivel'} aria-label={isPlaying ? 'Pausar' : 'Ouvir'} onClick={() => player.togglePlay(position)}>
+        <Button
+          type="button"
+          variant="ghost"
+          size="icon"
+          title={playable ? 'Ouvir' : 'Audio indisponivel'}
+          aria-label={isPlaying ? 'Pausar' : 'Ouvir'}
+          onClick={() => player.togglePlay(position)}
+        >
           {isPlaying ? <Pause className="size-5" aria-hidden="true" /> : <Play className="size-5" aria-hidden="true" />}
         </Button>
-        <Button type="button" variant="ghost" size="sm" title={`Baixar ${extension}`} onClick={onSave} className="gap-1.5">
+        <Button
+          type="button"
+          variant="ghost"
+          size="sm"
+          title={`Baixar ${extension}`}
+          onClick={onSave}
+          className="gap-1.5"
+        >
           <Download className="size-4" aria-hidden="true" />
           {extension}
         </Button>
       </div>
 
       {recovery && (
-        <div role="alert" className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-primary/50 bg-primary/10 px-4 py-3 text-sm text-text">
+        <div
+          role="alert"
+          className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-primary/50 bg-primary/10 px-4 py-3 text-sm text-text"
+        >
           <div className="min-w-0 flex-1">
             <p>
               <strong>{`Geração interrompida na etapa ${recovery.failedChunkIndex + 1} de ${recovery.chunkPlan.length}.`}</strong>

@@ -13,9 +13,10 @@ export function BatchScriptSection(props: ScriptFileListProps) {
         <div>
           <p className="font-semibold">Sobre o processamento</p>
           <p className="mt-1 leading-relaxed">
-            Roteiros grandes (10k+ caracteres) são divididos em chunks de ~5000 caracteres processados sequencialmente. A API Gemini
-            processa cada chunk independentemente, então <strong>as instruções emocionais são aplicadas a cada chunk</strong>. Para
-            roteiros muito longos, o processo pode levar vários minutos. Os áudios aparecem conforme são gerados.
+            Roteiros grandes (10k+ caracteres) são divididos em chunks de ~5000 caracteres processados sequencialmente.
+            A API Gemini processa cada chunk independentemente, então{' '}
+            <strong>as instruções emocionais são aplicadas a cada chunk</strong>. Para roteiros muito longos, o processo
+            pode levar vários minutos. Os áudios aparecem conforme são gerados.
           </p>
         </div>
       </div>

@@ -32,7 +32,9 @@ export function BatchVoiceSection({ selection, preview, children }: BatchVoiceSe
                 onClick={() => selection.setSelectedFilter(filter.value)}
                 className={cn(
                   'rounded-full border px-4 py-1.5 text-sm font-semibold transition-colors',
-                  active ? 'border-primary bg-primary text-on-primary' : 'border-border hover:border-primary hover:text-primary',
+                  active
+                    ? 'border-primary bg-primary text-on-primary'
+                    : 'border-border hover:border-primary hover:text-primary',
                 )}
               >
                 {filter.label}

@@ -39,7 +39,9 @@ function FormatChooser({ format, onChange }: { format: BatchFormat; onChange: (f
           onClick={() => onChange(entry)}
           className={cn(
             'rounded-full border px-3 py-1 text-xs font-bold transition-colors',
-            entry === format ? 'border-primary bg-primary text-on-primary' : 'border-border hover:border-primary hover:text-primary',
+            entry === format
+              ? 'border-primary bg-primary text-on-primary'
+              : 'border-border hover:border-primary hover:text-primary',
           )}
         >
           {entry.toUpperCase()}
@@ -56,10 +58,11 @@ function MissingKeysNotice() {
       <div>
         <p className="font-bold">Configuração necessária</p>
         <p className="mt-1 leading-relaxed">
-          Você precisa configurar pelo menos uma chave Gemini para usar esta ferramenta. Use o botão <strong>Configurar APIs</strong> acima
-          para acessar a página de configuração. Para processar múltiplos arquivos com estabilidade, priorize uma <strong>API paga</strong>,
-          pois o limite gratuito pode não dar conta. O app usa<strong> Gemini 3.1 Flash TTS</strong> para garantir a experiência de voz atual.
-          Chaves do mesmo projeto Google compartilham a mesma cota; o rodízio só aumenta folga quando as chaves pertencem a projetos com
+          Você precisa configurar pelo menos uma chave Gemini para usar esta ferramenta. Use o botão{' '}
+          <strong>Configurar APIs</strong> acima para acessar a página de configuração. Para processar múltiplos
+          arquivos com estabilidade, priorize uma <strong>API paga</strong>, pois o limite gratuito pode não dar conta.
+          O app usa<strong> Gemini 3.1 Flash TTS</strong> para garantir a experiência de voz atual. Chaves do mesmo
+          projeto Google compartilham a mesma cota; o rodízio só aumenta folga quando as chaves pertencem a projetos com
           cotas separadas.
         </p>
       </div>
@@ -94,7 +97,12 @@ export default function GeminiBatchPage({ onBack, onOpenApiConfig }: GeminiBatch
             <ArrowLeft className="size-4" aria-hidden="true" />
             Voltar ao menu
           </Button>
-          <LiquidMetalButton type="button" onClick={onOpenApiConfig} icon={<Settings className="size-4" aria-hidden="true" />} contentClassName="px-4 py-2 text-xs">
+          <LiquidMetalButton
+            type="button"
+            onClick={onOpenApiConfig}
+            icon={<Settings className="size-4" aria-hidden="true" />}
+            contentClassName="px-4 py-2 text-xs"
+          >
             Configurar APIs
           </LiquidMetalButton>
           <ThemeToggleButton />
@@ -106,7 +114,11 @@ export default function GeminiBatchPage({ onBack, onOpenApiConfig }: GeminiBatch
           <FormatChooser format={format} onChange={setFormat} />
         </BatchVoiceSection>
         <BatchDirectionSection {...direction} />
-        <BatchScriptSection files={files} onFilesChange={setFiles} onRemoveFile={(index) => setFiles((current) => current.filter((_, at) => at !== index))} />
+        <BatchScriptSection
+          files={files}
+          onFilesChange={setFiles}
+          onRemoveFile={(index) => setFiles((current) => current.filter((_, at) => at !== index))}
+        />
         <BatchPageSection title="🚀 Iniciar Processo">
           <div className="flex flex-wrap items-center gap-3">
             <LiquidMetalButton
@@ -138,7 +150,13 @@ export default function GeminiBatchPage({ onBack, onOpenApiConfig }: GeminiBatch
           </div>
           {/* also after a run that failed before any progress: its error would be shown nowhere */}
           {(run.busy || run.progress > 0 || run.status !== BATCH_STATUS.WAITING) && (
-            <BatchProgressPanel progress={run.progress} status={run.status} currentFile={run.currentFile} currentChunk={run.currentChunk} totalChunks={run.totalChunks} />
+            <BatchProgressPanel
+              progress={run.progress}
+              status={run.status}
+              currentFile={run.currentFile}
+              currentChunk={run.currentChunk}
+              totalChunks={run.totalChunks}
+            />
           )}
         </BatchPageSection>
         {run.results.length > 0 && (

@@ -27,7 +27,10 @@ const zone = () => screen.getByRole('button', { name: 'Carregar roteiros' });
 // the panel around the zone's button, which takes clicks and drops
 const area = () => zone().parentElement!;
 const drop = (files: File[]) => fireEvent.drop(zone(), { dataTransfer: { files, types: ['Files'] } });
-const rows = () => within(screen.queryByRole('list', { name: 'Roteiros carregados' }) ?? document.createElement('ul')).queryAllByRole('listitem');
+const rows = () =>
+  within(screen.queryByRole('list', { name: 'Roteiros carregados' }) ?? document.createElement('ul')).queryAllByRole(
+    'listitem',
+  );
 
 beforeEach(() => vi.spyOn(console, 'error').mockImplementation(() => {}));
 afterEach(() => vi.restoreAllMocks());
@@ -46,7 +49,9 @@ test('a .docx or .doc offered by the chooser is not dropped silently: a notice n
   render(<Page />);
   drop([file('capitulo.docx'), file('roteiro.txt'), file('antigo.doc')]);
   await waitFor(() => expect(rows()).toHaveLength(1));
-  expect(screen.getByRole('alert')).toHaveTextContent('Não foi possível ler capitulo.docx, antigo.doc: arquivos .docx e .doc não são lidos por este app.');
+  expect(screen.getByRole('alert')).toHaveTextContent(
+    'Não foi possível ler capitulo.docx, antigo.doc: arquivos .docx e .doc não são lidos por este app.',
+  );
   drop([file('outro.txt')]);
   await waitFor(() => expect(rows()).toHaveLength(2));
   expect(screen.queryByRole('alert')).toBeNull();
@@ -56,7 +61,9 @@ test('only unreadable files: the notice, and the list stays as it was', async ()
   const onChange = vi.fn();
   render(<Page onChange={onChange} />);
   drop(['1', '2', '3', '4', '5'].map((n) => file(`parte${n}.docx`)));
-  await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent('parte1.docx, parte2.docx, parte3.docx e mais 2'));
+  await waitFor(() =>
+    expect(screen.getByRole('alert')).toHaveTextContent('parte1.docx, parte2.docx, parte3.docx e mais 2'),
+  );
   expect(onChange).not.toHaveBeenCalled();
 });
 
@@ -75,7 +82,9 @@ test('two drops whose reads overlap both stay', async () => {
   render(<Page />);
   let release!: () => void;
   const slow = file('lento.txt');
-  vi.spyOn(slow, 'arrayBuffer').mockImplementation(() => new Promise((resolve) => (release = () => resolve(new ArrayBuffer(0)))));
+  vi.spyOn(slow, 'arrayBuffer').mockImplementation(
+    () => new Promise((resolve) => (release = () => resolve(new ArrayBuffer(0)))),
+  );
   drop([slow]);
   drop([file('rapido.txt')]);
   await waitFor(() => expect(rows()).toHaveLength(1));

@@ -77,7 +77,13 @@ export function ScriptFileList({ files, onFilesChange, onRemoveFile }: ScriptFil
           dragging ? 'border-primary bg-primary/10' : 'border-border hover:border-primary/60 hover:bg-surface-hover/40',
         )}
       >
-        <button type="button" aria-label="Carregar roteiros" aria-describedby={hints} aria-busy={reading > 0} className="flex flex-col items-center gap-2 rounded-lg">
+        <button
+          type="button"
+          aria-label="Carregar roteiros"
+          aria-describedby={hints}
+          aria-busy={reading > 0}
+          className="flex flex-col items-center gap-2 rounded-lg"
+        >
           {reading > 0 ? (
             <LoaderCircle className="size-10 animate-spin text-primary" aria-hidden="true" />
           ) : (
@@ -105,7 +111,10 @@ export function ScriptFileList({ files, onFilesChange, onRemoveFile }: ScriptFil
         }}
       />
       {notice && (
-        <p role="alert" className={cn('flex items-start gap-2 rounded-xl border px-4 py-3 text-sm text-text', errorTone)}>
+        <p
+          role="alert"
+          className={cn('flex items-start gap-2 rounded-xl border px-4 py-3 text-sm text-text', errorTone)}
+        >
           <TriangleAlert className="mt-0.5 size-4 shrink-0 text-red-600 dark:text-red-400" aria-hidden="true" />
           {notice}
         </p>

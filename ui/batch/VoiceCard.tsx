@@ -19,7 +19,16 @@ const roundButton =
 
 // One voice of the batch catalogue. The whole card selects the voice; its
 // two round buttons sit above that and never select it.
-export function VoiceCard({ name, label, isSelected, isFavorite, isPlaying, onSelect, onToggleFavorite, onPlayPreview }: VoiceCardProps) {
+export function VoiceCard({
+  name,
+  label,
+  isSelected,
+  isFavorite,
+  isPlaying,
+  onSelect,
+  onToggleFavorite,
+  onPlayPreview,
+}: VoiceCardProps) {
   const { persona, description } = splitVoiceLabel(label);
   return (
     <div
@@ -31,7 +40,10 @@ export function VoiceCard({ name, label, isSelected, isFavorite, isPlaying, onSe
       )}
     >
       {isSelected && (
-        <span aria-hidden="true" className="pointer-events-none absolute -inset-1 rounded-[1.2rem] ring-4 ring-primary/30 motion-safe:animate-pulse" />
+        <span
+          aria-hidden="true"
+          className="pointer-events-none absolute -inset-1 rounded-[1.2rem] ring-4 ring-primary/30 motion-safe:animate-pulse"
+        />
       )}
       <button
         type="button"

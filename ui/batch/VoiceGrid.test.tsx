@@ -6,7 +6,16 @@ import { VoiceGrid } from './VoiceGrid';
 
 function renderGrid(overrides: Partial<Parameters<typeof VoiceGrid>[0]> = {}) {
   const handlers = { onSelectVoice: vi.fn(), onToggleFavorite: vi.fn(), onPlayPreview: vi.fn() };
-  render(<VoiceGrid voices={ALL_VOICES} selectedVoice="Aoede" favoriteVoices={[]} playingVoice={null} {...handlers} {...overrides} />);
+  render(
+    <VoiceGrid
+      voices={ALL_VOICES}
+      selectedVoice="Aoede"
+      favoriteVoices={[]}
+      playingVoice={null}
+      {...handlers}
+      {...overrides}
+    />,
+  );
   return handlers;
 }
 
@@ -18,7 +27,10 @@ test('a card shows the persona, the description and the voice name; the selected
   const select = within(zephyr).getAllByRole('button')[0];
   expect(select.textContent).toBe('🎤 AnaAlegre e enérgica (Zephyr)Zephyr');
   expect(select).toHaveAttribute('aria-pressed', 'false');
-  expect(within(card('Isabella - Leve e envolvente (Aoede)')).getAllByRole('button')[0]).toHaveAttribute('aria-pressed', 'true');
+  expect(within(card('Isabella - Leve e envolvente (Aoede)')).getAllByRole('button')[0]).toHaveAttribute(
+    'aria-pressed',
+    'true',
+  );
 });
 
 test('the round buttons preview and mark a favourite without selecting the card; the card selects', () => {

@@ -11,7 +11,15 @@ export interface VoiceGridProps {
   onPlayPreview: (name: string) => void;
 }
 
-export function VoiceGrid({ voices, selectedVoice, favoriteVoices, playingVoice, onSelectVoice, onToggleFavorite, onPlayPreview }: VoiceGridProps) {
+export function VoiceGrid({
+  voices,
+  selectedVoice,
+  favoriteVoices,
+  playingVoice,
+  onSelectVoice,
+  onToggleFavorite,
+  onPlayPreview,
+}: VoiceGridProps) {
   if (voices.length === 0) {
     return (
       <div className="flex flex-col items-center gap-2 rounded-2xl border border-dashed border-border px-6 py-12 text-center">

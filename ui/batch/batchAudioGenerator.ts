@@ -15,7 +15,8 @@ const { TIMEOUT } = BATCH_CONFIG.API;
 
 export const BATCH_CANCELLED_MESSAGE = 'Geracao cancelada.';
 export const BATCH_NO_KEY_MESSAGE = 'Nenhuma chave Gemini configurada.';
-export const BATCH_RESUME_MISMATCH_MESSAGE = 'Não foi possível retomar este áudio. Gere-o novamente para salvar as etapas.';
+export const BATCH_RESUME_MISMATCH_MESSAGE =
+  'Não foi possível retomar este áudio. Gere-o novamente para salvar as etapas.';
 const TIMEOUT_MESSAGE = `Timeout na requisicao da API (${TIMEOUT / 1000}s).`;
 const DENIED_MESSAGE = 'Acesso negado: a chave pode estar suspensa ou ser invalida.';
 const UNKNOWN_ATTEMPT_MESSAGE = 'Erro desconhecido';
@@ -65,7 +66,8 @@ export type BatchRetryNotice = (attempts: number) => void;
 
 const cancelled = () => new DOMException(BATCH_CANCELLED_MESSAGE, 'AbortError');
 const wait = (ms: number, signal?: AbortSignal) => abortableWait(ms, signal, cancelled);
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : typeof error === 'string' ? error : '');
+const messageOf = (error: unknown): string =>
+  error instanceof Error ? error.message : typeof error === 'string' ? error : '';
 
 const collapseWhitespace = (text: string) => text.replace(/\s+/g, ' ').trim();
 
@@ -82,7 +84,7 @@ export function chunkText(text: string): string[] {
   const whole = collapseWhitespace(text);
   const floor = Math.min(500, Math.floor(MAX_CHUNK_SIZE / 4));
   const plan: string[] = [];
-  for (let start = 0; start < whole.length; ) {
+  for (let start = 0; start < whole.length;) {
     let end = Math.min(start + MAX_CHUNK_SIZE, whole.length);
     if (end < whole.length) {
       const window = whole.slice(start, end);
@@ -129,10 +131,19 @@ function retryDelayOf(result: ChunkAttemptResult & { success: false }): number {
 }
 
 // Nothing for a cancelled run; the partial audio with its recovery after a failure.
-function settle(plan: string[], done: BatchChunkAudio[], failure: unknown, signal?: AbortSignal): BatchAudioGeneration | undefined {
+function settle(
+  plan: string[],
+  done: BatchChunkAudio[],
+  failure: unknown,
+  signal?: AbortSignal,
+): BatchAudioGeneration | undefined {
   if (signal?.aborted) return undefined;
   if (failure === undefined) return buildAudioGeneration(done);
-  return buildAudioGeneration(done, { chunkPlan: plan, failedChunkIndex: done.length, errorMessage: messageOf(failure) || UNKNOWN_STEP_MESSAGE });
+  return buildAudioGeneration(done, {
+    chunkPlan: plan,
+    failedChunkIndex: done.length,
+    errorMessage: messageOf(failure) || UNKNOWN_STEP_MESSAGE,
+  });
 }
 
 async function keyFrom(source: BatchKeySource): Promise<string> {
@@ -180,12 +191,19 @@ export class BatchAudioGenerator {
     else signal?.addEventListener('abort', follow, { once: true });
     const timer = setTimeout(() => attempt.abort(new DOMException(TIMEOUT_MESSAGE, 'TimeoutError')), TIMEOUT);
     try {
-      const speech = await synthesizeGeminiSpeech({ apiKey, model, voice, text: buildTranscriptPrompt(text, direction), signal: attempt.signal });
+      const speech = await synthesizeGeminiSpeech({
+        apiKey,
+        model,
+        voice,
+        text: buildTranscriptPrompt(text, direction),
+        signal: attempt.signal,
+      });
       // every WAV of the page is written at its one rate
       const audioData = resamplePcm16(speech.pcm16, speech.sampleRate, SAMPLE_RATE);
       return { success: true, audioData, duration: speech.pcm16.length / speech.sampleRate, originalText: text };
     } catch (error) {
-      if (attempt.signal.aborted) return { success: false, error: signal?.aborted ? BATCH_CANCELLED_MESSAGE : TIMEOUT_MESSAGE };
+      if (attempt.signal.aborted)
+        return { success: false, error: signal?.aborted ? BATCH_CANCELLED_MESSAGE : TIMEOUT_MESSAGE };
       if (error instanceof GeminiTtsRequestError) {
         return {
           success: false,
@@ -264,14 +282,23 @@ export class BatchAudioGenerator {
     const plan = recovery.chunkPlan;
     const index = recovery.failedChunkIndex;
     const matches =
-      Number.isInteger(index) && index >= 0 && index < plan.length && finished.length === index && finished.every((chunk, i) => chunk.text === plan[i]);
+      Number.isInteger(index) &&
+      index >= 0 &&
+      index < plan.length &&
+      finished.length === index &&
+      finished.every((chunk, i) => chunk.text === plan[i]);
     if (!matches) throw new Error(BATCH_RESUME_MISMATCH_MESSAGE);
     const done: BatchChunkAudio[] = finished.map((chunk) => ({
       text: chunk.text,
       audioData: chunk.audioData,
       duration: chunk.duration ?? chunk.audioData.length / SAMPLE_RATE,
     }));
-    return settle(plan, done, await this.speakPlan(plan, done, keySource, voice, model, direction, onProgress, signal), signal);
+    return settle(
+      plan,
+      done,
+      await this.speakPlan(plan, done, keySource, voice, model, direction, onProgress, signal),
+      signal,
+    );
   }
 
   // Making one segment again is the retry procedure on its text.

@@ -5,10 +5,20 @@ import { directionPresets } from '../gemini/speech/directionPresets';
 
 test('neutral first, the emotion pages’ twenty-one styled presets as they are, the user’s own last', () => {
   expect(BATCH_DIRECTION_PRESETS).toHaveLength(23);
-  expect(BATCH_DIRECTION_PRESETS[0]).toEqual({ id: 'neutral', name: 'Neutro (Padrão)', description: 'Sem direção emocional específica', prompt: '' });
+  expect(BATCH_DIRECTION_PRESETS[0]).toEqual({
+    id: 'neutral',
+    name: 'Neutro (Padrão)',
+    description: 'Sem direção emocional específica',
+    prompt: '',
+  });
   expect(BATCH_DIRECTION_PRESETS.slice(1, 22)).toEqual(directionPresets.slice(1));
   expect(directionPresets[0].id).toBe('none');
-  expect(BATCH_DIRECTION_PRESETS[22]).toEqual({ id: 'custom', name: 'Personalizado', description: 'Crie seu próprio prompt de direção', prompt: '' });
+  expect(BATCH_DIRECTION_PRESETS[22]).toEqual({
+    id: 'custom',
+    name: 'Personalizado',
+    description: 'Crie seu próprio prompt de direção',
+    prompt: '',
+  });
   expect(BATCH_DIRECTION_PRESETS[2].prompt.split('\n')[0]).toBe('# AUDIO PROFILE: Professional Narrator');
 });
 

@@ -7,9 +7,19 @@ export const NEUTRAL_PRESET_ID = 'neutral';
 export const CUSTOM_PRESET_ID = 'custom';
 
 export const BATCH_DIRECTION_PRESETS: readonly DirectionPreset[] = Object.freeze([
-  Object.freeze({ id: NEUTRAL_PRESET_ID, name: 'Neutro (Padrão)', description: 'Sem direção emocional específica', prompt: '' }),
+  Object.freeze({
+    id: NEUTRAL_PRESET_ID,
+    name: 'Neutro (Padrão)',
+    description: 'Sem direção emocional específica',
+    prompt: '',
+  }),
   ...directionPresets.filter((preset) => preset.id !== 'none'),
-  Object.freeze({ id: CUSTOM_PRESET_ID, name: 'Personalizado', description: 'Crie seu próprio prompt de direção', prompt: '' }),
+  Object.freeze({
+    id: CUSTOM_PRESET_ID,
+    name: 'Personalizado',
+    description: 'Crie seu próprio prompt de direção',
+    prompt: '',
+  }),
 ]);
 
 // The direction a run speaks with: the user's own text exactly as typed, or

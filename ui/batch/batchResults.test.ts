@@ -4,7 +4,14 @@ import { describe, expect, test } from 'vitest';
 
 import { formatPlaybackTime } from '../audio/player/playbackTime';
 import { pcm16ToWav } from './batchAudioGenerator';
-import { encodeResultAudio, resultFileName, segmentsOf, zipEntryNames, zipResults, type BatchResult } from './batchResults';
+import {
+  encodeResultAudio,
+  resultFileName,
+  segmentsOf,
+  zipEntryNames,
+  zipResults,
+  type BatchResult,
+} from './batchResults';
 import { spectrumBars } from './useBatchPlayer';
 
 describe('names and times', () => {
@@ -28,7 +35,13 @@ describe('names and times', () => {
   ])('%s s shows %s', (seconds, text) => expect(formatPlaybackTime(seconds)).toBe(text));
 
   test('equal names in one archive get a copy number; case counts as equal', () => {
-    expect(zipEntryNames(['a.wav', 'b.mp3', 'a.wav', 'A.wav', 'sem'])).toEqual(['a.wav', 'b.mp3', 'a (2).wav', 'A (3).wav', 'sem']);
+    expect(zipEntryNames(['a.wav', 'b.mp3', 'a.wav', 'A.wav', 'sem'])).toEqual([
+      'a.wav',
+      'b.mp3',
+      'a (2).wav',
+      'A (3).wav',
+      'sem',
+    ]);
   });
 
   const long = 'ç'.repeat(200);
@@ -73,8 +86,22 @@ describe('spectrum', () => {
 describe('audio of a result', () => {
   const samples = Int16Array.from({ length: 2400 }, (_, i) => (i % 50) * 300);
 
-  test.each<{ name: string; input: string; convert: (wav: Blob) => Promise<Blob>; fileName: string; type: string; failed: boolean }>([
-    { name: 'a WAV name stays WAV', input: 'cap.wav', convert: async () => expect.unreachable(), fileName: 'cap.wav', type: 'audio/wav', failed: false },
+  test.each<{
+    name: string;
+    input: string;
+    convert: (wav: Blob) => Promise<Blob>;
+    fileName: string;
+    type: string;
+    failed: boolean;
+  }>([
+    {
+      name: 'a WAV name stays WAV',
+      input: 'cap.wav',
+      convert: async () => expect.unreachable(),
+      fileName: 'cap.wav',
+      type: 'audio/wav',
+      failed: false,
+    },
     {
       name: 'an MP3 name gets the MP3',
       input: 'cap.MP3',
@@ -83,7 +110,14 @@ describe('audio of a result', () => {
       type: 'audio/mpeg',
       failed: false,
     },
-    { name: 'a failed conversion keeps the WAV under a .wav name', input: 'cap.mp3', convert: async (wav) => wav, fileName: 'cap.wav', type: 'audio/wav', failed: true },
+    {
+      name: 'a failed conversion keeps the WAV under a .wav name',
+      input: 'cap.mp3',
+      convert: async (wav) => wav,
+      fileName: 'cap.wav',
+      type: 'audio/wav',
+      failed: true,
+    },
   ])('$name', async ({ input, convert, fileName, type, failed }) => {
     const encoded = await encodeResultAudio(samples, input, undefined, convert);
     expect([encoded.fileName, encoded.blob.type, encoded.mp3Failed]).toEqual([fileName, type, failed]);

@@ -48,18 +48,26 @@ export const isMp3Name = (name: string) => /\.mp3$/i.test(name);
 export const extensionOf = (name: string) => (name.includes('.') ? name.slice(name.lastIndexOf('.') + 1) : '');
 
 export function segmentsOf(chunks: readonly BatchChunkAudio[]): BatchSegment[] {
-  return chunks.map((chunk, index) => ({ index, text: chunk.text, audioData: chunk.audioData, audioBlob: pcm16ToWav(chunk.audioData), duration: chunk.duration }));
+  return chunks.map((chunk, index) => ({
+    index,
+    text: chunk.text,
+    audioData: chunk.audioData,
+    audioBlob: pcm16ToWav(chunk.audioData),
+    duration: chunk.duration,
+  }));
 }
 
 export const joinedDuration = (segments: readonly BatchSegment[]) =>
   segments.reduce((sum, segment) => sum + segment.audioData.length, 0) / BATCH_CONFIG.AUDIO.SAMPLE_RATE;
 
-export const joinSegments = (segments: readonly BatchSegment[]) => combineAudioChunks(segments.map((segment) => segment.audioData));
+export const joinSegments = (segments: readonly BatchSegment[]) =>
+  combineAudioChunks(segments.map((segment) => segment.audioData));
 
 export type Mp3Converter = (wav: Blob, options: { signal?: AbortSignal }) => Promise<Blob>;
 
 // The encoder is fetched the first time a result asks for MP3.
-const loadMp3Converter = async (): Promise<Mp3Converter> => (await import('../audio/mp3/mp3Conversion')).convertWavToMp3;
+const loadMp3Converter = async (): Promise<Mp3Converter> =>
+  (await import('../audio/mp3/mp3Conversion')).convertWavToMp3;
 
 export interface EncodedAudio {
   blob: Blob;
@@ -70,7 +78,12 @@ export interface EncodedAudio {
 
 // The samples as WAV, or as MP3 when the name asks for it. A conversion that
 // fails keeps the WAV and renames it, so that no WAV bytes go under ".mp3".
-export async function encodeResultAudio(samples: Int16Array, fileName: string, signal?: AbortSignal, convert?: Mp3Converter): Promise<EncodedAudio> {
+export async function encodeResultAudio(
+  samples: Int16Array,
+  fileName: string,
+  signal?: AbortSignal,
+  convert?: Mp3Converter,
+): Promise<EncodedAudio> {
   const wav = pcm16ToWav(samples);
   if (!isMp3Name(fileName)) return { blob: wav, fileName, mp3Failed: false };
   const mp3 = await (convert ?? (await loadMp3Converter()))(wav, { signal });
@@ -96,7 +109,10 @@ function fittedEntry(stem: string, suffix: string, extension: string): string {
 function entryParts(name: string): [string, string] {
   const base = name.replace(UNPRINTABLE, '').split(/[\\/]/).pop() ?? '';
   const extension = /\.[\p{L}\p{N}]{1,10}$/u.exec(base)?.[0] ?? '';
-  const stem = base.slice(0, base.length - extension.length).replace(/^[\s.]+/u, '').trim();
+  const stem = base
+    .slice(0, base.length - extension.length)
+    .replace(/^[\s.]+/u, '')
+    .trim();
   return [stem || FALLBACK_STEM, extension];
 }
 
@@ -117,7 +133,9 @@ export function zipEntryNames(names: readonly string[]): string[] {
 export async function zipResults(results: readonly BatchResult[]): Promise<Blob> {
   const names = zipEntryNames(results.map((result) => result.fileName));
   const files: Zippable = {};
-  const contents = await Promise.all(results.map(async (result) => new Uint8Array(await result.audioBlob.arrayBuffer())));
+  const contents = await Promise.all(
+    results.map(async (result) => new Uint8Array(await result.audioBlob.arrayBuffer())),
+  );
   names.forEach((name, i) => (files[name] = [contents[i], { level: 0 }]));
   const archive = zipSync(files, { level: 0 });
   return new Blob([archive as Uint8Array<ArrayBuffer>], { type: 'application/zip' });

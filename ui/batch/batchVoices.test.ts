@@ -10,7 +10,9 @@ describe('the batch voice catalogue', () => {
   test('holds the same thirty voices as the emotion pages, in the same order, with its own labels', () => {
     expect(names(ALL_VOICES)).toEqual(names(geminiVoices));
     expect(ALL_VOICES[0].label).toBe('Ana - Alegre e enérgica (Zephyr)');
-    expect(ALL_VOICES.find((voice) => voice.name === 'Charon')?.label).toBe('Carlos - Conversacional com autoridade suave (Charon)');
+    expect(ALL_VOICES.find((voice) => voice.name === 'Charon')?.label).toBe(
+      'Carlos - Conversacional com autoridade suave (Charon)',
+    );
     expect(ALL_VOICES.find((voice) => voice.name === 'Achird')?.label).toBe('Armando - Amigável (Achird)');
     for (const voice of ALL_VOICES) expect(voice.label.endsWith(` (${voice.name})`), voice.label).toBe(true);
     expect(BATCH_CONFIG.ALL_VOICES).toBe(ALL_VOICES);

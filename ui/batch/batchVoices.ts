@@ -88,5 +88,7 @@ export function filterVoices(filter: VoiceFilter, favorites: readonly string[]):
 // "Ana - Alegre e enérgica (Zephyr)" → the persona and the rest.
 export function splitVoiceLabel(label: string): { persona: string; description: string } {
   const at = label.indexOf(' - ');
-  return at < 0 ? { persona: label, description: '' } : { persona: label.slice(0, at), description: label.slice(at + 3) };
+  return at < 0
+    ? { persona: label, description: '' }
+    : { persona: label.slice(0, at), description: label.slice(at + 3) };
 }

@@ -1,6 +1,13 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
-import { decodeScriptText, fileExtension, formatFileSize, readScriptFile, readScriptFiles, scriptWordCount } from './scriptFiles';
+import {
+  decodeScriptText,
+  fileExtension,
+  formatFileSize,
+  readScriptFile,
+  readScriptFiles,
+  scriptWordCount,
+} from './scriptFiles';
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -40,7 +47,11 @@ describe('decodeScriptText', () => {
     { case: 'UTF-8 with its mark', bytes: new Uint8Array([0xef, 0xbb, 0xbf, ...utf8]), text: 'Ação é coração' },
     // as an older Windows editor saves it (Node reads 0x80-0x9f as Latin-1,
     // the webviews as Windows-1252: the Chromium test checks those)
-    { case: 'Windows-1252', bytes: new Uint8Array([0x41, 0xe7, 0xe3, 0x6f, 0x20, 0xe9, 0x20, 0x63, 0x6f, 0x72, 0x61, 0xe7, 0xe3, 0x6f]), text: 'Ação é coração' },
+    {
+      case: 'Windows-1252',
+      bytes: new Uint8Array([0x41, 0xe7, 0xe3, 0x6f, 0x20, 0xe9, 0x20, 0x63, 0x6f, 0x72, 0x61, 0xe7, 0xe3, 0x6f]),
+      text: 'Ação é coração',
+    },
     { case: 'UTF-16 LE', bytes: new Uint8Array([0xff, 0xfe, 0xe7, 0x00, 0x3d, 0xd8, 0x00, 0xde]), text: 'ç😀' },
     { case: 'UTF-16 BE', bytes: new Uint8Array([0xfe, 0xff, 0x00, 0xe7, 0x00, 0x61]), text: 'ça' },
     { case: 'empty', bytes: new Uint8Array(), text: '' },
@@ -54,9 +65,12 @@ describe('readScriptFile', () => {
     expect(await readScriptFile(file('A.TXT', 'linha 1\nlinha 2'))).toBe('linha 1\nlinha 2');
   });
 
-  test.each(['capitulo.docx', 'antigo.doc', 'notas.pdf', 'sem-extensao'])('%s fails with "Formato não suportado"', async (name) => {
-    await expect(readScriptFile(file(name))).rejects.toThrow(new Error('Formato não suportado'));
-  });
+  test.each(['capitulo.docx', 'antigo.doc', 'notas.pdf', 'sem-extensao'])(
+    '%s fails with "Formato não suportado"',
+    async (name) => {
+      await expect(readScriptFile(file(name))).rejects.toThrow(new Error('Formato não suportado'));
+    },
+  );
 
   test('a read error fails with "Erro ao ler arquivo"', async () => {
     const broken = file('quebrado.txt');
@@ -72,7 +86,14 @@ describe('readScriptFiles', () => {
     const pdfRead = vi.spyOn(pdf, 'arrayBuffer');
     const broken = file('d.txt');
     vi.spyOn(broken, 'arrayBuffer').mockRejectedValue(new Error('gone'));
-    const read = await readScriptFiles([file('a.TXT', 'primeiro'), pdf, file('capitulo.docx'), broken, file('c.txt', 'terceiro'), file('antigo.doc')]);
+    const read = await readScriptFiles([
+      file('a.TXT', 'primeiro'),
+      pdf,
+      file('capitulo.docx'),
+      broken,
+      file('c.txt', 'terceiro'),
+      file('antigo.doc'),
+    ]);
     expect(read.scripts.map(({ name, content }) => [name, content])).toEqual([
       ['a.TXT', 'primeiro'],
       ['c.txt', 'terceiro'],

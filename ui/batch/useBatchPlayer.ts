@@ -49,7 +49,10 @@ interface SegmentPlayer {
   url: string;
 }
 
-export function useBatchPlayer(results: readonly BatchResult[], onSegmentError: (message: string) => void): BatchPlayer {
+export function useBatchPlayer(
+  results: readonly BatchResult[],
+  onSegmentError: (message: string) => void,
+): BatchPlayer {
   const player = useRef<HTMLAudioElement | null>(null);
   const graph = useRef<AudioGraph | null>(null);
   const frame = useRef(0);
@@ -71,7 +74,8 @@ export function useBatchPlayer(results: readonly BatchResult[], onSegmentError: 
     setActiveState(position);
   };
   const noteDuration = useCallback((position: number, seconds: number) => {
-    if (Number.isFinite(seconds) && seconds > 0) setDurations((known) => (known[position] === seconds ? known : { ...known, [position]: seconds }));
+    if (Number.isFinite(seconds) && seconds > 0)
+      setDurations((known) => (known[position] === seconds ? known : { ...known, [position]: seconds }));
   }, []);
 
   const stopSpectrum = useCallback(() => {
@@ -253,5 +257,19 @@ export function useBatchPlayer(results: readonly BatchResult[], onSegmentError: 
     [results, stopSegment, onSegmentError],
   );
 
-  return { urls, active, playing, currentTime, durations, volume, bars, playingSegment, togglePlay, seek, setVolume, toggleMute, toggleSegment };
+  return {
+    urls,
+    active,
+    playing,
+    currentTime,
+    durations,
+    volume,
+    bars,
+    playingSegment,
+    togglePlay,
+    seek,
+    setVolume,
+    toggleMute,
+    toggleSegment,
+  };
 }

@@ -18,7 +18,13 @@ let store: ProtectedStore;
 let onRequest: (() => void)[];
 
 const audio = () =>
-  new Response(JSON.stringify({ status: 'completed', outputs: [{ type: 'audio', sample_rate: 24_000, data: btoa('\u0001\u0002'.repeat(240)) }] }), { status: 200 });
+  new Response(
+    JSON.stringify({
+      status: 'completed',
+      outputs: [{ type: 'audio', sample_rate: 24_000, data: btoa('\u0001\u0002'.repeat(240)) }],
+    }),
+    { status: 200 },
+  );
 
 beforeEach(async () => {
   store = installProtectedStore({ gemini_keys: JSON.stringify(['k1', 'k2']) });
@@ -33,7 +39,10 @@ beforeEach(async () => {
     onRequest.shift()?.();
     const next = answers.shift() ?? 'ok';
     if (next === 'drop') return Promise.reject(new TypeError('Failed to fetch'));
-    if (next === 'hang') return new Promise((_, reject) => init.signal!.addEventListener('abort', () => reject(init.signal!.reason), { once: true }));
+    if (next === 'hang')
+      return new Promise((_, reject) =>
+        init.signal!.addEventListener('abort', () => reject(init.signal!.reason), { once: true }),
+      );
     return Promise.resolve(audio());
   });
 });
@@ -85,7 +94,12 @@ test('a dropped connection on a later chunk keeps the partial audio with its rec
   act(() => void (run = page.result.current.start(choices([file('a.txt', 2), file('b.txt')]))));
   await runToEnd(run);
   const [a, b] = page.result.current.results;
-  expect([a.fileName, a.segments.length, a.recovery?.failedChunkIndex, a.recovery?.errorMessage]).toEqual(['a.wav', 1, 1, GEMINI_NETWORK_MESSAGE]);
+  expect([a.fileName, a.segments.length, a.recovery?.failedChunkIndex, a.recovery?.errorMessage]).toEqual([
+    'a.wav',
+    1,
+    1,
+    GEMINI_NETWORK_MESSAGE,
+  ]);
   expect([b.fileName, b.recovery, page.result.current.status]).toEqual(['b.wav', undefined, PARTIAL_STATUS]);
   const [first, second, third] = requests.map((request) => request.key);
   expect([first !== second, third]).toEqual([true, first]);
@@ -94,17 +108,20 @@ test('a dropped connection on a later chunk keeps the partial audio with its rec
 test.each<{ name: string; answers: Answer[]; requestsBeforeLeaving: number }>([
   { name: 'in the pause between chunks', answers: ['ok'], requestsBeforeLeaving: 1 },
   { name: 'during a request', answers: ['ok', 'hang'], requestsBeforeLeaving: 2 },
-])('leaving the page $name stops the run and sends nothing more', async ({ answers: script, requestsBeforeLeaving }) => {
-  const page = await openPage();
-  answers = script;
-  act(() => void page.result.current.start(choices([file('a.txt', 3)])));
-  await act(() => vi.advanceTimersByTimeAsync(requestsBeforeLeaving === 1 ? 100 : 6_100));
-  expect(requests).toHaveLength(requestsBeforeLeaving);
-  page.unmount();
-  expect(requests.at(-1)!.signal.aborted).toBe(requestsBeforeLeaving === 2);
-  await vi.advanceTimersByTimeAsync(60_000);
-  expect(requests).toHaveLength(requestsBeforeLeaving);
-});
+])(
+  'leaving the page $name stops the run and sends nothing more',
+  async ({ answers: script, requestsBeforeLeaving }) => {
+    const page = await openPage();
+    answers = script;
+    act(() => void page.result.current.start(choices([file('a.txt', 3)])));
+    await act(() => vi.advanceTimersByTimeAsync(requestsBeforeLeaving === 1 ? 100 : 6_100));
+    expect(requests).toHaveLength(requestsBeforeLeaving);
+    page.unmount();
+    expect(requests.at(-1)!.signal.aborted).toBe(requestsBeforeLeaving === 2);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(requests).toHaveLength(requestsBeforeLeaving);
+  },
+);
 
 test('a run stopped and started again at once: the stopped one, winding down, writes nothing over the new one', async () => {
   const page = await openPage();
@@ -116,5 +133,9 @@ test('a run stopped and started again at once: the stopped one, winding down, wr
   act(() => void page.result.current.start(choices([file('c.txt')])));
   await act(() => vi.advanceTimersByTimeAsync(0));
   expect(requests.map((request) => request.signal.aborted)).toEqual([true, false]);
-  expect([page.result.current.status, page.result.current.busy, page.result.current.currentFile]).toEqual(['Gerando áudio para: c.txt', true, 'c.txt']);
+  expect([page.result.current.status, page.result.current.busy, page.result.current.currentFile]).toEqual([
+    'Gerando áudio para: c.txt',
+    true,
+    'c.txt',
+  ]);
 });

@@ -25,7 +25,8 @@ import { geminiTtsPreviewModel } from '../gemini/geminiSpeech';
 import type { ScriptFile } from './scriptFiles';
 
 const ATTEMPTS = BATCH_CONFIG.AUDIO.RETRY_ATTEMPTS;
-export const PARTIAL_STATUS = 'Alguns roteiros ficaram parciais. Retome-os da etapa indicada sem refazer as anteriores.';
+export const PARTIAL_STATUS =
+  'Alguns roteiros ficaram parciais. Retome-os da etapa indicada sem refazer as anteriores.';
 
 export interface BatchRunChoices {
   files: readonly ScriptFile[];
@@ -58,7 +59,8 @@ export interface BatchRun {
   setStatus: (status: string) => void;
 }
 
-const mp3Notice = (audio: EncodedAudio) => (audio.mp3Failed ? `A conversão para MP3 falhou; ${audio.fileName} foi mantido como WAV.` : '');
+const mp3Notice = (audio: EncodedAudio) =>
+  audio.mp3Failed ? `A conversão para MP3 falhou; ${audio.fileName} foi mantido como WAV.` : '';
 
 export function useBatchRun(): BatchRun {
   const [keys, setKeys] = useState<string[]>([]);
@@ -137,7 +139,15 @@ export function useBatchRun(): BatchRun {
                 : `Gerando áudio para: ${file.name} (chunk ${n}/${m}, tentativa ${attempts + 1}/${ATTEMPTS})`,
             );
           };
-          const generation = await generator.generateAudioForFile(file.content, nextGeminiKey, voice, geminiTtsPreviewModel, direction, onProgress, op.signal);
+          const generation = await generator.generateAudioForFile(
+            file.content,
+            nextGeminiKey,
+            voice,
+            geminiTtsPreviewModel,
+            direction,
+            onProgress,
+            op.signal,
+          );
           if (op.signal.aborted || !generation) {
             cancelled = true;
             break;
@@ -161,7 +171,14 @@ export function useBatchRun(): BatchRun {
           setResults([...list]);
           setProgress(((s + 1) / total) * 100);
         }
-        if (op.mine()) setStatus(cancelled ? BATCH_STATUS.CANCELLED : list.some((result) => result.recovery) ? PARTIAL_STATUS : BATCH_STATUS.COMPLETED);
+        if (op.mine())
+          setStatus(
+            cancelled
+              ? BATCH_STATUS.CANCELLED
+              : list.some((result) => result.recovery)
+                ? PARTIAL_STATUS
+                : BATCH_STATUS.COMPLETED,
+          );
       } catch (error) {
         if (!op.mine()) return;
         if (op.signal.aborted) setStatus(BATCH_STATUS.CANCELLED);
@@ -198,7 +215,11 @@ export function useBatchRun(): BatchRun {
         if (!op.live()) return;
         setChunk({ file: name, current: n, total: m });
         setProgress((n / m) * 100);
-        setStatus(attempts === undefined ? `Retomando ${name}: etapa ${n}/${m}` : `Retomando ${name}: etapa ${n}/${m}, tentativa ${attempts + 1}/${ATTEMPTS}`);
+        setStatus(
+          attempts === undefined
+            ? `Retomando ${name}: etapa ${n}/${m}`
+            : `Retomando ${name}: etapa ${n}/${m}, tentativa ${attempts + 1}/${ATTEMPTS}`,
+        );
       };
       try {
         const generation = await BatchAudioGenerator.getInstance().resumeAudioForFile(
@@ -218,13 +239,23 @@ export function useBatchRun(): BatchRun {
         }
         // a resume that made no new step keeps the result and says why
         if (generation.recovery && generation.recovery.failedChunkIndex === recovery.failedChunkIndex) {
-          setResults(resultsRef.current.map((entry, at) => (at === position ? { ...entry, recovery: generation.recovery } : entry)));
+          setResults(
+            resultsRef.current.map((entry, at) =>
+              at === position ? { ...entry, recovery: generation.recovery } : entry,
+            ),
+          );
           setStatus(`Não foi possível retomar ${name}: ${generation.recovery.errorMessage}`);
           return;
         }
         const audio = await encodeResultAudio(generation.audioData, name, op.signal);
         if (!op.live()) return;
-        const updated: BatchResult = { ...result, fileName: audio.fileName, audioBlob: audio.blob, duration: generation.duration, segments: segmentsOf(generation.chunks) };
+        const updated: BatchResult = {
+          ...result,
+          fileName: audio.fileName,
+          audioBlob: audio.blob,
+          duration: generation.duration,
+          segments: segmentsOf(generation.chunks),
+        };
         if (generation.recovery) updated.recovery = generation.recovery;
         else delete updated.recovery;
         setResults(resultsRef.current.map((entry, at) => (at === position ? updated : entry)));
@@ -256,7 +287,8 @@ export function useBatchRun(): BatchRun {
       setRegenerating(mark);
       setChunk({ file: result.fileName, current: index + 1, total: count });
       setStatus(`Recriando somente a etapa ${index + 1}/${count} de ${result.fileName}`);
-      const onRetry = (attempts: number) => op.live() && setStatus(`Recriando etapa ${index + 1}/${count} — nova tentativa ${attempts + 1}/${ATTEMPTS}`);
+      const onRetry = (attempts: number) =>
+        op.live() && setStatus(`Recriando etapa ${index + 1}/${count} — nova tentativa ${attempts + 1}/${ATTEMPTS}`);
       try {
         const chunk = await BatchAudioGenerator.getInstance().regenerateAudioChunk(
           segment.text,
@@ -268,15 +300,24 @@ export function useBatchRun(): BatchRun {
           op.signal,
         );
         if (!op.live()) return;
-        const segments = result.segments.map((entry) => (entry.index === index ? { ...segmentsOf([chunk])[0], index, text: entry.text } : entry));
+        const segments = result.segments.map((entry) =>
+          entry.index === index ? { ...segmentsOf([chunk])[0], index, text: entry.text } : entry,
+        );
         const audio = await encodeResultAudio(joinSegments(segments), result.fileName, op.signal);
         if (!op.live()) return;
-        const updated: BatchResult = { ...result, fileName: audio.fileName, audioBlob: audio.blob, duration: joinedDuration(segments), segments };
+        const updated: BatchResult = {
+          ...result,
+          fileName: audio.fileName,
+          audioBlob: audio.blob,
+          duration: joinedDuration(segments),
+          segments,
+        };
         setResults(resultsRef.current.map((entry, at) => (at === position ? updated : entry)));
         setNotice(mp3Notice(audio));
         setStatus(`Etapa ${index + 1} recriada. O áudio final foi remontado.`);
       } catch (error) {
-        if (op.mine() && !op.signal.aborted) setStatus(`Não foi possível recriar a etapa ${index + 1}: ${errorText(error)}`);
+        if (op.mine() && !op.signal.aborted)
+          setStatus(`Não foi possível recriar a etapa ${index + 1}: ${errorText(error)}`);
       } finally {
         setRegenerating((shown) => (shown === mark ? null : shown));
         op.finish();

@@ -79,7 +79,9 @@ export function useVoicePreview(): VoicePreview {
             },
             { signal },
           );
-          audio.addEventListener('error', () => fail(player, 'Não foi possível carregar a prévia', audio.error), { signal });
+          audio.addEventListener('error', () => fail(player, 'Não foi possível carregar a prévia', audio.error), {
+            signal,
+          });
           if (!player.paused) start(player);
         },
         (error: unknown) => fail(player, 'Não foi possível carregar a prévia', error),

@@ -22,7 +22,8 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-const names = (result: { current: ReturnType<typeof useVoiceSelection> }) => result.current.getFilteredVoices().map((voice) => voice.name);
+const names = (result: { current: ReturnType<typeof useVoiceSelection> }) =>
+  result.current.getFilteredVoices().map((voice) => voice.name);
 
 test('each opening starts on Aoede and every filter, and the stored favourites arrive', async () => {
   database.entries.set(FAVORITE_VOICES_KEY, ['Puck', 'Kore']);

@@ -55,7 +55,18 @@ export function useVoiceSelection(): VoiceSelection {
     else saveFavoriteVoices(favorites.current).catch(logWriteFailure);
   }, []);
 
-  const getFilteredVoices = useCallback(() => filterVoices(selectedFilter, favoriteVoices), [selectedFilter, favoriteVoices]);
+  const getFilteredVoices = useCallback(
+    () => filterVoices(selectedFilter, favoriteVoices),
+    [selectedFilter, favoriteVoices],
+  );
 
-  return { favoriteVoices, currentVoice, setCurrentVoice, selectedFilter, setSelectedFilter, toggleFavorite, getFilteredVoices };
+  return {
+    favoriteVoices,
+    currentVoice,
+    setCurrentVoice,
+    selectedFilter,
+    setSelectedFilter,
+    toggleFavorite,
+    getFilteredVoices,
+  };
 }

@@ -2,7 +2,15 @@ import type { ReactNode } from 'react';
 
 // The layout of a cloud page that is not in this build yet: its own header
 // (with the page's own controls) above a pending body.
-export function CloudPageFrame({ title, controls, children }: { title: string; controls: ReactNode; children: ReactNode }) {
+export function CloudPageFrame({
+  title,
+  controls,
+  children,
+}: {
+  title: string;
+  controls: ReactNode;
+  children: ReactNode;
+}) {
   return (
     <div className="flex min-h-screen flex-col bg-background font-sans text-text">
       <header className="flex flex-wrap items-center justify-between gap-3 border-b border-border px-6 py-4 dark:border-white/10">

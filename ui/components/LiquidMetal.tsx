@@ -22,7 +22,11 @@ interface LiquidMetalProps {
 
 // The decorative layer behind a frame's or a button's content. With reduced
 // motion it is not drawn, and the owner's own background shows instead.
-export const LiquidMetal = memo(function LiquidMetal({ colorBack = DEFAULT_METAL_COLOR, className, style }: LiquidMetalProps) {
+export const LiquidMetal = memo(function LiquidMetal({
+  colorBack = DEFAULT_METAL_COLOR,
+  className,
+  style,
+}: LiquidMetalProps) {
   return (
     <div
       aria-hidden="true"

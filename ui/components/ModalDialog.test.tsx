@@ -31,7 +31,12 @@ describe('LiquidMetal family', () => {
     let button: HTMLButtonElement | null = null;
     render(
       <>
-        <LiquidMetalFrame ref={(element) => void (frame = element)} role="tablist" aria-label="Recursos" className="rounded-[24px]">
+        <LiquidMetalFrame
+          ref={(element) => void (frame = element)}
+          role="tablist"
+          aria-label="Recursos"
+          className="rounded-[24px]"
+        >
           conteúdo
         </LiquidMetalFrame>
         <LiquidMetalButton ref={(element) => void (button = element)} type="submit" aria-label="Gerar">

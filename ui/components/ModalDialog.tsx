@@ -44,7 +44,9 @@ export function ModalDialog({ open, onOpenChange, title, description, children, 
           <div className="pr-10">
             <Dialog.Title className="text-xl font-bold">{title}</Dialog.Title>
             {description ? (
-              <Dialog.Description className="mt-2 text-sm leading-relaxed text-text-muted">{description}</Dialog.Description>
+              <Dialog.Description className="mt-2 text-sm leading-relaxed text-text-muted">
+                {description}
+              </Dialog.Description>
             ) : null}
           </div>
           <Dialog.Close

@@ -21,7 +21,10 @@ export function ProgressBar({ label, percent, className, fillClassName }: Progre
       aria-valuenow={known ? Math.round(filled) : undefined}
       className={cn('overflow-hidden rounded-full bg-progress-track', className)}
     >
-      <div className={cn('h-full rounded-full bg-progress-fill', !known && 'w-1/3 animate-pulse', fillClassName)} style={known ? { width: `${filled}%` } : undefined} />
+      <div
+        className={cn('h-full rounded-full bg-progress-fill', !known && 'w-1/3 animate-pulse', fillClassName)}
+        style={known ? { width: `${filled}%` } : undefined}
+      />
     </div>
   );
 }

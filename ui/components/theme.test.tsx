@@ -30,13 +30,16 @@ describe('reading the theme', () => {
     { stored: null, rootDark: true, systemDark: false, preference: true, initial: true },
     { stored: 'blue', rootDark: false, systemDark: true, preference: true, initial: true },
     { stored: 'blue', rootDark: false, systemDark: false, preference: false, initial: false },
-  ])('stored $stored, root dark $rootDark, system dark $systemDark', ({ stored, rootDark, systemDark, preference, initial }) => {
-    if (stored !== null) localStorage.setItem('theme', stored);
-    document.documentElement.classList.toggle('dark', rootDark);
-    setSystemDark(systemDark);
-    expect(readThemePreference()).toBe(preference);
-    expect(initialDarkTheme()).toBe(initial);
-  });
+  ])(
+    'stored $stored, root dark $rootDark, system dark $systemDark',
+    ({ stored, rootDark, systemDark, preference, initial }) => {
+      if (stored !== null) localStorage.setItem('theme', stored);
+      document.documentElement.classList.toggle('dark', rootDark);
+      setSystemDark(systemDark);
+      expect(readThemePreference()).toBe(preference);
+      expect(initialDarkTheme()).toBe(initial);
+    },
+  );
 
   test('storage that throws falls back to the system preference', () => {
     vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {

@@ -3,7 +3,9 @@ import { useLayoutEffect, useRef, type AudioHTMLAttributes } from 'react';
 // Still opening its source: its pipeline may be posting what the webview
 // hands to the main thread and waits for, so a new source must wait.
 export const opening = (audio: HTMLAudioElement) =>
-  audio.networkState === HTMLMediaElement.NETWORK_LOADING && audio.readyState === HTMLMediaElement.HAVE_NOTHING && !audio.error;
+  audio.networkState === HTMLMediaElement.NETWORK_LOADING &&
+  audio.readyState === HTMLMediaElement.HAVE_NOTHING &&
+  !audio.error;
 
 // A source that has neither opened nor failed after this long is stuck (a
 // stored view that never answers), not slow: giving it up costs less than

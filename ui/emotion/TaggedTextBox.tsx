@@ -19,7 +19,8 @@ export interface TaggedTextBoxProps {
 }
 
 // Both layers take these, so the drawn text lies exactly under the input's.
-const metrics = '[scrollbar-gutter:stable] rounded-xl border px-4 py-3 text-sm leading-6 whitespace-pre-wrap break-words [overflow-wrap:anywhere] font-sans';
+const metrics =
+  '[scrollbar-gutter:stable] rounded-xl border px-4 py-3 text-sm leading-6 whitespace-pre-wrap break-words [overflow-wrap:anywhere] font-sans';
 
 // A chip that keeps the text's own width: the weight comes from a stroke and
 // the padding from a shadow, so the caret never drifts from what is drawn.
@@ -28,7 +29,19 @@ const chip =
 
 // A plain, editable text box whose tag runs show as orange chips: an
 // input with transparent text over a layer that draws the text.
-export function TaggedTextBox({ id, value, onChange, rows, placeholder, describedBy, disabled, className, textareaRef, label, split = splitTaggedText }: TaggedTextBoxProps) {
+export function TaggedTextBox({
+  id,
+  value,
+  onChange,
+  rows,
+  placeholder,
+  describedBy,
+  disabled,
+  className,
+  textareaRef,
+  label,
+  split = splitTaggedText,
+}: TaggedTextBoxProps) {
   const layer = useRef<HTMLDivElement>(null);
   const follow = (event: UIEvent<HTMLTextAreaElement>) => {
     if (!layer.current) return;
@@ -40,7 +53,10 @@ export function TaggedTextBox({ id, value, onChange, rows, placeholder, describe
       <div
         ref={layer}
         aria-hidden="true"
-        className={cn('morvane-tag-overlay pointer-events-none absolute inset-0 overflow-hidden border-transparent bg-surface text-text', metrics)}
+        className={cn(
+          'morvane-tag-overlay pointer-events-none absolute inset-0 overflow-hidden border-transparent bg-surface text-text',
+          metrics,
+        )}
       >
         {value === '' && placeholder ? (
           <span className="text-[var(--text-soft)] opacity-70">{placeholder}</span>

@@ -5,7 +5,12 @@
 import type { CloudGenerationRecord, CloudRecovery, CloudSegment } from '../gemini/speech/cloudGenerationRecord';
 import { geminiVoices } from '../gemini/voices/cloudVoices';
 import { directionPresets } from '../gemini/speech/directionPresets';
-import { defaultEmotionTtsForm, defaultHumanizationOptions, type EmotionTtsForm, type HumanizationOptions } from '../gemini/speech/emotionTtsForm';
+import {
+  defaultEmotionTtsForm,
+  defaultHumanizationOptions,
+  type EmotionTtsForm,
+  type HumanizationOptions,
+} from '../gemini/speech/emotionTtsForm';
 import { EMOTION_FORM_ENTRY, EMOTION_HISTORY_ENTRY, EMOTION_REVIEW_ENTRY } from '../lib/storageKeys';
 import { readAppData, readAppDataAfterWrites, updateAppData, writeAppData } from '../lib/uiDatabase';
 import { MAX_HISTORY_RECORDS } from './historyRecords';
@@ -14,7 +19,8 @@ import type { HumanizationReview } from './humanizationReview';
 export const ALLOWED_MODELS: readonly string[] = Object.freeze(['gemini-3.1-flash-tts-preview']);
 
 type Entry = Record<string, unknown>;
-const isEntry = (value: unknown): value is Entry => typeof value === 'object' && value !== null && !Array.isArray(value);
+const isEntry = (value: unknown): value is Entry =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
 const isText = (value: unknown): value is string => typeof value === 'string';
 const isFiniteNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 const isLevel = (value: unknown): value is 1 | 2 | 3 => value === 1 || value === 2 || value === 3;
@@ -56,7 +62,8 @@ export function restoreEmotionTtsForm(stored: unknown): EmotionTtsForm {
 function restoreHumanization(value: unknown): HumanizationOptions {
   if (!isEntry(value)) return defaultHumanizationOptions();
   const flags = ['enableHumanization', 'enableCreativeAI', 'addPauses', 'addHesitations', 'addConversational'] as const;
-  if (!flags.every((flag) => typeof value[flag] === 'boolean') || !isLevel(value.creativityLevel)) return defaultHumanizationOptions();
+  if (!flags.every((flag) => typeof value[flag] === 'boolean') || !isLevel(value.creativityLevel))
+    return defaultHumanizationOptions();
   return value as unknown as HumanizationOptions;
 }
 
@@ -68,14 +75,22 @@ export interface HistoryRules {
   minAudioBytes: number;
 }
 
-export const emotionHistoryRules: HistoryRules = Object.freeze({ models: ALLOWED_MODELS, fallbackModel: ALLOWED_MODELS[0], minAudioBytes: 1 });
+export const emotionHistoryRules: HistoryRules = Object.freeze({
+  models: ALLOWED_MODELS,
+  fallbackModel: ALLOWED_MODELS[0],
+  minAudioBytes: 1,
+});
 
-const isSoundBlob = (value: unknown, rules: HistoryRules): value is Blob => value instanceof Blob && value.size >= rules.minAudioBytes;
+const isSoundBlob = (value: unknown, rules: HistoryRules): value is Blob =>
+  value instanceof Blob && value.size >= rules.minAudioBytes;
 
 function soundSegments(value: unknown, rules: HistoryRules): value is { index: number; text: string; blob: Blob }[] {
   return (
     Array.isArray(value) &&
-    value.every((item, position) => isEntry(item) && item.index === position && isText(item.text) && isSoundBlob(item.blob, rules))
+    value.every(
+      (item, position) =>
+        isEntry(item) && item.index === position && isText(item.text) && isSoundBlob(item.blob, rules),
+    )
   );
 }
 
@@ -97,7 +112,10 @@ function soundRecovery(value: unknown, segments: unknown, rules: HistoryRules): 
 
 // One stored history entry back into a record with fresh playback URLs, or
 // nothing when it is not a record at all.
-export function restoreHistoryEntry(stored: unknown, rules: HistoryRules = emotionHistoryRules): CloudGenerationRecord | null {
+export function restoreHistoryEntry(
+  stored: unknown,
+  rules: HistoryRules = emotionHistoryRules,
+): CloudGenerationRecord | null {
   if (!isEntry(stored) || !isText(stored.id) || !isText(stored.text)) return null;
   const { url: _url, blob, segments, recovery, ...fields } = stored;
   const hasSound = stored.audioUnavailable !== true && isSoundBlob(blob, rules);
@@ -131,12 +149,14 @@ export function toStoredRecord(record: CloudGenerationRecord): Entry {
   const hasSound = record.audioUnavailable !== true && isSoundBlob(blob, emotionHistoryRules);
   const stored: Entry = { ...fields, audioUnavailable: !hasSound };
   if (hasSound) stored.blob = blob;
-  if (Array.isArray(segments)) stored.segments = segments.map(({ index, text, blob: audio }) => ({ index, text, blob: audio }));
+  if (Array.isArray(segments))
+    stored.segments = segments.map(({ index, text, blob: audio }) => ({ index, text, blob: audio }));
   return stored;
 }
 
 export function restoreHumanizationReview(stored: unknown): HumanizationReview | null {
-  if (!isEntry(stored) || !isText(stored.sourceText) || !isText(stored.settingsSignature) || !isText(stored.text)) return null;
+  if (!isEntry(stored) || !isText(stored.sourceText) || !isText(stored.settingsSignature) || !isText(stored.text))
+    return null;
   return { sourceText: stored.sourceText, settingsSignature: stored.settingsSignature, text: stored.text };
 }
 
@@ -150,7 +170,9 @@ export const saveEmotionTtsForm = (form: EmotionTtsForm) => writeAppData(EMOTION
 export async function loadEmotionTtsHistory(): Promise<CloudGenerationRecord[]> {
   const stored = await readAppDataAfterWrites(EMOTION_HISTORY_ENTRY);
   if (!Array.isArray(stored)) return [];
-  return stored.map((entry) => restoreHistoryEntry(entry)).filter((record): record is CloudGenerationRecord => record !== null);
+  return stored
+    .map((entry) => restoreHistoryEntry(entry))
+    .filter((record): record is CloudGenerationRecord => record !== null);
 }
 
 export const saveEmotionTtsHistory = (history: readonly CloudGenerationRecord[]) =>
@@ -158,7 +180,8 @@ export const saveEmotionTtsHistory = (history: readonly CloudGenerationRecord[])
 
 export const loadHumanizationReview = async () => restoreHumanizationReview(await readAppData(EMOTION_REVIEW_ENTRY));
 
-export const saveHumanizationReview = (review: HumanizationReview | null) => writeAppData(EMOTION_REVIEW_ENTRY, review ? { ...review } : null);
+export const saveHumanizationReview = (review: HumanizationReview | null) =>
+  writeAppData(EMOTION_REVIEW_ENTRY, review ? { ...review } : null);
 
 // A result that arrives after the page has closed goes into the list as it
 // is stored at that moment, read inside the entry's write chain.

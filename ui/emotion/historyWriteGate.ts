@@ -9,7 +9,10 @@ import { sameRecords } from './storedAudio';
 
 const audioBytes = (list: readonly CloudGenerationRecord[]) =>
   list.reduce(
-    (total, record) => total + record.blob.size + (Array.isArray(record.segments) ? record.segments.reduce((sum, segment) => sum + segment.blob.size, 0) : 0),
+    (total, record) =>
+      total +
+      record.blob.size +
+      (Array.isArray(record.segments) ? record.segments.reduce((sum, segment) => sum + segment.blob.size, 0) : 0),
     0,
   );
 

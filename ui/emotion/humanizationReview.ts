@@ -9,8 +9,14 @@ export interface HumanizationReview {
   text: string;
 }
 
-export function isReviewFor(review: HumanizationReview | null, sourceText: string, settingsSignature: string): review is HumanizationReview {
-  return review !== null && isSameSourceText(review.sourceText, sourceText) && review.settingsSignature === settingsSignature;
+export function isReviewFor(
+  review: HumanizationReview | null,
+  sourceText: string,
+  settingsSignature: string,
+): review is HumanizationReview {
+  return (
+    review !== null && isSameSourceText(review.sourceText, sourceText) && review.settingsSignature === settingsSignature
+  );
 }
 
 export function isReviewValid(review: HumanizationReview | null, form: EmotionTtsForm): review is HumanizationReview {

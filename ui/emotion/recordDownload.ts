@@ -13,7 +13,13 @@ export type AudioFormat = 'wav' | 'mp3';
 // only ASCII letters, digits, "-" and "_" of them reach a file name, so none
 // can name a folder, a hidden file or a device.
 export function safeFileNamePart(text: string, fallback: string): string {
-  return text.normalize('NFKD').replace(/[^\w-]+/g, '_').replace(/^_+|_+$/g, '').slice(0, 60) || fallback;
+  return (
+    text
+      .normalize('NFKD')
+      .replace(/[^\w-]+/g, '_')
+      .replace(/^_+|_+$/g, '')
+      .slice(0, 60) || fallback
+  );
 }
 
 export function recordFileName(voice: string, now: number, format: AudioFormat): string {
@@ -25,7 +31,11 @@ export function emotion2AudioFileName(voice: string, id: string, format: AudioFo
   return `emotion-tts-2-${safeFileNamePart(voice, 'voz')}-${safeFileNamePart(id, 'audio')}.${format}`;
 }
 
-export async function downloadRecord(record: CloudGenerationRecord, format: AudioFormat, notify: Notify): Promise<void> {
+export async function downloadRecord(
+  record: CloudGenerationRecord,
+  format: AudioFormat,
+  notify: Notify,
+): Promise<void> {
   if (!record.url || !(record.blob instanceof Blob) || record.blob.size === 0) {
     notify('warning', 'O arquivo deste registro não está disponível. Gere um novo áudio antes de baixar.');
     return;

@@ -16,11 +16,15 @@ const origins = new WeakMap<CloudGenerationRecord, CloudGenerationRecord>();
 const originOf = (record: CloudGenerationRecord) => origins.get(record) ?? record;
 
 export const holdsStoredAudio = (record: CloudGenerationRecord) =>
-  isStoredView(record.blob) || (Array.isArray(record.segments) && record.segments.some((segment) => isStoredView(segment.blob)));
+  isStoredView(record.blob) ||
+  (Array.isArray(record.segments) && record.segments.some((segment) => isStoredView(segment.blob)));
 
 // The record with its audio in memory and fresh playback URLs; what cannot
 // be read is dropped by the restore rules, as a damaged stored field is.
-export async function recordInMemory(record: CloudGenerationRecord, rules: HistoryRules): Promise<CloudGenerationRecord> {
+export async function recordInMemory(
+  record: CloudGenerationRecord,
+  rules: HistoryRules,
+): Promise<CloudGenerationRecord> {
   const stored = await withViewsInMemory(toStoredRecord(record));
   const ready = restoreHistoryEntry(stored, rules) ?? record;
   origins.set(ready, originOf(record));
@@ -32,7 +36,10 @@ export async function recordInMemory(record: CloudGenerationRecord, rules: Histo
 export const sameRecords = (a: readonly CloudGenerationRecord[], b: readonly CloudGenerationRecord[]) =>
   a.length === b.length && a.every((record, at) => originOf(record) === originOf(b[at]));
 
-const urlsOf = (record: CloudGenerationRecord) => [record.url, ...(Array.isArray(record.segments) ? record.segments.map((segment) => segment.url) : [])];
+const urlsOf = (record: CloudGenerationRecord) => [
+  record.url,
+  ...(Array.isArray(record.segments) ? record.segments.map((segment) => segment.url) : []),
+];
 
 // Makes the records of the list ready one after another, newest first, and
 // hands each over with `replace`. The stored records' own URLs may still be

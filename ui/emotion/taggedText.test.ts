@@ -18,7 +18,11 @@ describe('splitTaggedText', () => {
     ['Ri [laughs] e depois [um\ncorte] fim', [plain('Ri '), tag('[laughs]'), plain(' e depois [um\ncorte] fim')]],
   ])('%j', (text, parts) => {
     expect(splitTaggedText(text)).toEqual(parts);
-    expect(splitTaggedText(text).map((part) => part.text).join('')).toBe(text);
+    expect(
+      splitTaggedText(text)
+        .map((part) => part.text)
+        .join(''),
+    ).toBe(text);
     expect(countBracketedRuns(text)).toBe(parts.filter((part) => part.isTag).length);
   });
 });

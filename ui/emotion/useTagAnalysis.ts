@@ -74,7 +74,10 @@ export function useTagAnalysis({ formRef, notify, isBusy }: AnalysisOptions) {
           `A IA sugeriu alterações inseguras em ${result.discardedChunks}/${result.totalChunks} trecho(s). O texto original foi preservado. Tente analisar novamente.`,
         );
       } else {
-        notify('warning', 'Nenhuma tag foi necessária: a IA classificou o texto como neutro ou sem mudanças emocionais locais claras.');
+        notify(
+          'warning',
+          'Nenhuma tag foi necessária: a IA classificou o texto como neutro ou sem mudanças emocionais locais claras.',
+        );
       }
     } catch (error) {
       if (!controller.signal.aborted) notify('error', errorText(error, 'Erro ao analisar emoções'));
@@ -88,7 +91,10 @@ export function useTagAnalysis({ formRef, notify, isBusy }: AnalysisOptions) {
     notify('info', 'Análise cancelada. Seu roteiro continua como estava.');
   }, [abort, notify]);
 
-  const editProposal = useCallback((text: string) => setProposal((current) => (current ? { ...current, text } : current)), []);
+  const editProposal = useCallback(
+    (text: string) => setProposal((current) => (current ? { ...current, text } : current)),
+    [],
+  );
 
   return {
     proposal,

@@ -19,9 +19,20 @@ const KEY = 'AIzaSyStandinKey-0000000000000000000001';
 const session = geminiStandinSession(geminiApiOrigin);
 
 const speak = (model: string, extra: { style?: string; signal?: AbortSignal; text?: string } = {}) =>
-  synthesizeGeminiSpeech({ apiKey: KEY, model, text: extra.text ?? 'Olá, tudo bem?', voice: 'Kore', style: extra.style, signal: extra.signal });
+  synthesizeGeminiSpeech({
+    apiKey: KEY,
+    model,
+    text: extra.text ?? 'Olá, tudo bem?',
+    voice: 'Kore',
+    style: extra.style,
+    signal: extra.signal,
+  });
 const faults = (...list: GeminiFault[]) => session.standin.script({ faults: list });
-const failure = (promise: Promise<unknown>) => promise.then(() => expect.unreachable('it should fail'), (error: unknown) => error);
+const failure = (promise: Promise<unknown>) =>
+  promise.then(
+    () => expect.unreachable('it should fail'),
+    (error: unknown) => error,
+  );
 
 describe('request bodies', () => {
   test.each<{ model: string; style?: string; path: string; body: unknown }>([
@@ -42,7 +53,18 @@ describe('request bodies', () => {
       path: '/v1beta/interactions',
       body: {
         model: 'gemini-3.8-flash-tts',
-        input: [{ type: 'user_input', content: [{ type: 'text', text: 'Olá, tudo bem?', annotations: [{ type: 'speech_metadata', style: 'sussurrando, com calma' }] }] }],
+        input: [
+          {
+            type: 'user_input',
+            content: [
+              {
+                type: 'text',
+                text: 'Olá, tudo bem?',
+                annotations: [{ type: 'speech_metadata', style: 'sussurrando, com calma' }],
+              },
+            ],
+          },
+        ],
         response_format: { type: 'audio', mime_type: 'audio/l16', sample_rate: 24000 },
         generation_config: { speech_config: [{ voice: 'Kore' }] },
       },
@@ -64,78 +86,148 @@ describe('request bodies', () => {
       path: '/v1beta/models/gemini-2.5-flash-preview-tts:generateContent',
       body: {
         contents: [{ parts: [{ text: 'Olá, tudo bem?' }] }],
-        generationConfig: { responseModalities: ['AUDIO'], speechConfig: { voiceConfig: { prebuiltVoiceConfig: { voiceName: 'Kore' } } } },
+        generationConfig: {
+          responseModalities: ['AUDIO'],
+          speechConfig: { voiceConfig: { prebuiltVoiceConfig: { voiceName: 'Kore' } } },
+        },
       },
     },
-  ])('$model sends exactly its body to $path, the key only in its header, and gets real speech', async ({ model, style, path, body }) => {
-    const result = await speak(model, { style });
-    const [request] = await session.standin.log();
-    expect(request).toMatchObject({ method: 'POST', path, query: {}, key: KEY, content_type: 'application/json' });
-    expect(request.body_text).toBe(JSON.stringify(body));
-    expect(result.source).toBe(path.endsWith(':generateContent') ? 'generateContent' : 'interactions');
-    expect(result.sampleRate).toBe(24_000);
-    // about a second of speech, not silence
-    expect(result.pcm16.length / result.sampleRate).toBeGreaterThan(0.4);
-    expect(result.pcm16.length / result.sampleRate).toBeLessThan(4);
-    const rms = Math.sqrt(result.pcm16.reduce((sum, sample) => sum + sample * sample, 0) / result.pcm16.length);
-    expect(rms).toBeGreaterThan(300);
-  });
+  ])(
+    '$model sends exactly its body to $path, the key only in its header, and gets real speech',
+    async ({ model, style, path, body }) => {
+      const result = await speak(model, { style });
+      const [request] = await session.standin.log();
+      expect(request).toMatchObject({ method: 'POST', path, query: {}, key: KEY, content_type: 'application/json' });
+      expect(request.body_text).toBe(JSON.stringify(body));
+      expect(result.source).toBe(path.endsWith(':generateContent') ? 'generateContent' : 'interactions');
+      expect(result.sampleRate).toBe(24_000);
+      // about a second of speech, not silence
+      expect(result.pcm16.length / result.sampleRate).toBeGreaterThan(0.4);
+      expect(result.pcm16.length / result.sampleRate).toBeLessThan(4);
+      const rms = Math.sqrt(result.pcm16.reduce((sum, sample) => sum + sample * sample, 0) / result.pcm16.length);
+      expect(rms).toBeGreaterThan(300);
+    },
+  );
 
   test('model ids: only the two 3.8 ids, written exactly, are 3.8 models', () => {
-    expect(['gemini-3.8-flash-tts', 'gemini-3.8-flash-lite-tts', ' gemini-3.8-flash-tts', 'models/gemini-3.8-flash-tts'].map(isGemini38TtsModel)).toEqual([true, true, false, false]);
-    expect(['gemini-3.1-flash-tts-preview', 'gemini-3.8-flash-tts', 'gemini-2.5-flash-preview-tts'].map(usesInteractionsApi)).toEqual([true, true, false]);
+    expect(
+      ['gemini-3.8-flash-tts', 'gemini-3.8-flash-lite-tts', ' gemini-3.8-flash-tts', 'models/gemini-3.8-flash-tts'].map(
+        isGemini38TtsModel,
+      ),
+    ).toEqual([true, true, false, false]);
+    expect(
+      ['gemini-3.1-flash-tts-preview', 'gemini-3.8-flash-tts', 'gemini-2.5-flash-preview-tts'].map(usesInteractionsApi),
+    ).toEqual([true, true, false]);
   });
 });
 
 describe('the generate-content fallback', () => {
-  test.each([404, 405, 501])('an interactions answer of %i for the preview model leads to exactly one generate-content request', async (http) => {
-    await faults({ route: 'interactions', fault: 'http_error', http });
-    const result = await speak('gemini-3.1-flash-tts-preview');
-    expect(result.source).toBe('generateContent');
-    const log = await session.standin.log();
-    expect(log.map((entry) => [entry.path, entry.http])).toEqual([
-      ['/v1beta/interactions', http],
-      ['/v1beta/models/gemini-3.1-flash-tts-preview:generateContent', 200],
-    ]);
-    expect(log[1].key).toBe(KEY);
-  });
+  test.each([404, 405, 501])(
+    'an interactions answer of %i for the preview model leads to exactly one generate-content request',
+    async (http) => {
+      await faults({ route: 'interactions', fault: 'http_error', http });
+      const result = await speak('gemini-3.1-flash-tts-preview');
+      expect(result.source).toBe('generateContent');
+      const log = await session.standin.log();
+      expect(log.map((entry) => [entry.path, entry.http])).toEqual([
+        ['/v1beta/interactions', http],
+        ['/v1beta/models/gemini-3.1-flash-tts-preview:generateContent', 200],
+      ]);
+      expect(log[1].key).toBe(KEY);
+    },
+  );
 
   test('a 3.8 model’s 404 and every model’s 400 are thrown at once', async () => {
     await faults({ route: 'interactions', fault: 'http_error', http: 404, model: 'gemini-3.8-flash-tts' });
     expect(await failure(speak('gemini-3.8-flash-tts'))).toMatchObject({ statusCode: 404, status: 'NOT_FOUND' });
     await faults({ route: 'interactions', fault: 'http_error', http: 400 });
-    expect(await failure(speak('gemini-3.1-flash-tts-preview'))).toMatchObject({ statusCode: 400, status: 'INVALID_ARGUMENT' });
+    expect(await failure(speak('gemini-3.1-flash-tts-preview'))).toMatchObject({
+      statusCode: 400,
+      status: 'INVALID_ARGUMENT',
+    });
     expect((await session.standin.log()).map((entry) => entry.route)).toEqual(['interactions', 'interactions']);
   });
 
   test('a failed fallback is thrown as the error of its own answer', async () => {
-    await faults({ route: 'interactions', fault: 'http_error', http: 404 }, { route: 'generateContent', fault: 'http_error', http: 503 });
+    await faults(
+      { route: 'interactions', fault: 'http_error', http: 404 },
+      { route: 'generateContent', fault: 'http_error', http: 503 },
+    );
     const error = await failure(speak('gemini-3.1-flash-tts-preview'));
     expect(error).toBeInstanceOf(GeminiTtsRequestError);
-    expect(error).toMatchObject({ statusCode: 503, status: 'UNAVAILABLE', message: 'The model is overloaded. Please try again later.' });
+    expect(error).toMatchObject({
+      statusCode: 503,
+      status: 'UNAVAILABLE',
+      message: 'The model is overloaded. Please try again later.',
+    });
   });
 });
 
 describe('errors', () => {
   test.each<{ fault: GeminiFault; error: Partial<GeminiTtsRequestError> }>([
-    { fault: { route: '*', fault: 'http_error', http: 403 }, error: { statusCode: 403, status: 'PERMISSION_DENIED', message: 'The caller does not have permission' } },
-    { fault: { route: '*', fault: 'http_error', http: 429, retry_delay: '17s' }, error: { statusCode: 429, status: 'RESOURCE_EXHAUSTED', retryDelayMs: 17_000, message: 'Resource has been exhausted (e.g. check quota).' } },
-    { fault: { route: '*', fault: 'http_error', http: 500 }, error: { statusCode: 500, status: 'INTERNAL', retryDelayMs: undefined } },
-    { fault: { route: '*', fault: 'http_error', http: 503, message: '  Modelo sobrecarregado.  ' }, error: { statusCode: 503, status: 'UNAVAILABLE', message: 'Modelo sobrecarregado.' } },
-    { fault: { route: '*', fault: 'answer', http: 502, raw: '<html>Bad Gateway</html>' }, error: { statusCode: 502, status: undefined, message: 'Gemini retornou HTTP 502.' } },
-    { fault: { route: '*', fault: 'http_error', http: 400, message: '   ' }, error: { statusCode: 400, message: 'Gemini retornou HTTP 400.' } },
-    { fault: { route: '*', fault: 'http_error', http: 400, message: `API key ${KEY} not valid.` }, error: { statusCode: 400, message: 'API key [oculto] not valid.' } },
     {
-      fault: { route: '*', fault: 'in_progress' },
-      error: { statusCode: 200, status: 'IN_PROGRESS', message: 'O Gemini não confirmou a conclusão deste bloco (status: in_progress); ele não será salvo como concluído.' },
+      fault: { route: '*', fault: 'http_error', http: 403 },
+      error: { statusCode: 403, status: 'PERMISSION_DENIED', message: 'The caller does not have permission' },
     },
     {
-      fault: { route: '*', fault: 'in_progress', interaction_status: 'FAILED', errors: [{ code: 1 }, { message: '' }, { message: 'cota diária' }] },
-      error: { statusCode: 200, status: 'FAILED', message: 'O Gemini não confirmou a conclusão deste bloco (status: failed); ele não será salvo como concluído. Detalhes: cota diária' },
+      fault: { route: '*', fault: 'http_error', http: 429, retry_delay: '17s' },
+      error: {
+        statusCode: 429,
+        status: 'RESOURCE_EXHAUSTED',
+        retryDelayMs: 17_000,
+        message: 'Resource has been exhausted (e.g. check quota).',
+      },
+    },
+    {
+      fault: { route: '*', fault: 'http_error', http: 500 },
+      error: { statusCode: 500, status: 'INTERNAL', retryDelayMs: undefined },
+    },
+    {
+      fault: { route: '*', fault: 'http_error', http: 503, message: '  Modelo sobrecarregado.  ' },
+      error: { statusCode: 503, status: 'UNAVAILABLE', message: 'Modelo sobrecarregado.' },
+    },
+    {
+      fault: { route: '*', fault: 'answer', http: 502, raw: '<html>Bad Gateway</html>' },
+      error: { statusCode: 502, status: undefined, message: 'Gemini retornou HTTP 502.' },
+    },
+    {
+      fault: { route: '*', fault: 'http_error', http: 400, message: '   ' },
+      error: { statusCode: 400, message: 'Gemini retornou HTTP 400.' },
+    },
+    {
+      fault: { route: '*', fault: 'http_error', http: 400, message: `API key ${KEY} not valid.` },
+      error: { statusCode: 400, message: 'API key [oculto] not valid.' },
+    },
+    {
+      fault: { route: '*', fault: 'in_progress' },
+      error: {
+        statusCode: 200,
+        status: 'IN_PROGRESS',
+        message:
+          'O Gemini não confirmou a conclusão deste bloco (status: in_progress); ele não será salvo como concluído.',
+      },
+    },
+    {
+      fault: {
+        route: '*',
+        fault: 'in_progress',
+        interaction_status: 'FAILED',
+        errors: [{ code: 1 }, { message: '' }, { message: 'cota diária' }],
+      },
+      error: {
+        statusCode: 200,
+        status: 'FAILED',
+        message:
+          'O Gemini não confirmou a conclusão deste bloco (status: failed); ele não será salvo como concluído. Detalhes: cota diária',
+      },
     },
     {
       fault: { route: '*', fault: 'answer', http: 200, body: { interaction: { outputs: [] } } },
-      error: { statusCode: 200, status: 'MISSING_STATUS', message: 'O Gemini não confirmou a conclusão deste bloco (status: ausente); ele não será salvo como concluído.' },
+      error: {
+        statusCode: 200,
+        status: 'MISSING_STATUS',
+        message: 'O Gemini não confirmou a conclusão deste bloco (status: ausente); ele não será salvo como concluído.',
+      },
     },
   ])('interactions: $fault.fault $fault.http', async ({ fault, error }) => {
     await faults(fault);
@@ -148,11 +240,26 @@ describe('errors', () => {
   test.each<{ fault: GeminiFault; error: Partial<GeminiTtsRequestError> }>([
     {
       fault: { route: 'generateContent', fault: 'finish_reason', finish_reason: 'MAX_TOKENS' },
-      error: { statusCode: 200, status: 'MAX_TOKENS', message: 'O Gemini encerrou este bloco sem confirmar a conclusão (MAX_TOKENS); o áudio não será salvo como concluído.' },
+      error: {
+        statusCode: 200,
+        status: 'MAX_TOKENS',
+        message:
+          'O Gemini encerrou este bloco sem confirmar a conclusão (MAX_TOKENS); o áudio não será salvo como concluído.',
+      },
     },
     {
-      fault: { route: 'generateContent', fault: 'answer', http: 200, body: { promptFeedback: { blockReason: 'SAFETY' } } },
-      error: { statusCode: 200, status: 'MISSING_FINISH_REASON', message: 'O Gemini encerrou este bloco sem confirmar a conclusão (ausente); o áudio não será salvo como concluído.' },
+      fault: {
+        route: 'generateContent',
+        fault: 'answer',
+        http: 200,
+        body: { promptFeedback: { blockReason: 'SAFETY' } },
+      },
+      error: {
+        statusCode: 200,
+        status: 'MISSING_FINISH_REASON',
+        message:
+          'O Gemini encerrou este bloco sem confirmar a conclusão (ausente); o áudio não será salvo como concluído.',
+      },
     },
   ])('generate content: $error.status', async ({ fault, error }) => {
     await faults(fault);
@@ -161,7 +268,12 @@ describe('errors', () => {
 
   test('an interactions answer whose status is "COMPLETED" passes, with the rate found beside the audio', async () => {
     const data = Buffer.from([1, 0, 2, 0]).toString('base64');
-    await faults({ route: 'interactions', fault: 'answer', http: 200, body: { interaction: { status: 'COMPLETED', outputs: [{ type: 'audio', data, sampleRate: 16_000 }] } } });
+    await faults({
+      route: 'interactions',
+      fault: 'answer',
+      http: 200,
+      body: { interaction: { status: 'COMPLETED', outputs: [{ type: 'audio', data, sampleRate: 16_000 }] } },
+    });
     const result = await speak('gemini-3.8-flash-tts');
     expect([...result.pcm16]).toEqual([1, 2]);
     expect(result.sampleRate).toBe(16_000);
@@ -172,12 +284,31 @@ describe('errors', () => {
     [
       'a generate-content answer in two inline-data parts',
       'gemini-2.5-flash-preview-tts',
-      { candidates: [{ finishReason: 'STOP', content: { parts: [{ inlineData: { mimeType: 'audio/L16;codec=pcm;rate=16000', data: pcm(1, -2) } }, { inlineData: { mimeType: 'audio/L16;codec=pcm;rate=16000', data: pcm(3, -4, 5) } }] } }] },
+      {
+        candidates: [
+          {
+            finishReason: 'STOP',
+            content: {
+              parts: [
+                { inlineData: { mimeType: 'audio/L16;codec=pcm;rate=16000', data: pcm(1, -2) } },
+                { inlineData: { mimeType: 'audio/L16;codec=pcm;rate=16000', data: pcm(3, -4, 5) } },
+              ],
+            },
+          },
+        ],
+      },
     ],
     [
       'an interactions answer in two audio blocks',
       'gemini-3.8-flash-tts',
-      { status: 'completed', outputs: [{ type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: pcm(1, -2) }, { type: 'text', text: 'x' }, { type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: pcm(3, -4, 5) }] },
+      {
+        status: 'completed',
+        outputs: [
+          { type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: pcm(1, -2) },
+          { type: 'text', text: 'x' },
+          { type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: pcm(3, -4, 5) },
+        ],
+      },
     ],
   ])('%s gives all samples in order, at the rate its type names', async (_case, model, body) => {
     await faults({ route: '*', fault: 'answer', http: 200, body });
@@ -187,8 +318,21 @@ describe('errors', () => {
   });
 
   test('a part of 3 bytes among good parts fails the answer as invalid PCM16', async () => {
-    await faults({ route: '*', fault: 'answer', http: 200, body: { status: 'completed', outputs: [{ type: 'audio', data: pcm(1) }, { type: 'audio', data: Buffer.from([1, 2, 3]).toString('base64') }] } });
-    expect(await failure(speak('gemini-3.8-flash-tts'))).toMatchObject({ message: 'O audio retornado pelo Gemini nao e PCM16 valido.' });
+    await faults({
+      route: '*',
+      fault: 'answer',
+      http: 200,
+      body: {
+        status: 'completed',
+        outputs: [
+          { type: 'audio', data: pcm(1) },
+          { type: 'audio', data: Buffer.from([1, 2, 3]).toString('base64') },
+        ],
+      },
+    });
+    expect(await failure(speak('gemini-3.8-flash-tts'))).toMatchObject({
+      message: 'O audio retornado pelo Gemini nao e PCM16 valido.',
+    });
   });
 
   test.each<[string, GeminiFault, string]>([
@@ -207,7 +351,11 @@ describe('errors', () => {
   });
 
   test('a connection that drops, or no server at all, is a network failure; a body cut mid-way keeps the platform’s error', async () => {
-    const network = { statusCode: 0, status: 'NETWORK', message: 'Nao foi possivel conectar ao Gemini. Verifique sua conexao e tente novamente.' };
+    const network = {
+      statusCode: 0,
+      status: 'NETWORK',
+      message: 'Nao foi possivel conectar ao Gemini. Verifique sua conexao e tente novamente.',
+    };
     await faults({ route: '*', fault: 'drop' });
     expect(await failure(speak('gemini-3.8-flash-tts'))).toMatchObject(network);
 
@@ -237,15 +385,27 @@ describe('errors', () => {
     expect(await hanging).toBe(reason);
     await next;
     const log = await session.standin.log();
-    expect(log.map((entry) => [entry.fault, entry.aborted])).toEqual([['hang', true], [null, false]]);
+    expect(log.map((entry) => [entry.fault, entry.aborted])).toEqual([
+      ['hang', true],
+      [null, false],
+    ]);
   });
 });
 
 describe('the queue under the client', () => {
   test('two speech requests started together run one after the other', async () => {
     // the first answer comes late: the second must not have been sent meanwhile
-    await faults({ route: 'interactions', fault: 'answer', http: 200, delay_ms: 300, body: { status: 'completed', outputs: [{ type: 'audio', data: 'AQA=' }] } });
-    const [first, second] = await Promise.all([speak('gemini-3.8-flash-tts'), speak('gemini-3.8-flash-tts', { text: 'Segundo.' })]);
+    await faults({
+      route: 'interactions',
+      fault: 'answer',
+      http: 200,
+      delay_ms: 300,
+      body: { status: 'completed', outputs: [{ type: 'audio', data: 'AQA=' }] },
+    });
+    const [first, second] = await Promise.all([
+      speak('gemini-3.8-flash-tts'),
+      speak('gemini-3.8-flash-tts', { text: 'Segundo.' }),
+    ]);
     expect([first.pcm16.length, second.pcm16.length > 1000]).toEqual([1, true]);
     const [a, b] = await session.standin.log();
     expect(b.at_ms).toBeGreaterThanOrEqual(a.end_ms!);
@@ -271,7 +431,12 @@ describe('reading answers', () => {
   });
 
   test('the first retryDelay that parses among the details is the one read', async () => {
-    await faults({ route: '*', fault: 'http_error', http: 429, details: [{ retryDelay: '1m' }, { reason: 'x' }, { retryDelay: '4.2s' }, { retryDelay: '9s' }] });
+    await faults({
+      route: '*',
+      fault: 'http_error',
+      http: 429,
+      details: [{ retryDelay: '1m' }, { reason: 'x' }, { retryDelay: '4.2s' }, { retryDelay: '9s' }],
+    });
     expect(await failure(speak('gemini-3.8-flash-tts'))).toMatchObject({ retryDelayMs: 4_200 });
   });
 
@@ -285,9 +450,17 @@ describe('reading answers', () => {
   test('audio is searched to depth 6 and no deeper, in the order of the tests', () => {
     expect(findResponseAudio(nested(6))).toEqual({ data: ['AQA='], sampleRate: undefined });
     expect(findResponseAudio(nested(7))).toBeUndefined();
-    expect(findResponseAudio({ outputs: [{ type: 'text' }, { type: 'AUDIO', data: 'Ag==', sample_rate: 8_000 }] })).toEqual({ data: ['Ag=='], sampleRate: 8_000 });
-    expect(findResponseAudio({ outputAudio: { data: 'Aw==', sampleRate: -1 }, output_audio: { data: '' } })).toEqual({ data: ['Aw=='], sampleRate: undefined });
-    expect(findResponseAudio({ type: 'audio', data: 'BA==', inlineData: { data: 'BQ==' } })).toEqual({ data: ['BQ=='], sampleRate: undefined });
+    expect(
+      findResponseAudio({ outputs: [{ type: 'text' }, { type: 'AUDIO', data: 'Ag==', sample_rate: 8_000 }] }),
+    ).toEqual({ data: ['Ag=='], sampleRate: 8_000 });
+    expect(findResponseAudio({ outputAudio: { data: 'Aw==', sampleRate: -1 }, output_audio: { data: '' } })).toEqual({
+      data: ['Aw=='],
+      sampleRate: undefined,
+    });
+    expect(findResponseAudio({ type: 'audio', data: 'BA==', inlineData: { data: 'BQ==' } })).toEqual({
+      data: ['BQ=='],
+      sampleRate: undefined,
+    });
     expect(findResponseAudio([{ inlineData: { data: 'AQA=' } }])).toBeUndefined();
   });
 
@@ -295,29 +468,72 @@ describe('reading answers', () => {
   test.each<[string, unknown, { data: string[]; sampleRate?: number }]>([
     [
       'every inline-data part of the first candidate, in order, text parts left out',
-      { candidates: [{ content: { parts: [{ inlineData: { mimeType: l16(24_000), data: 'AQA=' } }, { text: 'x' }, { inlineData: { mimeType: l16(24_000), data: 'AgA=' } }] } }, { content: { parts: [{ inlineData: { data: 'AwA=' } }] } }] },
+      {
+        candidates: [
+          {
+            content: {
+              parts: [
+                { inlineData: { mimeType: l16(24_000), data: 'AQA=' } },
+                { text: 'x' },
+                { inlineData: { mimeType: l16(24_000), data: 'AgA=' } },
+              ],
+            },
+          },
+          { content: { parts: [{ inlineData: { data: 'AwA=' } }] } },
+        ],
+      },
       { data: ['AQA=', 'AgA='], sampleRate: 24_000 },
     ],
     [
       'every audio block of the output, in order',
-      { status: 'completed', outputs: [{ type: 'audio', mime_type: 'audio/l16', sample_rate: 24_000, data: 'AQA=' }, { type: 'audio', mime_type: 'audio/l16', sample_rate: 24_000, data: 'AgA=' }] },
+      {
+        status: 'completed',
+        outputs: [
+          { type: 'audio', mime_type: 'audio/l16', sample_rate: 24_000, data: 'AQA=' },
+          { type: 'audio', mime_type: 'audio/l16', sample_rate: 24_000, data: 'AgA=' },
+        ],
+      },
       { data: ['AQA=', 'AgA='], sampleRate: 24_000 },
     ],
     [
       'a part of another audio type is not joined to the first',
-      { outputs: [{ type: 'audio', mime_type: 'audio/l16', data: 'AQA=' }, { type: 'audio', mime_type: 'audio/wav', data: 'UklG' }, { type: 'audio', mime_type: 'audio/L16', data: 'AgA=' }] },
+      {
+        outputs: [
+          { type: 'audio', mime_type: 'audio/l16', data: 'AQA=' },
+          { type: 'audio', mime_type: 'audio/wav', data: 'UklG' },
+          { type: 'audio', mime_type: 'audio/L16', data: 'AgA=' },
+        ],
+      },
       { data: ['AQA=', 'AgA='], sampleRate: undefined },
     ],
-    ['the rate named by the type when no field names one', { inlineData: { mimeType: l16(16_000), data: 'AQA=' } }, { data: ['AQA='], sampleRate: 16_000 }],
-    ['the rate of the type in any case and spacing', { type: 'audio', mime_type: 'audio/l16; RATE = 22050', data: 'AQA=' }, { data: ['AQA='], sampleRate: 22_050 }],
-    ['a rate field before the type', { inlineData: { mimeType: l16(16_000), sampleRate: 48_000, data: 'AQA=' } }, { data: ['AQA='], sampleRate: 48_000 }],
-    ['a type without a usable rate', { inlineData: { mimeType: 'audio/L16;rate=0;rate=abc', data: 'AQA=' } }, { data: ['AQA='], sampleRate: undefined }],
+    [
+      'the rate named by the type when no field names one',
+      { inlineData: { mimeType: l16(16_000), data: 'AQA=' } },
+      { data: ['AQA='], sampleRate: 16_000 },
+    ],
+    [
+      'the rate of the type in any case and spacing',
+      { type: 'audio', mime_type: 'audio/l16; RATE = 22050', data: 'AQA=' },
+      { data: ['AQA='], sampleRate: 22_050 },
+    ],
+    [
+      'a rate field before the type',
+      { inlineData: { mimeType: l16(16_000), sampleRate: 48_000, data: 'AQA=' } },
+      { data: ['AQA='], sampleRate: 48_000 },
+    ],
+    [
+      'a type without a usable rate',
+      { inlineData: { mimeType: 'audio/L16;rate=0;rate=abc', data: 'AQA=' } },
+      { data: ['AQA='], sampleRate: undefined },
+    ],
   ])('audio found: %s', (_case, answer, expected) => {
     expect(findResponseAudio(answer)).toEqual(expected);
   });
 
   test('PCM is read as little-endian signed 16-bit samples', () => {
-    expect([...decodePcm16Base64(Buffer.from([0x00, 0x80, 0xff, 0x7f, 0xfe, 0xff]).toString('base64'))]).toEqual([-32_768, 32_767, -2]);
+    expect([...decodePcm16Base64(Buffer.from([0x00, 0x80, 0xff, 0x7f, 0xfe, 0xff]).toString('base64'))]).toEqual([
+      -32_768, 32_767, -2,
+    ]);
     expect(() => decodePcm16Base64('@@@')).toThrow(DOMException);
     expect(() => decodePcm16Base64('')).toThrow('A resposta do Gemini nao contem audio PCM.');
   });

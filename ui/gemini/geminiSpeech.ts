@@ -47,7 +47,8 @@ export interface GeminiSpeechRequest {
 }
 
 type JsonObject = Record<string, unknown>;
-const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
+const isObject = (value: unknown): value is JsonObject =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
 const nonEmptyText = (value: unknown): value is string => typeof value === 'string' && value !== '';
 
 export function normalizeGeminiModelId(model: string): string {
@@ -71,7 +72,9 @@ export function buildInteractionsSpeechBody(model: string, text: string, voice: 
   return {
     model,
     input: is38 ? [{ type: 'user_input', content: [content] }] : text,
-    response_format: is38 ? { type: 'audio', mime_type: 'audio/l16', sample_rate: DEFAULT_SAMPLE_RATE } : { type: 'audio' },
+    response_format: is38
+      ? { type: 'audio', mime_type: 'audio/l16', sample_rate: DEFAULT_SAMPLE_RATE }
+      : { type: 'audio' },
     generation_config: { speech_config: [{ voice }] },
   };
 }
@@ -182,14 +185,21 @@ function mimeTypeOf(object: JsonObject): string {
   return typeof type === 'string' ? type.trim().toLowerCase() : '';
 }
 
-const partOf = (holder: JsonObject, data: string): AudioPart => ({ data, sampleRate: rateOf(holder), mimeType: mimeTypeOf(holder) });
+const partOf = (holder: JsonObject, data: string): AudioPart => ({
+  data,
+  sampleRate: rateOf(holder),
+  mimeType: mimeTypeOf(holder),
+});
 
 // The audio the object itself holds, by the tests in their order.
 function audioPartOf(value: unknown): AudioPart | undefined {
   if (!isObject(value)) return undefined;
-  if (isObject(value.inlineData) && nonEmptyText(value.inlineData.data)) return partOf(value.inlineData, value.inlineData.data);
-  if (typeof value.type === 'string' && value.type.toLowerCase() === 'audio' && nonEmptyText(value.data)) return partOf(value, value.data);
-  const audio = [value.output_audio, value.outputAudio].find((entry) => isObject(entry) && nonEmptyText(entry.data)) as JsonObject | undefined;
+  if (isObject(value.inlineData) && nonEmptyText(value.inlineData.data))
+    return partOf(value.inlineData, value.inlineData.data);
+  if (typeof value.type === 'string' && value.type.toLowerCase() === 'audio' && nonEmptyText(value.data))
+    return partOf(value, value.data);
+  const audio = [value.output_audio, value.outputAudio].find((entry) => isObject(entry) && nonEmptyText(entry.data)) as
+    JsonObject | undefined;
   return audio ? partOf(audio, audio.data as string) : undefined;
 }
 
@@ -211,7 +221,10 @@ export function findResponseAudio(value: unknown, depth = 0): FoundAudio | undef
     for (const [at, item] of items.entries()) {
       const first = audioPartOf(item);
       if (first) {
-        const parts = items.slice(at).map(audioPartOf).filter((part): part is AudioPart => part !== undefined && sameAudio(part, first));
+        const parts = items
+          .slice(at)
+          .map(audioPartOf)
+          .filter((part): part is AudioPart => part !== undefined && sameAudio(part, first));
         return { data: parts.map((part) => part.data), sampleRate: first.sampleRate };
       }
       const found = findResponseAudio(item, depth + 1);
@@ -258,7 +271,12 @@ function sendGeminiRequest(url: string, apiKey: string, body: JsonObject, signal
   return enqueueGeminiRequest(async () => {
     let response: Response;
     try {
-      response = await fetch(url, { method: 'POST', headers: geminiHeaders(apiKey, true), body: JSON.stringify(body), signal });
+      response = await fetch(url, {
+        method: 'POST',
+        headers: geminiHeaders(apiKey, true),
+        body: JSON.stringify(body),
+        signal,
+      });
     } catch (error) {
       if (signal?.aborted || !(error instanceof TypeError)) throw error;
       throw new GeminiTtsRequestError(GEMINI_NETWORK_MESSAGE, 0, 'NETWORK');
@@ -267,16 +285,33 @@ function sendGeminiRequest(url: string, apiKey: string, body: JsonObject, signal
   }, signal);
 }
 
-export async function synthesizeGeminiSpeech({ apiKey, model, text, voice, style, signal }: GeminiSpeechRequest): Promise<GeminiSpeechResult> {
+export async function synthesizeGeminiSpeech({
+  apiKey,
+  model,
+  text,
+  voice,
+  style,
+  signal,
+}: GeminiSpeechRequest): Promise<GeminiSpeechResult> {
   const modelId = normalizeGeminiModelId(model);
   const is38 = isGemini38TtsModel(modelId);
   const generateContent = () =>
-    sendGeminiRequest(geminiApiUrl(`models/${modelId}:generateContent`), apiKey, buildGenerateContentSpeechBody(text, voice), signal);
+    sendGeminiRequest(
+      geminiApiUrl(`models/${modelId}:generateContent`),
+      apiKey,
+      buildGenerateContentSpeechBody(text, voice),
+      signal,
+    );
 
   let source: GeminiSpeechSource = usesInteractionsApi(modelId) ? 'interactions' : 'generateContent';
   let answer =
     source === 'interactions'
-      ? await sendGeminiRequest(geminiApiUrl('interactions'), apiKey, buildInteractionsSpeechBody(modelId, text, voice, style), signal)
+      ? await sendGeminiRequest(
+          geminiApiUrl('interactions'),
+          apiKey,
+          buildInteractionsSpeechBody(modelId, text, voice, style),
+          signal,
+        )
       : await generateContent();
   if (!answer.ok && source === 'interactions' && !is38 && FALLBACK_STATUSES.has(answer.status)) {
     source = 'generateContent';
@@ -288,5 +323,9 @@ export async function synthesizeGeminiSpeech({ apiKey, model, text, voice, style
   assertGeminiCompletion(parsed, source);
   const audio = findResponseAudio(parsed);
   if (!audio) throw new Error(NO_AUDIO_MESSAGE);
-  return { pcm16: joinPcm16(audio.data.map(decodePcm16Base64)), sampleRate: audio.sampleRate ?? DEFAULT_SAMPLE_RATE, source };
+  return {
+    pcm16: joinPcm16(audio.data.map(decodePcm16Base64)),
+    sampleRate: audio.sampleRate ?? DEFAULT_SAMPLE_RATE,
+    source,
+  };
 }

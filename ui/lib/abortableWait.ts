@@ -3,7 +3,11 @@ export const MAX_TIMER_DELAY_MS = 2_147_483_647;
 
 // A pause that an abort signal ends at once, rejecting with the reason that
 // `reasonOf` gives for the signal.
-export function abortableWait(ms: number, signal: AbortSignal | undefined, reasonOf: (signal: AbortSignal) => unknown): Promise<void> {
+export function abortableWait(
+  ms: number,
+  signal: AbortSignal | undefined,
+  reasonOf: (signal: AbortSignal) => unknown,
+): Promise<void> {
   if (ms <= 0) return Promise.resolve();
   if (signal?.aborted) return Promise.reject(reasonOf(signal));
   return new Promise((resolve, reject) => {

@@ -1,6 +1,12 @@
 import { beforeEach, describe, expect, test } from 'vitest';
 
-import { clearAppPreferences, DEFAULT_APP_PREFERENCES, parseAppPreferences, readAppPreferences, writeAppPreferences } from './appPreferences';
+import {
+  clearAppPreferences,
+  DEFAULT_APP_PREFERENCES,
+  parseAppPreferences,
+  readAppPreferences,
+  writeAppPreferences,
+} from './appPreferences';
 
 const json = (value: unknown) => JSON.stringify(value);
 
@@ -70,7 +76,9 @@ describe('parseAppPreferences', () => {
   });
 
   test('texts are cut to their caps, counted in UTF-16 units', () => {
-    const read = parseAppPreferences(json({ synthesisLang: `chinese (cantonese)${'x'.repeat(50)}`, textDraft: 'á'.repeat(150_000) }));
+    const read = parseAppPreferences(
+      json({ synthesisLang: `chinese (cantonese)${'x'.repeat(50)}`, textDraft: 'á'.repeat(150_000) }),
+    );
     expect(read.synthesisLang).toBe(`chinese (cantonese)${'x'.repeat(45)}`);
     expect(read.textDraft).toHaveLength(100_000);
   });
@@ -108,7 +116,12 @@ describe('stored preferences', () => {
 
   test('a refused write raises and leaves the earlier record', () => {
     writeAppPreferences({ ...DEFAULT_APP_PREFERENCES, speed: 1.5 });
-    const full = { setItem: () => { throw new DOMException('full', 'QuotaExceededError'); }, getItem: (key: string) => localStorage.getItem(key) } as unknown as Storage;
+    const full = {
+      setItem: () => {
+        throw new DOMException('full', 'QuotaExceededError');
+      },
+      getItem: (key: string) => localStorage.getItem(key),
+    } as unknown as Storage;
     expect(() => writeAppPreferences({ ...DEFAULT_APP_PREFERENCES, speed: 2 }, full)).toThrow('full');
     expect(readAppPreferences().speed).toBe(1.5);
   });

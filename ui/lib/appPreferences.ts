@@ -62,7 +62,9 @@ export function parseAppPreferences(text: string | null | undefined): AppPrefere
     numStep: numberWithin(stored.numStep, 8, 64, defaults.numStep),
     guidanceScale: numberWithin(stored.guidanceScale, 1, 2, defaults.guidanceScale),
     pitchShift: numberWithin(stored.pitchShift, -6, 6, defaults.pitchShift),
-    voiceFilter: (VOICE_FILTERS as readonly unknown[]).includes(stored.voiceFilter) ? (stored.voiceFilter as VoiceFilter) : defaults.voiceFilter,
+    voiceFilter: (VOICE_FILTERS as readonly unknown[]).includes(stored.voiceFilter)
+      ? (stored.voiceFilter as VoiceFilter)
+      : defaults.voiceFilter,
     textDraft: textCut(stored.textDraft, MAX_DRAFT_LENGTH),
   };
 }
@@ -79,7 +81,6 @@ export function writeAppPreferences(preferences: AppPreferences, storage: Storag
 export function clearAppPreferences(storage: Storage | null = pageStorage()): void {
   removeStoredKey(APP_PREFERENCES_KEY, storage);
 }
-
 
 // The fields that the local modes edit; the mode is the frame's own.
 export type LocalPreferences = Omit<AppPreferences, 'version' | 'lastMode'>;

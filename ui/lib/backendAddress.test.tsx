@@ -1,10 +1,21 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, test } from 'vitest';
 
-import { beginBootStart, knownBackendAddress, settleBootStart, useBackendFileUrl, useKnownBackendAddress } from './backendAddress';
+import {
+  beginBootStart,
+  knownBackendAddress,
+  settleBootStart,
+  useBackendFileUrl,
+  useKnownBackendAddress,
+} from './backendAddress';
 import { publishBackendAddress } from './backendStartup';
 
-const reply = (port: number) => ({ port, base_url: `http://127.0.0.1:${port}`, source: 'custom_env', backend_code_version: null });
+const reply = (port: number) => ({
+  port,
+  base_url: `http://127.0.0.1:${port}`,
+  source: 'custom_env',
+  backend_code_version: null,
+});
 
 afterEach(() => {
   delete window.__MORVANE_BACKEND_PORT__;

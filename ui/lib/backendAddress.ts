@@ -37,7 +37,8 @@ function subscribeBackendAddress(listener: () => void): () => void {
   };
 }
 
-export const useKnownBackendAddress = (): string | null => useSyncExternalStore(subscribeBackendAddress, knownBackendAddress);
+export const useKnownBackendAddress = (): string | null =>
+  useSyncExternalStore(subscribeBackendAddress, knownBackendAddress);
 
 // A kept file as the backend named it (a path, or an absolute address).
 export const keptBackendFile = (file: string): string => file;

@@ -109,7 +109,9 @@ describe('BackendClient', () => {
   test('when every base fails, the error of the last base is raised', async () => {
     const bases = [await closedPort(), await closedPort(), await closedPort()];
     recordBackend(await closedPort());
-    const error = await createBackendClient(bases).fetchWithLocalFallback('/health').catch((caught: unknown) => caught);
+    const error = await createBackendClient(bases)
+      .fetchWithLocalFallback('/health')
+      .catch((caught: unknown) => caught);
     expect(error).toBeInstanceOf(TypeError);
     expect(portOfFailure(error)).toBe(Number(new URL(bases[2]).port));
   });
@@ -119,7 +121,9 @@ describe('BackendClient', () => {
     const fallback = await startServer(json(200, {}));
     recordBackend(hanging.url);
     const controller = new AbortController();
-    const pending = createBackendClient([fallback.url]).fetchWithLocalFallback('/health', { signal: controller.signal });
+    const pending = createBackendClient([fallback.url]).fetchWithLocalFallback('/health', {
+      signal: controller.signal,
+    });
     while (hanging.requests.length === 0) await new Promise((resolve) => setTimeout(resolve, 5));
     controller.abort();
     await expect(pending).rejects.toMatchObject({ name: 'AbortError' });

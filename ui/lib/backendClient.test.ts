@@ -10,18 +10,42 @@ beforeEach(() => {
 
 describe('resolveBackendBaseUrl', () => {
   test.each([
-    { name: 'URL global without its trailing slashes', urlGlobal: 'http://127.0.0.1:5001//', expected: 'http://127.0.0.1:5001' },
+    {
+      name: 'URL global without its trailing slashes',
+      urlGlobal: 'http://127.0.0.1:5001//',
+      expected: 'http://127.0.0.1:5001',
+    },
     { name: 'URL global trimmed', urlGlobal: '  http://127.0.0.1:5001  ', expected: 'http://127.0.0.1:5001' },
-    { name: 'blank URL global gives way to the port global', urlGlobal: '   ', portGlobal: 65535, expected: 'http://127.0.0.1:65535' },
-    { name: 'URL global that is not a text is skipped', urlGlobal: 42, portGlobal: '5002', expected: 'http://127.0.0.1:5002' },
+    {
+      name: 'blank URL global gives way to the port global',
+      urlGlobal: '   ',
+      portGlobal: 65535,
+      expected: 'http://127.0.0.1:65535',
+    },
+    {
+      name: 'URL global that is not a text is skipped',
+      urlGlobal: 42,
+      portGlobal: '5002',
+      expected: 'http://127.0.0.1:5002',
+    },
     { name: 'port global as digits', portGlobal: '5003', expected: 'http://127.0.0.1:5003' },
     { name: 'port global zero is skipped', portGlobal: 0, storedPort: '5004', expected: 'http://127.0.0.1:5004' },
     { name: 'port global 65536 is skipped', portGlobal: 65536, expected: 'http://localhost:8000' },
     { name: 'fractional port global is skipped', portGlobal: 80.5, expected: 'http://localhost:8000' },
     { name: 'empty text port is skipped', portGlobal: '', expected: 'http://localhost:8000' },
     { name: 'hexadecimal text port is skipped', portGlobal: '0x50', expected: 'http://localhost:8000' },
-    { name: 'stored base URL', storedUrl: 'http://localhost:5005/', storedPort: '5006', expected: 'http://localhost:5005' },
-    { name: 'blank stored base URL gives way to the stored port', storedUrl: '  ', storedPort: '5006', expected: 'http://127.0.0.1:5006' },
+    {
+      name: 'stored base URL',
+      storedUrl: 'http://localhost:5005/',
+      storedPort: '5006',
+      expected: 'http://localhost:5005',
+    },
+    {
+      name: 'blank stored base URL gives way to the stored port',
+      storedUrl: '  ',
+      storedPort: '5006',
+      expected: 'http://127.0.0.1:5006',
+    },
     { name: 'stored port of zero', storedPort: '0', expected: 'http://localhost:8000' },
     { name: 'nothing at all', expected: 'http://localhost:8000' },
   ])('$name', ({ urlGlobal, portGlobal, storedUrl, storedPort, expected }) => {

@@ -105,7 +105,8 @@ function send(url: string, options: BackendRequestOptions): Promise<Response> {
 }
 
 export function createBackendClient(fallbackBases: readonly string[] = BACKEND_FALLBACK_BASES): BackendClient {
-  const fetchFromBackend = (path: string, options: BackendRequestOptions = {}) => send(buildBackendHttpUrl(path), options);
+  const fetchFromBackend = (path: string, options: BackendRequestOptions = {}) =>
+    send(buildBackendHttpUrl(path), options);
 
   // An HTTP error status is an answer and is returned as it is; only a
   // request that got no answer is tried again on the loopback bases, one

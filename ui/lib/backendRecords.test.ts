@@ -17,7 +17,12 @@ const malformed = [null, 'texto', 42, [], true];
 
 describe('record readers never throw on malformed bodies', () => {
   test.each(malformed)('%j', (value) => {
-    expect(readHealthStatus(value)).toEqual({ model_loaded: false, model_loading: false, model_assets_present: null, model_devices: null });
+    expect(readHealthStatus(value)).toEqual({
+      model_loaded: false,
+      model_loading: false,
+      model_assets_present: null,
+      model_devices: null,
+    });
     expect(readDeviceInfo(value)).toBeNull();
     expect(readGpuList(value)).toEqual({ gpus: [], selected_cuda_index: null });
     expect(readModelStatus(value)).toMatchObject({ installed: false, profiles: null, download: null, device: null });
@@ -32,7 +37,9 @@ describe('record readers never throw on malformed bodies', () => {
 
 describe('HealthStatus', () => {
   test('reads its fields and keeps an unknown assets state as null', () => {
-    expect(readHealthStatus({ model_loaded: 1, model_loading: true, model_devices: { model_device: 'cuda:0' } })).toEqual({
+    expect(
+      readHealthStatus({ model_loaded: 1, model_loading: true, model_devices: { model_device: 'cuda:0' } }),
+    ).toEqual({
       model_loaded: false,
       model_loading: true,
       model_assets_present: null,
@@ -56,8 +63,26 @@ describe('GpuList', () => {
     ).toEqual({
       selected_cuda_index: null,
       gpus: [
-        { index: 3, name: 'RTX', vendor: 'nvidia', vram_gb: 8, cuda_index: 0, vulkan_index: null, pytorch_cuda_available: true, capability_candidates: [] },
-        { index: 2, name: '', vendor: '', vram_gb: 0, cuda_index: null, vulkan_index: null, pytorch_cuda_available: false, capability_candidates: ['pytorch_cuda'] },
+        {
+          index: 3,
+          name: 'RTX',
+          vendor: 'nvidia',
+          vram_gb: 8,
+          cuda_index: 0,
+          vulkan_index: null,
+          pytorch_cuda_available: true,
+          capability_candidates: [],
+        },
+        {
+          index: 2,
+          name: '',
+          vendor: '',
+          vram_gb: 0,
+          cuda_index: null,
+          vulkan_index: null,
+          pytorch_cuda_available: false,
+          capability_candidates: ['pytorch_cuda'],
+        },
       ],
     });
   });
@@ -65,13 +90,21 @@ describe('GpuList', () => {
 
 describe('ModelStatus', () => {
   test('without profiles reads profiles as null and keeps the top-level installed', () => {
-    expect(readModelStatus({ installed: true, loaded: true })).toMatchObject({ installed: true, loaded: true, profiles: null });
+    expect(readModelStatus({ installed: true, loaded: true })).toMatchObject({
+      installed: true,
+      loaded: true,
+      profiles: null,
+    });
   });
 
   test('repairs profile entries and the download', () => {
     const status = readModelStatus({
       active_profile: 'q8_native',
-      profiles: { q8_native: { installed: true, is_active: true }, f16_native: { installed: 'yes', runnable: false, detail: 'sem GPU' }, bad: 3 },
+      profiles: {
+        q8_native: { installed: true, is_active: true },
+        f16_native: { installed: 'yes', runnable: false, detail: 'sem GPU' },
+        bad: 3,
+      },
       download: { status: 'downloading', downloaded_bytes: -5, total_bytes: 'x', profiles: ['q8_native', 1], error: 4 },
       device: { type: 'cuda', label: 'NVIDIA GeForce' },
     });
@@ -79,14 +112,25 @@ describe('ModelStatus', () => {
       q8_native: { installed: true, runnable: true, is_active: true, path: '', detail: '' },
       f16_native: { installed: false, runnable: false, is_active: false, path: '', detail: 'sem GPU' },
     });
-    expect(status.download).toMatchObject({ status: 'downloading', downloaded_bytes: 0, total_bytes: 0, profiles: ['q8_native'], error: null });
+    expect(status.download).toMatchObject({
+      status: 'downloading',
+      downloaded_bytes: 0,
+      total_bytes: 0,
+      profiles: ['q8_native'],
+      error: null,
+    });
     expect(status.device).toEqual({ type: 'cuda', label: 'NVIDIA GeForce' });
   });
 });
 
 describe('RuntimeDiagnostics and error bodies', () => {
   test('keeps only issues with a code, and an object of checks', () => {
-    expect(readRuntimeDiagnostics({ issues: [{ code: 'A', severity: 'warning' }, { title: 'x' }, 5], checks: { gpu: true } })).toEqual({
+    expect(
+      readRuntimeDiagnostics({
+        issues: [{ code: 'A', severity: 'warning' }, { title: 'x' }, 5],
+        checks: { gpu: true },
+      }),
+    ).toEqual({
       issues: [{ code: 'A', severity: 'warning', title: '', message: '' }],
       checks: { gpu: true },
     });
@@ -95,7 +139,10 @@ describe('RuntimeDiagnostics and error bodies', () => {
 
   test.each([
     [{ detail: 'Modelo ausente' }, { detail: 'Modelo ausente' }],
-    [{ detail: { message: 'Falha ao carregar modelo de voz' } }, { detail: { message: 'Falha ao carregar modelo de voz' } }],
+    [
+      { detail: { message: 'Falha ao carregar modelo de voz' } },
+      { detail: { message: 'Falha ao carregar modelo de voz' } },
+    ],
     [{ detail: { message: 3 } }, { detail: null }],
     [{ detail: 404 }, { detail: null }],
   ])('%j', (body, expected) => {
@@ -109,7 +156,13 @@ describe('UserPreset list', () => {
     expect(
       readUserPresets({
         presets: [
-          { name: 'Ana-MV', description: 'calma', preview_file: 'Ana-MV.wav', source: 'voice_design', voice_design: { language: 'pt', attributes: { idade: 'jovem', n: 2 } } },
+          {
+            name: 'Ana-MV',
+            description: 'calma',
+            preview_file: 'Ana-MV.wav',
+            source: 'voice_design',
+            voice_design: { language: 'pt', attributes: { idade: 'jovem', n: 2 } },
+          },
           { description: 'sem nome' },
           { name: 'Bia', preview_file: '' },
         ],

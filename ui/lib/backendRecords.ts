@@ -268,7 +268,9 @@ export function readBackendErrorBody(value: unknown): BackendErrorBody {
 
 function readTextMap(value: unknown): Record<string, string> {
   const object = asObject(value) ?? {};
-  return Object.fromEntries(Object.entries(object).filter((entry): entry is [string, string] => typeof entry[1] === 'string'));
+  return Object.fromEntries(
+    Object.entries(object).filter((entry): entry is [string, string] => typeof entry[1] === 'string'),
+  );
 }
 
 function readVoiceDesign(value: unknown): UserPresetVoiceDesign | null {

@@ -7,7 +7,11 @@ describe('failed replies', () => {
   test.each([
     { body: '{"detail":"Perfil desconhecido"}', fallback: undefined, expected: 'Perfil desconhecido' },
     { body: '{"detail":""}', fallback: undefined, expected: 'HTTP 500' },
-    { body: '{"detail":{"message":"x"}}', fallback: 'Falha ao trocar dispositivo.', expected: 'Falha ao trocar dispositivo.' },
+    {
+      body: '{"detail":{"message":"x"}}',
+      fallback: 'Falha ao trocar dispositivo.',
+      expected: 'Falha ao trocar dispositivo.',
+    },
     { body: '<html>erro</html>', fallback: undefined, expected: 'HTTP 500' },
     { body: '', fallback: 'Falha própria', expected: 'Falha própria' },
   ])('$body → $expected', async ({ body, fallback, expected }) => {

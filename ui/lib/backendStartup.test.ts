@@ -20,7 +20,10 @@ describe('stored start-up records', () => {
     { text: '[]', expected: null },
     { text: '"ready"', expected: null },
     { text: '{"status":"loading"}', expected: null },
-    { text: '{"status":"ready","message":"Carregando vozes..."}', expected: { status: 'ready', message: 'Carregando vozes...' } },
+    {
+      text: '{"status":"ready","message":"Carregando vozes..."}',
+      expected: { status: 'ready', message: 'Carregando vozes...' },
+    },
     { text: '{"status":"failed"}', expected: { status: 'failed' } },
   ])('status $text', ({ text, expected }) => {
     if (text !== null) localStorage.setItem('morvane_backend_startup_status', text);
@@ -54,7 +57,9 @@ describe('stored start-up records', () => {
 describe('publishing', () => {
   test('the status is stored and announced, even when storage refuses it', () => {
     const seen: unknown[] = [];
-    window.addEventListener('morvane_backend_startup_status_changed', (event) => seen.push((event as CustomEvent).detail));
+    window.addEventListener('morvane_backend_startup_status_changed', (event) =>
+      seen.push((event as CustomEvent).detail),
+    );
     vi.setSystemTime(new Date('2026-03-04T05:06:07.890Z'));
     publishStartupStatus(startupStatus('failed'));
     expect(JSON.parse(localStorage.getItem('morvane_backend_startup_status')!)).toEqual({
@@ -66,7 +71,10 @@ describe('publishing', () => {
       throw new DOMException('full', 'QuotaExceededError');
     });
     publishStartupStatus(startupStatus('starting'));
-    expect(seen).toEqual([expect.objectContaining({ status: 'failed' }), expect.objectContaining({ status: 'starting', message: 'Iniciando Morvane...' })]);
+    expect(seen).toEqual([
+      expect.objectContaining({ status: 'failed' }),
+      expect.objectContaining({ status: 'starting', message: 'Iniciando Morvane...' }),
+    ]);
     vi.useRealTimers();
   });
 

@@ -9,7 +9,10 @@ function arrange(asyncClipboard: Outcome, copyCommand: Exclude<Outcome, 'absent'
   const writeText = vi.fn(async () => {
     if (asyncClipboard !== 'copies') throw new DOMException('denied', 'NotAllowedError');
   });
-  Object.defineProperty(navigator, 'clipboard', { configurable: true, value: asyncClipboard === 'absent' ? undefined : { writeText } });
+  Object.defineProperty(navigator, 'clipboard', {
+    configurable: true,
+    value: asyncClipboard === 'absent' ? undefined : { writeText },
+  });
   const seen: { value: string; readOnly: boolean; style: string; focused: boolean; selected: string }[] = [];
   const execCommand = vi.fn(() => {
     const area = document.querySelector('textarea')!;

@@ -1,6 +1,11 @@
 import { describe, expect, test } from 'vitest';
 
-import { appendGenerationSettings, audioChunkValues, withGenerationSettings, type GenerationSettings } from './generationSettings';
+import {
+  appendGenerationSettings,
+  audioChunkValues,
+  withGenerationSettings,
+  type GenerationSettings,
+} from './generationSettings';
 
 const settings = (overrides: Partial<GenerationSettings> = {}): GenerationSettings => ({
   speed: 1.25,
@@ -43,12 +48,35 @@ describe('generation settings', () => {
     {
       name: 'automatic language off CUDA',
       values: settings(),
-      expected: [['speed', '1.25'], ['num_step', '32'], ['guidance_scale', '1.5'], ['audio_chunk_duration', '12'], ['audio_chunk_threshold', '18'], ['pitch_shift', '-0.5'], ['model_profile', 'q8_native']],
+      expected: [
+        ['speed', '1.25'],
+        ['num_step', '32'],
+        ['guidance_scale', '1.5'],
+        ['audio_chunk_duration', '12'],
+        ['audio_chunk_threshold', '18'],
+        ['pitch_shift', '-0.5'],
+        ['model_profile', 'q8_native'],
+      ],
     },
     {
       name: 'a language on CUDA',
-      values: settings({ lang: 'pt', ggml_backend: 'CUDA0', ...audioChunkValues('f16_native'), model_profile: 'f16_native' }),
-      expected: [['speed', '1.25'], ['num_step', '32'], ['guidance_scale', '1.5'], ['audio_chunk_duration', '15'], ['audio_chunk_threshold', '30'], ['pitch_shift', '-0.5'], ['model_profile', 'f16_native'], ['lang', 'pt'], ['ggml_backend', 'CUDA0']],
+      values: settings({
+        lang: 'pt',
+        ggml_backend: 'CUDA0',
+        ...audioChunkValues('f16_native'),
+        model_profile: 'f16_native',
+      }),
+      expected: [
+        ['speed', '1.25'],
+        ['num_step', '32'],
+        ['guidance_scale', '1.5'],
+        ['audio_chunk_duration', '15'],
+        ['audio_chunk_threshold', '30'],
+        ['pitch_shift', '-0.5'],
+        ['model_profile', 'f16_native'],
+        ['lang', 'pt'],
+        ['ggml_backend', 'CUDA0'],
+      ],
     },
   ])('the form fields with $name', ({ values, expected }) => {
     const form = new FormData();

@@ -14,14 +14,19 @@ export interface GenerationSettings {
 }
 
 // The light profile works in shorter audio blocks.
-export function audioChunkValues(modelProfile: string): Pick<GenerationSettings, 'audio_chunk_duration' | 'audio_chunk_threshold'> {
+export function audioChunkValues(
+  modelProfile: string,
+): Pick<GenerationSettings, 'audio_chunk_duration' | 'audio_chunk_threshold'> {
   return modelProfile === 'q8_native'
     ? { audio_chunk_duration: 12, audio_chunk_threshold: 18 }
     : { audio_chunk_duration: 15, audio_chunk_threshold: 30 };
 }
 
 // The request's own fields first, then all nine settings in their order.
-export function withGenerationSettings<T extends object>(request: T, settings: GenerationSettings): T & GenerationSettings {
+export function withGenerationSettings<T extends object>(
+  request: T,
+  settings: GenerationSettings,
+): T & GenerationSettings {
   return {
     ...request,
     speed: settings.speed,

@@ -5,7 +5,8 @@ import { insertTextAtCursor, readClipboardText } from './pasteText';
 
 function installBridge(answer: () => Promise<unknown>) {
   const bridge: DesktopBridge = {
-    invoke: (command) => (command === 'read_clipboard_text' ? answer() : Promise.reject(`Command ${command} not found`)),
+    invoke: (command) =>
+      command === 'read_clipboard_text' ? answer() : Promise.reject(`Command ${command} not found`),
     registerCallback: () => 0,
     unregisterCallback: () => {},
     deliver: () => {},
@@ -24,11 +25,31 @@ afterEach(() => {
 
 describe('reading the clipboard', () => {
   test.each<{ case: string; host?: () => Promise<unknown>; browser?: () => Promise<string>; expected: string | null }>([
-    { case: 'the host’s text, even empty, before the browser’s', host: async () => '', browser: async () => 'navegador', expected: '' },
-    { case: 'the browser’s when the host refuses', host: () => Promise.reject('Falha ao ler a area de transferencia'), browser: async () => 'navegador', expected: 'navegador' },
+    {
+      case: 'the host’s text, even empty, before the browser’s',
+      host: async () => '',
+      browser: async () => 'navegador',
+      expected: '',
+    },
+    {
+      case: 'the browser’s when the host refuses',
+      host: () => Promise.reject('Falha ao ler a area de transferencia'),
+      browser: async () => 'navegador',
+      expected: 'navegador',
+    },
     { case: 'the browser’s outside the host', browser: async () => 'fora', expected: 'fora' },
-    { case: 'the browser’s when the host answers no text', host: async () => null, browser: async () => 'b', expected: 'b' },
-    { case: 'null when the browser refuses too', host: () => Promise.reject('x'), browser: () => Promise.reject(new DOMException('no', 'NotAllowedError')), expected: null },
+    {
+      case: 'the browser’s when the host answers no text',
+      host: async () => null,
+      browser: async () => 'b',
+      expected: 'b',
+    },
+    {
+      case: 'null when the browser refuses too',
+      host: () => Promise.reject('x'),
+      browser: () => Promise.reject(new DOMException('no', 'NotAllowedError')),
+      expected: null,
+    },
     { case: 'null without any clipboard', expected: null },
   ])('$case', async ({ host, browser, expected }) => {
     if (host) installBridge(host);

@@ -36,7 +36,10 @@ declare global {
 
 // Nothing when the webview has no save dialog; "aborted" when the user
 // cancels it. Any other failure rejects.
-export async function pickSaveFileHandle(type: SaveFileType, suggestedName: string): Promise<SaveFileHandle | null | 'aborted'> {
+export async function pickSaveFileHandle(
+  type: SaveFileType,
+  suggestedName: string,
+): Promise<SaveFileHandle | null | 'aborted'> {
   if (!window.isSecureContext || typeof window.showSaveFilePicker !== 'function') return null;
   try {
     return await window.showSaveFilePicker({ suggestedName, excludeAcceptAllOption: false, types: [FILE_TYPES[type]] });

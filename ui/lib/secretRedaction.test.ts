@@ -9,8 +9,14 @@ describe('redactSecrets', () => {
     [`chave ${geminiKey} recusada`, 'chave [oculto] recusada'],
     ['Authorization: Bearer eyJhbGciOi.x-y_z', 'Authorization: [oculto]'],
     ['header bearer abc123==', 'header bearer [oculto]'],
-    ['GET https://generativelanguage.googleapis.com/v1beta/models?key=abc&alt=sse', 'GET https://generativelanguage.googleapis.com/v1beta/models?key=[oculto]&alt=sse'],
-    ['https://dist.example/a.zip?X-Amz-Signature=1&token=zzz#f', 'https://dist.example/a.zip?X-Amz-Signature=[oculto]&token=[oculto]#f'],
+    [
+      'GET https://generativelanguage.googleapis.com/v1beta/models?key=abc&alt=sse',
+      'GET https://generativelanguage.googleapis.com/v1beta/models?key=[oculto]&alt=sse',
+    ],
+    [
+      'https://dist.example/a.zip?X-Amz-Signature=1&token=zzz#f',
+      'https://dist.example/a.zip?X-Amz-Signature=[oculto]&token=[oculto]#f',
+    ],
     [
       'https://b.s3.amazonaws.com/r.zip?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Date=20260101T000000Z&X-Amz-Security-Token=FwoG%2Fz&X-Amz-Signature=9f86d081884c7d65',
       'https://b.s3.amazonaws.com/r.zip?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Date=20260101T000000Z&X-Amz-Security-Token=[oculto]&X-Amz-Signature=[oculto]',
@@ -22,7 +28,10 @@ describe('redactSecrets', () => {
     ['{"api_key": "abc", "n": 1}', '{"api_key": "[oculto]", "n": 1}'],
     ["password='hunter2';", "password='[oculto]';"],
     ['x-goog-api-key: k-1', 'x-goog-api-key: [oculto]'],
-    ['Falha ao baixar \'https://dist.example/runtime.zip\': HTTP 404', 'Falha ao baixar \'https://dist.example/runtime.zip\': HTTP 404'],
+    [
+      "Falha ao baixar 'https://dist.example/runtime.zip': HTTP 404",
+      "Falha ao baixar 'https://dist.example/runtime.zip': HTTP 404",
+    ],
     ['Timeout aguardando evento backend-ready no stdout.', 'Timeout aguardando evento backend-ready no stdout.'],
   ])('%s', (text, expected) => {
     expect(redactSecrets(text)).toBe(expected);

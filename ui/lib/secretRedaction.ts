@@ -14,9 +14,18 @@ const TEXT_PATTERNS: [RegExp, string][] = [
   // the password of an address's user part: scheme://user:password@host
   [/(\b[a-z][a-z0-9+.-]*:\/\/[^\s/?#@:]*:)(?!\[oculto\]@)[^\s/?#@]+@/gi, `$1${REDACTED}@`],
   // query parameters of addresses: ?key=..., &token=..., pre-signed ?X-Amz-Signature=...
-  [/([?&](?:key|api_key|apikey|token|access_token|auth|sig|signature|x-amz-signature|x-amz-security-token|x-goog-signature)=)[^&\s"'#]+/gi, `$1${REDACTED}`],
+  [
+    /([?&](?:key|api_key|apikey|token|access_token|auth|sig|signature|x-amz-signature|x-amz-security-token|x-goog-signature)=)[^&\s"'#]+/gi,
+    `$1${REDACTED}`,
+  ],
   // NAME=value, NAME: value, "name": "value", for names that say secret
-  [new RegExp(`\\b(${SECRET_NAME})(["']?\\s*[:=]\\s*["']?)(?!\\[oculto\\])(?:(?:Bearer|Basic)\\s+)?[^\\s"',;&]+`, 'gi'), `$1$2${REDACTED}`],
+  [
+    new RegExp(
+      `\\b(${SECRET_NAME})(["']?\\s*[:=]\\s*["']?)(?!\\[oculto\\])(?:(?:Bearer|Basic)\\s+)?[^\\s"',;&]+`,
+      'gi',
+    ),
+    `$1$2${REDACTED}`,
+  ],
 ];
 
 export function redactSecrets(text: string): string {
@@ -30,7 +39,10 @@ export function redactSecretValues(value: unknown): unknown {
   if (Array.isArray(value)) return value.map(redactSecretValues);
   if (typeof value === 'object' && value !== null) {
     return Object.fromEntries(
-      Object.entries(value).map(([key, entry]) => [key, SECRET_NAME_PATTERN.test(key) ? REDACTED : redactSecretValues(entry)]),
+      Object.entries(value).map(([key, entry]) => [
+        key,
+        SECRET_NAME_PATTERN.test(key) ? REDACTED : redactSecretValues(entry),
+      ]),
     );
   }
   return value;

@@ -18,7 +18,17 @@ test.each([
 
 test('without storage the level is basic, and writing and clearing do not fail', () => {
   expect(readSettingsLevel(null)).toBe('basic');
-  const refusing = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new Error('full'); }, removeItem: () => { throw new Error('denied'); } } as unknown as Storage;
+  const refusing = {
+    getItem: () => {
+      throw new Error('denied');
+    },
+    setItem: () => {
+      throw new Error('full');
+    },
+    removeItem: () => {
+      throw new Error('denied');
+    },
+  } as unknown as Storage;
   expect(readSettingsLevel(refusing)).toBe('basic');
   expect(() => writeSettingsLevel('advanced', refusing)).not.toThrow();
   expect(() => clearSettingsLevel(refusing)).not.toThrow();

@@ -1,6 +1,12 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { classifyStartupError, issueKey, mergeStartupIssues, readStartupIssue, type StartupIssue } from './startupIssues';
+import {
+  classifyStartupError,
+  issueKey,
+  mergeStartupIssues,
+  readStartupIssue,
+  type StartupIssue,
+} from './startupIssues';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -38,8 +44,14 @@ describe('classifyStartupError', () => {
     ["Falha ao iniciar '/opt/morvane-backend'", 'BACKEND_SIDECAR_MISSING'],
     ['Nao foi encontrado sidecar', 'BACKEND_SIDECAR_MISSING'],
     ['TIMEOUT ao iniciar', 'BACKEND_START_TIMEOUT'],
-    ['Timeout aguardando evento backend-ready no stdout.\nLogs recentes:\n\t[stderr] carregando', 'BACKEND_START_TIMEOUT'],
-    ['Timeout aguardando evento backend-ready no stdout.\nLogs recentes:\n\t[stderr] checksum errado', 'BACKEND_PACKAGE_INTEGRITY_FAILED'],
+    [
+      'Timeout aguardando evento backend-ready no stdout.\nLogs recentes:\n\t[stderr] carregando',
+      'BACKEND_START_TIMEOUT',
+    ],
+    [
+      'Timeout aguardando evento backend-ready no stdout.\nLogs recentes:\n\t[stderr] checksum errado',
+      'BACKEND_PACKAGE_INTEGRITY_FAILED',
+    ],
     ['algo inesperado', 'BACKEND_START_FAILURE'],
     ['', 'BACKEND_START_FAILURE'],
   ])('%j → %s', (text, code) => {
@@ -52,42 +64,66 @@ describe('classifyStartupError', () => {
       text: 'signature',
       title: 'Pacote não pôde ser autenticado',
       message: 'A verificação de segurança do pacote local falhou.',
-      solution: ['Tente a etapa novamente.', 'Se continuar, atualize o app; não use o pacote rejeitado.', 'Envie o relatório técnico ao suporte.'],
+      solution: [
+        'Tente a etapa novamente.',
+        'Se continuar, atualize o app; não use o pacote rejeitado.',
+        'Envie o relatório técnico ao suporte.',
+      ],
     },
     {
       code: 'BACKEND_PACKAGE_INTEGRITY_FAILED',
       text: 'hash',
       title: 'Pacote recebido está incompleto',
       message: 'A integridade do download não corresponde ao pacote publicado.',
-      solution: ['Tente a etapa novamente para refazer o download.', 'Verifique se a conexão não está sendo interrompida.', 'Se continuar, envie o relatório ao suporte.'],
+      solution: [
+        'Tente a etapa novamente para refazer o download.',
+        'Verifique se a conexão não está sendo interrompida.',
+        'Se continuar, envie o relatório ao suporte.',
+      ],
     },
     {
       code: 'BACKEND_PACKAGE_EXTRACTION_FAILED',
       text: 'extract',
       title: 'Pacote não pôde ser instalado',
       message: 'O download terminou, mas a extração local falhou.',
-      solution: ['Tente a etapa novamente.', 'Confirme que há espaço livre e que o antivírus não bloqueou a pasta do app.', 'Envie o relatório ao suporte se persistir.'],
+      solution: [
+        'Tente a etapa novamente.',
+        'Confirme que há espaço livre e que o antivírus não bloqueou a pasta do app.',
+        'Envie o relatório ao suporte se persistir.',
+      ],
     },
     {
       code: 'BACKEND_PACKAGE_DOWNLOAD_FAILED',
       text: 'download',
       title: 'Download do componente local falhou',
       message: 'O componente necessário não pôde ser baixado agora.',
-      solution: ['Verifique a conexão e tente esta etapa novamente.', 'Se o erro persistir, confirme que está usando a versão mais recente do app.', 'Envie o relatório técnico ao suporte.'],
+      solution: [
+        'Verifique a conexão e tente esta etapa novamente.',
+        'Se o erro persistir, confirme que está usando a versão mais recente do app.',
+        'Envie o relatório técnico ao suporte.',
+      ],
     },
     {
       code: 'BACKEND_RUNTIME_BOOTSTRAP_FAILED',
       text: 'runtime on-demand',
       title: 'Falha ao preparar o motor local',
       message: 'O app não conseguiu preparar o motor local neste computador.',
-      solution: ['Tente esta etapa novamente.', 'Atualize o app se houver uma versão disponível.', 'Envie o relatório técnico ao suporte se persistir.'],
+      solution: [
+        'Tente esta etapa novamente.',
+        'Atualize o app se houver uma versão disponível.',
+        'Envie o relatório técnico ao suporte se persistir.',
+      ],
     },
     {
       code: 'BACKEND_DLL_MISSING',
       text: 'dll',
       title: 'Componente do Windows ausente',
       message: 'O motor local não iniciou porque uma dependência do Windows não está disponível.',
-      solution: ['Reinstale a versão mais recente do app.', 'Atualize o Microsoft Visual C++ Redistributable x64.', 'Abra o app novamente.'],
+      solution: [
+        'Reinstale a versão mais recente do app.',
+        'Atualize o Microsoft Visual C++ Redistributable x64.',
+        'Abra o app novamente.',
+      ],
     },
     {
       code: 'BACKEND_SIDECAR_MISSING',
@@ -101,14 +137,22 @@ describe('classifyStartupError', () => {
       text: 'timeout',
       title: 'O preparo demorou mais que o esperado',
       message: 'O motor local não ficou pronto dentro do tempo esperado.',
-      solution: ['Tente esta etapa novamente.', 'Verifique se antivírus ou firewall bloqueou o app.', 'Envie o relatório técnico ao suporte.'],
+      solution: [
+        'Tente esta etapa novamente.',
+        'Verifique se antivírus ou firewall bloqueou o app.',
+        'Envie o relatório técnico ao suporte.',
+      ],
     },
     {
       code: 'BACKEND_START_FAILURE',
       text: 'nada',
       title: 'Falha ao iniciar os recursos locais',
       message: 'O Morvane não conseguiu iniciar os recursos locais de voz.',
-      solution: ['Tente esta etapa novamente.', 'Atualize ou reinstale o app se o problema persistir.', 'Envie o relatório técnico ao suporte.'],
+      solution: [
+        'Tente esta etapa novamente.',
+        'Atualize ou reinstale o app se o problema persistir.',
+        'Envie o relatório técnico ao suporte.',
+      ],
     },
   ])('$code has its texts verbatim', ({ code, text, title, message, solution }) => {
     expect(classifyStartupError(text)).toEqual({
@@ -204,7 +248,15 @@ describe('mergeStartupIssues', () => {
           issue('E_NEW', 'error', '2026-01-05T00:00:00.000Z'),
         ],
       },
-      expected: ['E_NEW:error', 'E_OLD:error', 'E_UNDATED_1:error', 'E_UNDATED_2:error', 'W1:warning', 'I1:info', 'X1:fatal'],
+      expected: [
+        'E_NEW:error',
+        'E_OLD:error',
+        'E_UNDATED_1:error',
+        'E_UNDATED_2:error',
+        'W1:warning',
+        'I1:info',
+        'X1:fatal',
+      ],
     },
     {
       name: 'a later backend issue with an earlier code keeps the earlier place',
@@ -249,7 +301,16 @@ describe('readStartupIssue', () => {
     { value: { title: 'sem código' }, expected: null },
     { value: { code: 'X' }, expected: { code: 'X', severity: 'error', title: '', message: '' } },
     {
-      value: { code: 'X', severity: 'warning', title: 'T', message: 'M', details: 5, solution: ['a', 2, 'b'], logs: 'x', created_at: 7 },
+      value: {
+        code: 'X',
+        severity: 'warning',
+        title: 'T',
+        message: 'M',
+        details: 5,
+        solution: ['a', 2, 'b'],
+        logs: 'x',
+        created_at: 7,
+      },
       expected: { code: 'X', severity: 'warning', title: 'T', message: 'M', solution: ['a', 'b'] },
     },
   ])('$value', ({ value, expected }) => {

@@ -185,7 +185,12 @@ interface MergeInput {
   diagnosticIssues?: StartupIssue[];
 }
 
-export function mergeStartupIssues({ backendOnline, backendStarting, startupIssue, diagnosticIssues }: MergeInput): StartupIssue[] {
+export function mergeStartupIssues({
+  backendOnline,
+  backendStarting,
+  startupIssue,
+  diagnosticIssues,
+}: MergeInput): StartupIssue[] {
   // A Map keeps the place where a code first entered when it is replaced.
   const byCode = new Map<string, StartupIssue>();
   const put = (issue: StartupIssue | null | undefined) => {

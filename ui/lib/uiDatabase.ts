@@ -26,7 +26,8 @@ export function openUiDatabase(): Promise<IDBDatabase> {
     };
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
-    request.onblocked = () => reject(new DOMException('A base de dados local está bloqueada por outra janela.', 'InvalidStateError'));
+    request.onblocked = () =>
+      reject(new DOMException('A base de dados local está bloqueada por outra janela.', 'InvalidStateError'));
   });
 }
 
@@ -143,7 +144,9 @@ export async function withViewsInMemory(value: unknown): Promise<unknown> {
   if (value instanceof Blob) return blobInMemory(value);
   if (Array.isArray(value)) return Promise.all(value.map(withViewsInMemory));
   if (!isPlainObject(value)) return value;
-  const fields = await Promise.all(Object.entries(value).map(async ([field, each]) => [field, await withViewsInMemory(each)] as const));
+  const fields = await Promise.all(
+    Object.entries(value).map(async ([field, each]) => [field, await withViewsInMemory(each)] as const),
+  );
   return Object.fromEntries(fields);
 }
 

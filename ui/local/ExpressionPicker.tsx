@@ -77,7 +77,9 @@ export function ExpressionPicker({ open, onToggle, onClose, onInsert }: Expressi
                   className="flex items-center justify-between gap-3 rounded-xl border border-border bg-background px-3 py-2.5 text-left text-sm transition-colors hover:border-primary hover:bg-primary/10"
                 >
                   <span className="font-medium">{label}</span>
-                  <span className="rounded-md bg-surface-hover/60 px-2 py-0.5 font-mono text-xs text-text-muted">{tag}</span>
+                  <span className="rounded-md bg-surface-hover/60 px-2 py-0.5 font-mono text-xs text-text-muted">
+                    {tag}
+                  </span>
                 </button>
               ))}
             </div>

@@ -5,11 +5,23 @@ import { GenerationPanel, type GenerationPanelProps } from './GenerationPanel';
 import { NARRATION_HINT } from './NarrationReview';
 import type { NarrationSession } from './narrationSession';
 
-const session = (id: string, segments: [string, string][] = [['Primeira frase.', 'a.wav'], ['Segunda frase.', 'b.wav']]): NarrationSession => ({
+const session = (
+  id: string,
+  segments: [string, string][] = [
+    ['Primeira frase.', 'a.wav'],
+    ['Segunda frase.', 'b.wav'],
+  ],
+): NarrationSession => ({
   sessionId: id,
   file: `${id}.wav`,
   audioUrl: `http://127.0.0.1:9/outputs/${id}.wav`,
-  segments: segments.map(([text, file], index) => ({ index, text, file, audioUrl: `http://127.0.0.1:9/outputs/${file}`, durationSeconds: 7.4 })),
+  segments: segments.map(([text, file], index) => ({
+    index,
+    text,
+    file,
+    audioUrl: `http://127.0.0.1:9/outputs/${file}`,
+    durationSeconds: 7.4,
+  })),
   createdAt: 0,
   updatedAt: 0,
 });
@@ -39,14 +51,56 @@ const mainButton = () => screen.getAllByRole('button')[0];
 describe('GenerationPanel', () => {
   test.each([
     { name: 'idle', given: {}, label: 'Iniciar Geração', disabled: false, stop: false },
-    { name: 'the backend not yet known', given: { backendOnline: null }, label: 'Iniciar Geração', disabled: false, stop: false },
-    { name: 'the backend offline', given: { backendOnline: false }, label: 'Iniciar Geração', disabled: true, stop: false },
-    { name: 'the selected model missing', given: { selectedModelMissing: true }, label: 'Modelo ausente', disabled: false, stop: false },
-    { name: 'the model loading', given: { isModelLoading: true, selectedModelMissing: true }, label: 'Carregando Modelo…', disabled: true, stop: false },
-    { name: 'the model switching', given: { isModelSwitching: true }, label: 'Iniciar Geração', disabled: true, stop: false },
+    {
+      name: 'the backend not yet known',
+      given: { backendOnline: null },
+      label: 'Iniciar Geração',
+      disabled: false,
+      stop: false,
+    },
+    {
+      name: 'the backend offline',
+      given: { backendOnline: false },
+      label: 'Iniciar Geração',
+      disabled: true,
+      stop: false,
+    },
+    {
+      name: 'the selected model missing',
+      given: { selectedModelMissing: true },
+      label: 'Modelo ausente',
+      disabled: false,
+      stop: false,
+    },
+    {
+      name: 'the model loading',
+      given: { isModelLoading: true, selectedModelMissing: true },
+      label: 'Carregando Modelo…',
+      disabled: true,
+      stop: false,
+    },
+    {
+      name: 'the model switching',
+      given: { isModelSwitching: true },
+      label: 'Iniciar Geração',
+      disabled: true,
+      stop: false,
+    },
     { name: 'the readiness check', given: { isPreparing: true }, label: 'Iniciar Geração', disabled: true, stop: true },
-    { name: 'the request', given: { isPreparing: true, isGenerating: true, isModelLoading: true }, label: 'Gerando Áudio…', disabled: true, stop: true },
-    { name: 'a segment recreation', given: { regeneratingSegmentIndex: 0 }, label: 'Iniciar Geração', disabled: true, stop: true },
+    {
+      name: 'the request',
+      given: { isPreparing: true, isGenerating: true, isModelLoading: true },
+      label: 'Gerando Áudio…',
+      disabled: true,
+      stop: true,
+    },
+    {
+      name: 'a segment recreation',
+      given: { regeneratingSegmentIndex: 0 },
+      label: 'Iniciar Geração',
+      disabled: true,
+      stop: true,
+    },
   ])('$name: "$label"', ({ given, label, disabled, stop }) => {
     render(<GenerationPanel {...props(given)} />);
     expect(mainButton()).toHaveTextContent(label);
@@ -67,7 +121,9 @@ describe('GenerationPanel', () => {
   });
 
   test('the result appears only with audio, with both downloads; a message without a narration still shows', () => {
-    const { rerender } = render(<GenerationPanel {...props({ narrationMessage: 'Geração cancelada. O áudio anterior foi preservado.' })} />);
+    const { rerender } = render(
+      <GenerationPanel {...props({ narrationMessage: 'Geração cancelada. O áudio anterior foi preservado.' })} />,
+    );
     expect(screen.queryByText('Áudio Gerado!')).toBeNull();
     expect(screen.queryByRole('button', { name: '⬇ Baixar WAV' })).toBeNull();
     expect(screen.getByText('Geração cancelada. O áudio anterior foi preservado.')).toBeInTheDocument();
@@ -92,7 +148,9 @@ describe('the narration review', () => {
     const review = screen.getByRole('region', { name: 'Trechos da narração' });
     expect(within(review).getByText('2 trechos')).toBeInTheDocument();
     expect(within(review).getAllByText('0:07')).toHaveLength(2);
-    expect([...review.querySelectorAll('audio')].map((audio) => [audio.getAttribute('src'), audio.getAttribute('preload')])).toEqual([
+    expect(
+      [...review.querySelectorAll('audio')].map((audio) => [audio.getAttribute('src'), audio.getAttribute('preload')]),
+    ).toEqual([
       ['http://127.0.0.1:9/outputs/a.wav', 'metadata'],
       ['http://127.0.0.1:9/outputs/b.wav', 'metadata'],
     ]);
@@ -113,7 +171,14 @@ describe('the narration review', () => {
   });
 
   test('while one segment is recreated every text is locked and every button disabled; a model change blocks the buttons only', () => {
-    const { rerender } = render(<GenerationPanel {...withNarration(session('s1'), { regeneratingSegmentIndex: 1, narrationMessage: 'Recriando o trecho 2. Os demais serão preservados.' })} />);
+    const { rerender } = render(
+      <GenerationPanel
+        {...withNarration(session('s1'), {
+          regeneratingSegmentIndex: 1,
+          narrationMessage: 'Recriando o trecho 2. Os demais serão preservados.',
+        })}
+      />,
+    );
     expect(recreate(2)).toHaveTextContent('Recriando…');
     expect(box(1)).toBeDisabled();
     expect(screen.getByText('Recriando o trecho 2. Os demais serão preservados.')).toBeInTheDocument();
@@ -127,7 +192,16 @@ describe('the narration review', () => {
     const { rerender } = render(<GenerationPanel {...withNarration(session('s1'))} />);
     fireEvent.change(box(2), { target: { value: '  Segunda nova.  ' } });
     fireEvent.change(box(1), { target: { value: 'Primeira editada.' } });
-    rerender(<GenerationPanel {...withNarration(session('s1', [['Primeira frase.', 'a.wav'], ['Segunda nova.', 'b2.wav']]))} />);
+    rerender(
+      <GenerationPanel
+        {...withNarration(
+          session('s1', [
+            ['Primeira frase.', 'a.wav'],
+            ['Segunda nova.', 'b2.wav'],
+          ]),
+        )}
+      />,
+    );
     expect(box(2)).toHaveValue('Segunda nova.');
     expect(box(1)).toHaveValue('Primeira editada.');
     rerender(<GenerationPanel {...withNarration(session('s2'))} />);

@@ -28,8 +28,10 @@ export interface GenerationPanelProps {
 const icon = 'size-4 shrink-0';
 
 function mainButtonContent(props: GenerationPanelProps) {
-  if (props.isGenerating) return [<LoaderCircle key="icon" className={`${icon} animate-spin`} aria-hidden="true" />, 'Gerando Áudio…'];
-  if (props.isModelLoading) return [<LoaderCircle key="icon" className={`${icon} animate-spin`} aria-hidden="true" />, 'Carregando Modelo…'];
+  if (props.isGenerating)
+    return [<LoaderCircle key="icon" className={`${icon} animate-spin`} aria-hidden="true" />, 'Gerando Áudio…'];
+  if (props.isModelLoading)
+    return [<LoaderCircle key="icon" className={`${icon} animate-spin`} aria-hidden="true" />, 'Carregando Modelo…'];
   if (props.selectedModelMissing) return [<WifiOff key="icon" className={icon} aria-hidden="true" />, 'Modelo ausente'];
   return [<Play key="icon" className={icon} aria-hidden="true" />, 'Iniciar Geração'];
 }
@@ -45,7 +47,10 @@ export function GenerationPanel(props: GenerationPanelProps) {
   const blocked = busy || props.isModelSwitching || props.isModelLoading || props.backendOnline === false;
   const [buttonIcon, buttonText] = mainButtonContent(props);
   return (
-    <section aria-label="Iniciar Processo" className="flex flex-col gap-4 rounded-2xl border border-border bg-surface p-5 shadow-sm">
+    <section
+      aria-label="Iniciar Processo"
+      className="flex flex-col gap-4 rounded-2xl border border-border bg-surface p-5 shadow-sm"
+    >
       <h2 className="flex items-center gap-2 text-lg font-semibold">
         <Rocket className="size-5 text-primary" aria-hidden="true" />
         Iniciar Processo
@@ -56,7 +61,11 @@ export function GenerationPanel(props: GenerationPanelProps) {
         </LiquidMetalButton>
         {busy ? (
           <button type="button" className={secondaryButton} disabled={props.isCancelling} onClick={props.onCancel}>
-            {props.isCancelling ? <LoaderCircle className={`${icon} animate-spin`} aria-hidden="true" /> : <X className={icon} aria-hidden="true" />}
+            {props.isCancelling ? (
+              <LoaderCircle className={`${icon} animate-spin`} aria-hidden="true" />
+            ) : (
+              <X className={icon} aria-hidden="true" />
+            )}
             {props.isCancelling ? 'Cancelando…' : 'Parar'}
           </button>
         ) : null}
@@ -64,7 +73,9 @@ export function GenerationPanel(props: GenerationPanelProps) {
       <p aria-live="polite" className="text-right text-xs font-semibold text-text-muted tabular-nums">
         {props.generationLabel}
       </p>
-      {props.isPreparing ? <p className="text-center text-sm text-text-muted">Preparando geracao e carregando modelo, aguarde...</p> : null}
+      {props.isPreparing ? (
+        <p className="text-center text-sm text-text-muted">Preparando geracao e carregando modelo, aguarde...</p>
+      ) : null}
       {/* Without a narration on screen its status would have nowhere to show. */}
       {props.narrationMessage && !(props.audioUrl && props.narrationSession) ? (
         <p aria-live="polite" className="text-center text-sm text-text-muted">

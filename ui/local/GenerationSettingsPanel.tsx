@@ -59,7 +59,10 @@ const choice =
   'w-full rounded-xl border border-border bg-background px-3 py-2 text-sm text-text disabled:cursor-not-allowed disabled:opacity-70';
 const fieldLabel = 'text-sm font-semibold';
 const pill = 'rounded-full border px-3.5 py-1.5 text-xs font-semibold transition-colors';
-const pillState = (pressed: boolean) => (pressed ? 'border-primary bg-primary text-on-primary' : 'border-border text-text hover:border-primary hover:text-primary');
+const pillState = (pressed: boolean) =>
+  pressed
+    ? 'border-primary bg-primary text-on-primary'
+    : 'border-border text-text hover:border-primary hover:text-primary';
 
 const BADGE_ICONS: Record<ModelSwitchBadge, ReactNode> = {
   changing: <LoaderCircle className="size-3.5 animate-spin" aria-hidden="true" />,
@@ -73,7 +76,17 @@ const BADGE_COLOURS: Record<ModelSwitchBadge, string> = {
   waiting: 'border-primary/50 text-primary',
 };
 
-function Field({ label, value, htmlFor, children }: { label: ReactNode; value?: ReactNode; htmlFor: string; children: ReactNode }) {
+function Field({
+  label,
+  value,
+  htmlFor,
+  children,
+}: {
+  label: ReactNode;
+  value?: ReactNode;
+  htmlFor: string;
+  children: ReactNode;
+}) {
   return (
     <div className="flex flex-col gap-1.5">
       <div className="flex items-center justify-between gap-3">
@@ -110,7 +123,12 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
     profileSelectionMismatch: props.profileSelectionMismatch,
   });
   const badge = (
-    <span className={cn('inline-flex items-center gap-1 rounded-full border px-2 py-0.5 text-xs font-semibold', BADGE_COLOURS[status.badge])}>
+    <span
+      className={cn(
+        'inline-flex items-center gap-1 rounded-full border px-2 py-0.5 text-xs font-semibold',
+        BADGE_COLOURS[status.badge],
+      )}
+    >
       {BADGE_ICONS[status.badge]}
       {BADGE_TEXT[status.badge]}
     </span>
@@ -124,7 +142,11 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
             <h2 className="text-lg font-semibold">Configurações de geração</h2>
             <p className="text-sm text-text-muted">Use um preset ou ajuste os controles conforme necessário.</p>
           </div>
-          <div role="group" aria-label="Nível das configurações" className="flex rounded-full border border-border p-0.5">
+          <div
+            role="group"
+            aria-label="Nível das configurações"
+            className="flex rounded-full border border-border p-0.5"
+          >
             {(['basic', 'advanced'] as const).map((level) => (
               <button
                 key={level}
@@ -158,7 +180,9 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
             ))}
           </div>
           <p className="text-sm text-text-muted">
-            {props.activePreset === null ? CUSTOM_SETTINGS_DESCRIPTION : findGenerationPreset(props.activePreset).description}
+            {props.activePreset === null
+              ? CUSTOM_SETTINGS_DESCRIPTION
+              : findGenerationPreset(props.activePreset).description}
           </p>
         </div>
 
@@ -193,7 +217,12 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
             </button>
           </div>
           {props.showTechnicalDetails ? (
-            <div id={detailsId} role="region" aria-label="Detalhes da troca do modelo" className="flex flex-col gap-2 rounded-xl border border-border/70 bg-background p-4 text-sm dark:border-white/10">
+            <div
+              id={detailsId}
+              role="region"
+              aria-label="Detalhes da troca do modelo"
+              className="flex flex-col gap-2 rounded-xl border border-border/70 bg-background p-4 text-sm dark:border-white/10"
+            >
               <dl className="flex flex-col gap-1.5">
                 <DetailRow term="Status da troca">{badge}</DetailRow>
                 <DetailRow term="Selecionado: ">{profileLabel}</DetailRow>
@@ -201,7 +230,9 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
                 <DetailRow term="Pronto para gerar: ">{status.ready ? 'Sim' : 'Ainda não'}</DetailRow>
                 <DetailRow term="Estado do carregamento: ">{status.loadingState}</DetailRow>
               </dl>
-              <p className="text-xs text-text-muted">A troca só termina quando o backend confirma que o perfil selecionado está carregado e ativo.</p>
+              <p className="text-xs text-text-muted">
+                A troca só termina quando o backend confirma que o perfil selecionado está carregado e ativo.
+              </p>
               {props.modelStatus?.detail && !status.ready ? (
                 <p className="text-xs text-text-muted">
                   <span className="font-semibold">Diagnóstico: </span>
@@ -229,20 +260,29 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
               ))}
             </select>
             <span className="text-xs text-text-muted">
-              {props.selectedGpu ? `GPU manual selecionada: ${props.selectedGpu.name}.` : 'Escolha a GPU física que o backend deve usar.'}
+              {props.selectedGpu
+                ? `GPU manual selecionada: ${props.selectedGpu.name}.`
+                : 'Escolha a GPU física que o backend deve usar.'}
             </span>
           </Field>
         ) : null}
 
         <Field label="Idioma alvo" htmlFor={`${id}-language`}>
-          <select id={`${id}-language`} className={choice} value={props.language} onChange={(event) => props.onLanguageChange(event.target.value)}>
+          <select
+            id={`${id}-language`}
+            className={choice}
+            value={props.language}
+            onChange={(event) => props.onLanguageChange(event.target.value)}
+          >
             {props.languages.map((language) => (
               <option key={language.value} value={language.value}>
                 {language.label}
               </option>
             ))}
           </select>
-          <span className="text-xs text-text-muted">Use o idioma do texto final para melhorar pronuncia e fidelidade da clonagem.</span>
+          <span className="text-xs text-text-muted">
+            Use o idioma do texto final para melhorar pronuncia e fidelidade da clonagem.
+          </span>
         </Field>
 
         <Field label="Velocidade" htmlFor={`${id}-speed`} value={props.speed.toFixed(2)}>
@@ -294,7 +334,9 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
                     data-testid="pitch-badge"
                     className={cn(
                       'rounded-full border px-2 py-0.5 text-xs font-semibold tabular-nums',
-                      props.pitchShift !== 0 ? 'border-primary bg-primary/15 text-primary' : 'border-border text-text-muted',
+                      props.pitchShift !== 0
+                        ? 'border-primary bg-primary/15 text-primary'
+                        : 'border-border text-text-muted',
                     )}
                   >
                     {pitchBadgeText(props.pitchShift)}
@@ -316,7 +358,11 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
                   className="min-w-0 flex-1 accent-primary"
                 />
                 <span className="text-xs text-text-muted">Agudo</span>
-                <button type="button" onClick={() => props.onPitchShiftChange(0)} className={cn(pill, 'border-border text-text hover:border-primary hover:text-primary')}>
+                <button
+                  type="button"
+                  onClick={() => props.onPitchShiftChange(0)}
+                  className={cn(pill, 'border-border text-text hover:border-primary hover:text-primary')}
+                >
                   Zerar
                 </button>
               </div>
@@ -324,7 +370,9 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
           </>
         ) : null}
 
-        <p className="text-xs text-text-muted">Para textos longos, o app divide automaticamente o conteúdo em blocos curtos de áudio.</p>
+        <p className="text-xs text-text-muted">
+          Para textos longos, o app divide automaticamente o conteúdo em blocos curtos de áudio.
+        </p>
       </section>
     </LiquidMetalFrame>
   );

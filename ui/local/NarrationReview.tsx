@@ -28,7 +28,14 @@ function shownText(drafts: Drafts, sessionId: string, segment: NarrationSegment)
   return draft && draft.file === segment.file ? draft.text : segment.text;
 }
 
-export function NarrationReview({ narration, narrationMessage, regeneratingSegmentIndex, busy, blocked, onRecreateSegment }: NarrationReviewProps) {
+export function NarrationReview({
+  narration,
+  narrationMessage,
+  regeneratingSegmentIndex,
+  busy,
+  blocked,
+  onRecreateSegment,
+}: NarrationReviewProps) {
   const headingId = useId();
   const [drafts, setDrafts] = useState<Drafts>({ sessionId: '', byIndex: new Map() });
   const count = narration.segments.length;
@@ -41,7 +48,10 @@ export function NarrationReview({ narration, narrationMessage, regeneratingSegme
     });
 
   return (
-    <section aria-labelledby={headingId} className="flex flex-col gap-3 border-t border-border/70 pt-4 dark:border-white/10">
+    <section
+      aria-labelledby={headingId}
+      className="flex flex-col gap-3 border-t border-border/70 pt-4 dark:border-white/10"
+    >
       <div className="flex flex-wrap items-baseline justify-between gap-2">
         <h4 id={headingId} className="flex items-center gap-2 text-base font-semibold">
           <ListMusic className="size-4 text-primary" aria-hidden="true" />
@@ -51,7 +61,10 @@ export function NarrationReview({ narration, narrationMessage, regeneratingSegme
           {count} {count === 1 ? 'trecho' : 'trechos'}
         </span>
       </div>
-      <p className="text-sm text-text-muted">Corrija o texto e recrie somente o trecho necessário. O áudio completo será remontado sem gerar novamente os demais.</p>
+      <p className="text-sm text-text-muted">
+        Corrija o texto e recrie somente o trecho necessário. O áudio completo será remontado sem gerar novamente os
+        demais.
+      </p>
       <ol className="flex max-h-[28rem] flex-col gap-3 overflow-y-auto pr-1">
         {narration.segments.map((segment) => {
           const number = segment.index + 1;
@@ -59,7 +72,10 @@ export function NarrationReview({ narration, narrationMessage, regeneratingSegme
           const recreating = regeneratingSegmentIndex === segment.index;
           const fieldId = `${headingId}-segment-${segment.index}`;
           return (
-            <li key={`${segment.index}-${segment.file}`} className="flex flex-col gap-2 rounded-xl border border-border/70 bg-background p-3 dark:border-white/10">
+            <li
+              key={`${segment.index}-${segment.file}`}
+              className="flex flex-col gap-2 rounded-xl border border-border/70 bg-background p-3 dark:border-white/10"
+            >
               <div className="flex items-center justify-between gap-2 text-sm">
                 <span className="font-semibold">Trecho {number}</span>
                 <span className="inline-flex items-center gap-1 text-xs text-text-muted">
@@ -86,7 +102,11 @@ export function NarrationReview({ narration, narrationMessage, regeneratingSegme
                   onClick={() => onRecreateSegment(segment.index, text)}
                   className="inline-flex items-center gap-2 rounded-full border border-primary px-3 py-1.5 text-xs font-semibold text-primary transition-colors hover:bg-primary/10 disabled:cursor-not-allowed disabled:border-border disabled:text-text-muted disabled:hover:bg-transparent"
                 >
-                  {recreating ? <LoaderCircle className="size-3.5 animate-spin" aria-hidden="true" /> : <RefreshCw className="size-3.5" aria-hidden="true" />}
+                  {recreating ? (
+                    <LoaderCircle className="size-3.5 animate-spin" aria-hidden="true" />
+                  ) : (
+                    <RefreshCw className="size-3.5" aria-hidden="true" />
+                  )}
                   {recreating ? 'Recriando…' : 'Recriar trecho'}
                 </button>
               </div>

@@ -19,7 +19,10 @@ export interface TextEditorProps {
 
 // The text box with its count, the expression picker and the paste button;
 // the clone tab shows the same.
-export function TextEditor({ placeholder = 'Digite ou cole o texto aqui…', ...props }: TextEditorProps & { placeholder?: string }) {
+export function TextEditor({
+  placeholder = 'Digite ou cole o texto aqui…',
+  ...props
+}: TextEditorProps & { placeholder?: string }) {
   return (
     <div className="flex flex-col gap-3">
       <textarea

@@ -34,8 +34,19 @@ const iconButton =
 
 function PreviewButton({ playing, onPress }: { playing: boolean; onPress: () => void }) {
   return (
-    <button type="button" title="Ouvir prévia" aria-label="Ouvir prévia" aria-pressed={playing} className={iconButton} onClick={onPress}>
-      {playing ? <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" /> : <Play className="size-4" aria-hidden="true" />}
+    <button
+      type="button"
+      title="Ouvir prévia"
+      aria-label="Ouvir prévia"
+      aria-pressed={playing}
+      className={iconButton}
+      onClick={onPress}
+    >
+      {playing ? (
+        <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" />
+      ) : (
+        <Play className="size-4" aria-hidden="true" />
+      )}
     </button>
   );
 }
@@ -43,12 +54,28 @@ function PreviewButton({ playing, onPress }: { playing: boolean; onPress: () => 
 // The card's name is its selecting button, stretched over the whole card so
 // that a click anywhere selects; the card's other buttons are its siblings,
 // drawn above it, and act alone. Enter and Space stay with the card.
-function VoiceCard({ selected, label, onSelect, title, actions, children }: { selected: boolean; label: string; onSelect: () => void; title: ReactNode; actions: ReactNode; children?: ReactNode }) {
+function VoiceCard({
+  selected,
+  label,
+  onSelect,
+  title,
+  actions,
+  children,
+}: {
+  selected: boolean;
+  label: string;
+  onSelect: () => void;
+  title: ReactNode;
+  actions: ReactNode;
+  children?: ReactNode;
+}) {
   return (
     <li
       className={cn(
         'relative flex min-w-0 cursor-pointer flex-col gap-2 rounded-xl border bg-background p-3 text-left transition-colors',
-        selected ? 'border-primary bg-primary/10 shadow-sm dark:bg-primary/15' : 'border-border/70 hover:border-primary/60 dark:border-white/10',
+        selected
+          ? 'border-primary bg-primary/10 shadow-sm dark:bg-primary/15'
+          : 'border-border/70 hover:border-primary/60 dark:border-white/10',
       )}
     >
       <div className="flex items-center gap-2">
@@ -71,14 +98,24 @@ function VoiceCard({ selected, label, onSelect, title, actions, children }: { se
   );
 }
 
-function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId, onSelect, onPreview, onDeletePreset, onReopenVoiceDesign }: VoiceListProps & { presets: UserPreset[] }) {
+function SavedVoices({
+  presets,
+  selectedVoice,
+  selectedVoiceSource,
+  previewingId,
+  onSelect,
+  onPreview,
+  onDeletePreset,
+  onReopenVoiceDesign,
+}: VoiceListProps & { presets: UserPreset[] }) {
   if (presets.length === 0) {
     return (
       <div className="flex flex-col items-center gap-2 rounded-xl border border-dashed border-border px-4 py-8 text-center">
         <Smile className="size-8 text-text-muted" aria-hidden="true" />
         <p className="text-sm font-semibold">Nenhum template criado ainda.</p>
         <p className="text-sm text-text-muted">
-          Use <strong>Salvar voz clonada</strong> ou <strong>Criar voz por descrição</strong> para adicionar sua primeira voz.
+          Use <strong>Salvar voz clonada</strong> ou <strong>Criar voz por descrição</strong> para adicionar sua
+          primeira voz.
         </p>
       </div>
     );
@@ -93,17 +130,36 @@ function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId
             label={plainName(preset.name)}
             selected={selectedVoice === preset.name && selectedVoiceSource === 'user'}
             onSelect={() => onSelect(preset.name, 'user')}
-            title={<span className="min-w-0 flex-1 truncate text-sm font-semibold"><OutsideName>{preset.name}</OutsideName></span>}
+            title={
+              <span className="min-w-0 flex-1 truncate text-sm font-semibold">
+                <OutsideName>{preset.name}</OutsideName>
+              </span>
+            }
             actions={
               <>
-                {preview ? <PreviewButton playing={previewingId === preview.id} onPress={() => onPreview(preview.id, preview.file)} /> : null}
-                <button type="button" title="Remover template" aria-label="Remover template" className={iconButton} onClick={() => onDeletePreset(preset.name)}>
+                {preview ? (
+                  <PreviewButton
+                    playing={previewingId === preview.id}
+                    onPress={() => onPreview(preview.id, preview.file)}
+                  />
+                ) : null}
+                <button
+                  type="button"
+                  title="Remover template"
+                  aria-label="Remover template"
+                  className={iconButton}
+                  onClick={() => onDeletePreset(preset.name)}
+                >
                   <Trash2 className="size-4" aria-hidden="true" />
                 </button>
               </>
             }
           >
-            {preset.description ? <p className="line-clamp-2 text-xs leading-relaxed text-text-muted"><OutsideName>{preset.description}</OutsideName></p> : null}
+            {preset.description ? (
+              <p className="line-clamp-2 text-xs leading-relaxed text-text-muted">
+                <OutsideName>{preset.description}</OutsideName>
+              </p>
+            ) : null}
             {preset.source === 'voice_design' && preset.voice_design ? (
               <button
                 type="button"
@@ -114,7 +170,9 @@ function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId
                 Reabrir em Criar voz por descrição
               </button>
             ) : null}
-            <span className="self-start rounded-full bg-primary/15 px-2 py-0.5 text-[11px] font-semibold text-primary">★ Minha Voz</span>
+            <span className="self-start rounded-full bg-primary/15 px-2 py-0.5 text-[11px] font-semibold text-primary">
+              ★ Minha Voz
+            </span>
           </VoiceCard>
         );
       })}
@@ -122,7 +180,14 @@ function SavedVoices({ presets, selectedVoice, selectedVoiceSource, previewingId
   );
 }
 
-function PackagedVoices({ voices, filter, selectedVoice, previewingId, onSelect, onPreview }: VoiceListProps & { filter: Exclude<VoiceFilter, 'minhas'> }) {
+function PackagedVoices({
+  voices,
+  filter,
+  selectedVoice,
+  previewingId,
+  onSelect,
+  onPreview,
+}: VoiceListProps & { filter: Exclude<VoiceFilter, 'minhas'> }) {
   if (voices.length === 0) {
     return (
       <p role="status" className="flex items-center justify-center gap-2 py-8 text-sm text-text-muted">
@@ -144,7 +209,9 @@ function PackagedVoices({ voices, filter, selectedVoice, previewingId, onSelect,
               <span aria-hidden="true" className="text-base text-primary">
                 {genderSymbol(name)}
               </span>
-              <span className="min-w-0 flex-1 truncate text-sm font-semibold"><OutsideName>{name}</OutsideName></span>
+              <span className="min-w-0 flex-1 truncate text-sm font-semibold">
+                <OutsideName>{name}</OutsideName>
+              </span>
             </>
           }
           actions={<PreviewButton playing={previewingId === name} onPress={() => onPreview(name)} />}
@@ -163,7 +230,9 @@ export function VoiceList(props: VoiceListProps) {
           <Type className="size-5 text-primary" aria-hidden="true" />
           Texto para voz
         </h2>
-        <p className="text-sm text-text-muted">Escolha uma voz do pack — a clonagem acontece automaticamente por trás dos panos.</p>
+        <p className="text-sm text-text-muted">
+          Escolha uma voz do pack — a clonagem acontece automaticamente por trás dos panos.
+        </p>
       </div>
       <div role="group" aria-label="Filtro de vozes" className="flex flex-wrap gap-2">
         {FILTERS.map((entry) => (
@@ -174,14 +243,20 @@ export function VoiceList(props: VoiceListProps) {
             onClick={() => onFilterChange(entry.filter)}
             className={cn(
               'rounded-full border px-3.5 py-1.5 text-xs font-semibold transition-colors',
-              filter === entry.filter ? 'border-primary bg-primary text-on-primary' : 'border-border text-text hover:border-primary hover:text-primary',
+              filter === entry.filter
+                ? 'border-primary bg-primary text-on-primary'
+                : 'border-border text-text hover:border-primary hover:text-primary',
             )}
           >
             {entry.label}
           </button>
         ))}
       </div>
-      {filter === 'minhas' ? <SavedVoices {...props} presets={userPresets} /> : <PackagedVoices {...props} filter={filter} />}
+      {filter === 'minhas' ? (
+        <SavedVoices {...props} presets={userPresets} />
+      ) : (
+        <PackagedVoices {...props} filter={filter} />
+      )}
       {selectedVoice ? (
         <p className="text-sm text-text-muted">
           Voz selecionada:{' '}

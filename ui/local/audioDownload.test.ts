@@ -2,7 +2,13 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { buildBackendHttpUrl, createBackendClient } from '../lib/backendClient';
 import { startLoopbackBackend, type LoopbackBackend } from '../lib/testing/loopbackBackend';
-import { buildBackendDownloadPath, downloadBackendAudio, OBJECT_URL_RELEASE_MS, type AudioFormat, type SaveFileHandle } from './audioDownload';
+import {
+  buildBackendDownloadPath,
+  downloadBackendAudio,
+  OBJECT_URL_RELEASE_MS,
+  type AudioFormat,
+  type SaveFileHandle,
+} from './audioDownload';
 
 const AUDIO = new Uint8Array([82, 73, 70, 70, 1, 2, 3, 4, 0, 255]);
 
@@ -15,7 +21,13 @@ beforeEach(async () => {
   clicks = [];
   written = [];
   vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
-    clicks.push({ href: this.href, download: this.download, target: this.target, rel: this.rel, attached: this.isConnected });
+    clicks.push({
+      href: this.href,
+      download: this.download,
+      target: this.target,
+      rel: this.rel,
+      attached: this.isConnected,
+    });
   });
   Object.defineProperty(window, 'isSecureContext', { value: true, configurable: true });
 });
@@ -65,8 +77,16 @@ describe('audio download through the backend', () => {
   test('the file chosen in the save dialog gets the backend’s bytes in the asked format', async () => {
     const calls = picker('file');
     const onError = await download('mp3');
-    expect(calls).toEqual([{ suggestedName: 'morvane_output.mp3', excludeAcceptAllOption: false, types: [{ description: 'Audio MP3', accept: { 'audio/mpeg': ['.mp3'] } }] }]);
-    expect(backend.requests.map((request) => `${request.path}?file=${request.query.file}`)).toEqual(['/download/mp3?file=outputs/temp_1.wav']);
+    expect(calls).toEqual([
+      {
+        suggestedName: 'morvane_output.mp3',
+        excludeAcceptAllOption: false,
+        types: [{ description: 'Audio MP3', accept: { 'audio/mpeg': ['.mp3'] } }],
+      },
+    ]);
+    expect(backend.requests.map((request) => `${request.path}?file=${request.query.file}`)).toEqual([
+      '/download/mp3?file=outputs/temp_1.wav',
+    ]);
     expect(written).toEqual([AUDIO]);
     expect(clicks).toEqual([]);
     expect(onError).not.toHaveBeenCalled();
@@ -80,30 +100,49 @@ describe('audio download through the backend', () => {
     expect(onError).not.toHaveBeenCalled();
   });
 
-  test.each(['no picker', 'a picker that fails', 'no secure context'])('with %s the data goes through the webview’s download, released later', async (setting) => {
-    vi.useFakeTimers({ toFake: ['setTimeout'] });
-    const revoked = vi.spyOn(URL, 'revokeObjectURL');
-    if (setting === 'a picker that fails') picker('broken');
-    if (setting === 'no secure context') {
-      picker('file');
-      Object.defineProperty(window, 'isSecureContext', { value: false, configurable: true });
-    }
-    await download('wav');
-    expect(clicks).toEqual([{ href: expect.stringMatching(/^blob:/), download: 'morvane_output.wav', target: '_blank', rel: 'noopener', attached: true }]);
-    expect(document.querySelectorAll('a')).toHaveLength(0);
-    expect(written).toEqual([]);
-    vi.advanceTimersByTime(OBJECT_URL_RELEASE_MS - 1);
-    expect(revoked).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(1);
-    expect(revoked).toHaveBeenCalledWith(clicks[0].href);
-  });
+  test.each(['no picker', 'a picker that fails', 'no secure context'])(
+    'with %s the data goes through the webview’s download, released later',
+    async (setting) => {
+      vi.useFakeTimers({ toFake: ['setTimeout'] });
+      const revoked = vi.spyOn(URL, 'revokeObjectURL');
+      if (setting === 'a picker that fails') picker('broken');
+      if (setting === 'no secure context') {
+        picker('file');
+        Object.defineProperty(window, 'isSecureContext', { value: false, configurable: true });
+      }
+      await download('wav');
+      expect(clicks).toEqual([
+        {
+          href: expect.stringMatching(/^blob:/),
+          download: 'morvane_output.wav',
+          target: '_blank',
+          rel: 'noopener',
+          attached: true,
+        },
+      ]);
+      expect(document.querySelectorAll('a')).toHaveLength(0);
+      expect(written).toEqual([]);
+      vi.advanceTimersByTime(OBJECT_URL_RELEASE_MS - 1);
+      expect(revoked).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(1);
+      expect(revoked).toHaveBeenCalledWith(clicks[0].href);
+    },
+  );
 
   test('an HTTP error, even with a file chosen, falls back to the direct link; only a link that cannot start is an error', async () => {
     backend.answer(() => ({ status: 404, body: { detail: 'Arquivo não encontrado.' } }));
     picker('file');
     const onError = await download('wav');
     expect(written).toEqual([]);
-    expect(clicks).toEqual([{ href: `${backend.url}/download/wav?file=outputs%2Ftemp_1.wav`, download: 'morvane_output.wav', target: '_blank', rel: 'noopener', attached: true }]);
+    expect(clicks).toEqual([
+      {
+        href: `${backend.url}/download/wav?file=outputs%2Ftemp_1.wav`,
+        download: 'morvane_output.wav',
+        target: '_blank',
+        rel: 'noopener',
+        attached: true,
+      },
+    ]);
     expect(onError).not.toHaveBeenCalled();
 
     vi.mocked(HTMLAnchorElement.prototype.click).mockImplementation(() => {

@@ -5,7 +5,13 @@
 import { toBackendPath } from '../lib/backendClient';
 import { BACKEND_UNREACHABLE_MESSAGE } from '../models/modelReadiness';
 import { failureText } from '../lib/networkFailure';
-import { downloadBlob, pickSaveFileHandle, startLinkDownload, writeToHandle, type SaveFileHandle } from '../lib/saveFile';
+import {
+  downloadBlob,
+  pickSaveFileHandle,
+  startLinkDownload,
+  writeToHandle,
+  type SaveFileHandle,
+} from '../lib/saveFile';
 
 export type AudioFormat = 'wav' | 'mp3';
 
@@ -34,7 +40,12 @@ export interface BackendAudioDownload {
   onError: (message: string) => void;
 }
 
-async function fetchAndSave(path: string, name: string, handle: SaveFileHandle | null, fetchFile: (path: string) => Promise<Response>) {
+async function fetchAndSave(
+  path: string,
+  name: string,
+  handle: SaveFileHandle | null,
+  fetchFile: (path: string) => Promise<Response>,
+) {
   const response = await fetchFile(path);
   if (!response.ok) throw new Error(`HTTP ${response.status}`);
   const data = await response.blob();
@@ -42,7 +53,13 @@ async function fetchAndSave(path: string, name: string, handle: SaveFileHandle |
   else downloadBlob(data, name);
 }
 
-export async function downloadBackendAudio({ sourceUrl, format, backendFetchWithLocalFallback, buildBackendHttpUrl, onError }: BackendAudioDownload): Promise<void> {
+export async function downloadBackendAudio({
+  sourceUrl,
+  format,
+  backendFetchWithLocalFallback,
+  buildBackendHttpUrl,
+  onError,
+}: BackendAudioDownload): Promise<void> {
   const name = suggestedFileName(format);
   const path = buildBackendDownloadPath(sourceUrl, format);
   const handle = await pickSaveFile(format, name);

@@ -1,6 +1,13 @@
 import { describe, expect, test } from 'vitest';
 
-import { buildGenerationSettings, findGenerationPreset, GENERATION_PRESETS, matchGenerationPreset, presetValues, type SettingValues } from './generationPresets';
+import {
+  buildGenerationSettings,
+  findGenerationPreset,
+  GENERATION_PRESETS,
+  matchGenerationPreset,
+  presetValues,
+  type SettingValues,
+} from './generationPresets';
 import { modelSwitchStatus, pitchBadgeText, type ModelSwitchInput } from './modelSwitchStatus';
 
 describe('presets', () => {
@@ -33,7 +40,14 @@ describe('presets', () => {
 });
 
 describe('the settings sent', () => {
-  const values: SettingValues = { speed: 1.5, numStep: 24, guidanceScale: 2, pitchShift: -1.5, synthesisLang: 'chinese (cantonese)', modelProfile: 'q8_native' };
+  const values: SettingValues = {
+    speed: 1.5,
+    numStep: 24,
+    guidanceScale: 2,
+    pitchShift: -1.5,
+    synthesisLang: 'chinese (cantonese)',
+    modelProfile: 'q8_native',
+  };
 
   test.each([
     ['q8_native', 12, 18],
@@ -66,16 +80,70 @@ describe('the model switch status', () => {
   };
 
   test.each([
-    ['switching', { isModelSwitching: true }, 'Trocando para Alta qualidade. Aguarde a confirmação de que o modelo ficou ativo.', 'changing', 'Em andamento'],
-    ['loading', { isModelLoading: true, modelStatus: { ...installed, is_active: true } }, 'Trocando para Alta qualidade. Aguarde a confirmação de que o modelo ficou ativo.', 'changing', 'Em andamento'],
-    ['ready', { modelStatus: { ...installed, is_active: true }, activeBackendModelLabel: 'Alta qualidade' }, 'Alta qualidade ativo e pronto para gerar.', 'ready', 'Concluído'],
-    ['ready without an active label', { modelStatus: { ...installed, is_active: true }, activeBackendModelLabel: '' }, 'Alta qualidade ativo e pronto para gerar.', 'ready', 'Concluído'],
-    ['another profile active', { profileSelectionMismatch: true }, 'Selecionado: Alta qualidade. Ativo agora: Leve.', 'waiting', 'Aguardando'],
-    ['active but mismatched', { profileSelectionMismatch: true, activeBackendModelLabel: '', modelStatus: { ...installed, is_active: true } }, 'Selecionado: Alta qualidade. Ativo agora: não informado.', 'waiting', 'Concluído'],
+    [
+      'switching',
+      { isModelSwitching: true },
+      'Trocando para Alta qualidade. Aguarde a confirmação de que o modelo ficou ativo.',
+      'changing',
+      'Em andamento',
+    ],
+    [
+      'loading',
+      { isModelLoading: true, modelStatus: { ...installed, is_active: true } },
+      'Trocando para Alta qualidade. Aguarde a confirmação de que o modelo ficou ativo.',
+      'changing',
+      'Em andamento',
+    ],
+    [
+      'ready',
+      { modelStatus: { ...installed, is_active: true }, activeBackendModelLabel: 'Alta qualidade' },
+      'Alta qualidade ativo e pronto para gerar.',
+      'ready',
+      'Concluído',
+    ],
+    [
+      'ready without an active label',
+      { modelStatus: { ...installed, is_active: true }, activeBackendModelLabel: '' },
+      'Alta qualidade ativo e pronto para gerar.',
+      'ready',
+      'Concluído',
+    ],
+    [
+      'another profile active',
+      { profileSelectionMismatch: true },
+      'Selecionado: Alta qualidade. Ativo agora: Leve.',
+      'waiting',
+      'Aguardando',
+    ],
+    [
+      'active but mismatched',
+      { profileSelectionMismatch: true, activeBackendModelLabel: '', modelStatus: { ...installed, is_active: true } },
+      'Selecionado: Alta qualidade. Ativo agora: não informado.',
+      'waiting',
+      'Concluído',
+    ],
     ['installed, not active', {}, 'Alta qualidade instalado, aguardando ativação.', 'waiting', 'Aguardando'],
-    ['not runnable, with a detail', { modelStatus: { ...installed, runnable: false, detail: 'Requer CUDA 12.' } }, 'Requer CUDA 12.', 'waiting', 'Aguardando'],
-    ['not runnable', { modelStatus: { ...installed, runnable: false } }, 'Alta qualidade não está disponível neste ambiente.', 'waiting', 'Aguardando'],
-    ['not installed', { modelStatus: { ...installed, installed: false } }, 'Baixe este perfil para usar neste PC.', 'waiting', 'Aguardando'],
+    [
+      'not runnable, with a detail',
+      { modelStatus: { ...installed, runnable: false, detail: 'Requer CUDA 12.' } },
+      'Requer CUDA 12.',
+      'waiting',
+      'Aguardando',
+    ],
+    [
+      'not runnable',
+      { modelStatus: { ...installed, runnable: false } },
+      'Alta qualidade não está disponível neste ambiente.',
+      'waiting',
+      'Aguardando',
+    ],
+    [
+      'not installed',
+      { modelStatus: { ...installed, installed: false } },
+      'Baixe este perfil para usar neste PC.',
+      'waiting',
+      'Aguardando',
+    ],
     ['no status', { modelStatus: null }, 'Baixe este perfil para usar neste PC.', 'waiting', 'Aguardando'],
   ])('%s', (_, change, line, badge, loadingState) => {
     expect(modelSwitchStatus({ ...base, ...change })).toMatchObject({ line, badge, loadingState });

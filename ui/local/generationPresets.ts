@@ -56,7 +56,11 @@ export function findGenerationPreset(id: string): GenerationPreset {
 // The preset whose four values are exactly these, or null: the custom state.
 export function matchGenerationPreset({ speed, numStep, guidanceScale, pitchShift }: PresetValues): string | null {
   const preset = GENERATION_PRESETS.find(
-    (entry) => entry.speed === speed && entry.numStep === numStep && entry.guidanceScale === guidanceScale && entry.pitchShift === pitchShift,
+    (entry) =>
+      entry.speed === speed &&
+      entry.numStep === numStep &&
+      entry.guidanceScale === guidanceScale &&
+      entry.pitchShift === pitchShift,
   );
   return preset ? preset.id : null;
 }
@@ -66,7 +70,10 @@ export function presetValues(id: string): PresetValues {
   return { speed, numStep, guidanceScale, pitchShift };
 }
 
-export type SettingValues = Pick<LocalPreferences, 'speed' | 'numStep' | 'guidanceScale' | 'pitchShift' | 'synthesisLang' | 'modelProfile'>;
+export type SettingValues = Pick<
+  LocalPreferences,
+  'speed' | 'numStep' | 'guidanceScale' | 'pitchShift' | 'synthesisLang' | 'modelProfile'
+>;
 
 // Every value is sent whatever the settings level shows; the audio blocks
 // follow the selected profile.

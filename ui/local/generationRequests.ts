@@ -28,17 +28,32 @@ const REFERENCE_FILE_NAME = 'reference.wav';
 
 // The clone form: the text, the reference audio, its transcription when
 // there is one, then the settings. The clone test sends it too.
-export function cloneForm(text: string, referenceAudio: Blob, referenceText: string, settings: GenerationSettings): FormData {
+export function cloneForm(
+  text: string,
+  referenceAudio: Blob,
+  referenceText: string,
+  settings: GenerationSettings,
+): FormData {
   const form = new FormData();
   form.append('text', text);
-  form.append('ref_audio', referenceAudio, referenceAudio instanceof File && referenceAudio.name !== '' ? referenceAudio.name : REFERENCE_FILE_NAME);
+  form.append(
+    'ref_audio',
+    referenceAudio,
+    referenceAudio instanceof File && referenceAudio.name !== '' ? referenceAudio.name : REFERENCE_FILE_NAME,
+  );
   const transcript = referenceText.trim();
   if (transcript !== '') form.append('ref_text', transcript);
   appendGenerationSettings(form, settings);
   return form;
 }
 
-export function buildGenerationRequest(generationId: string, text: string, voice: GenerationVoice, settings: GenerationSettings, signal?: AbortSignal): GenerationRequest {
+export function buildGenerationRequest(
+  generationId: string,
+  text: string,
+  voice: GenerationVoice,
+  settings: GenerationSettings,
+  signal?: AbortSignal,
+): GenerationRequest {
   const headers: Record<string, string> = { [GENERATION_ID_HEADER]: generationId, [NARRATION_SEGMENTS_HEADER]: '1' };
   switch (voice.source) {
     case 'pack':
@@ -61,7 +76,12 @@ export function buildGenerationRequest(generationId: string, text: string, voice
     case 'clone':
       return {
         path: '/generate/clone',
-        options: { method: 'POST', headers, body: cloneForm(text, voice.referenceAudio, voice.referenceText, settings), signal },
+        options: {
+          method: 'POST',
+          headers,
+          body: cloneForm(text, voice.referenceAudio, voice.referenceText, settings),
+          signal,
+        },
       };
   }
 }
@@ -69,7 +89,10 @@ export function buildGenerationRequest(generationId: string, text: string, voice
 // The body of a generation's answer; a failed answer fails with the
 // backend's `detail`, else the fallback. A body that is not JSON counts as
 // empty, so that its reading says what is missing.
-export async function readGenerationReply(response: Response, fallback: string = UNKNOWN_BACKEND_ERROR): Promise<unknown> {
+export async function readGenerationReply(
+  response: Response,
+  fallback: string = UNKNOWN_BACKEND_ERROR,
+): Promise<unknown> {
   const body = await readReplyJsonOrEmpty(response);
   if (!response.ok) throw new Error(replyDetail(body) || fallback);
   return body;

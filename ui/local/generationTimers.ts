@@ -25,7 +25,10 @@ export function formatGenerationTime(ms: number): string {
   return `${minutes}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;
 }
 
-export function createGenerationTimers(keys: readonly string[], now: () => number = () => performance.now()): GenerationTimers {
+export function createGenerationTimers(
+  keys: readonly string[],
+  now: () => number = () => performance.now(),
+): GenerationTimers {
   const last = new Map<string, number | null>(keys.map((key) => [key, null]));
   const listeners = new Set<() => void>();
   let running: { key: string; start: number; elapsed: number } | null = null;

@@ -165,7 +165,9 @@ describe('browser language and resolution', () => {
     expect(defaultLanguageForBrowser(tag)).toBe(language);
   });
 
-  const merged = mergeBackendLanguages({ languages: [{ value: 'chinese (cantonese)', name: 'chinese (cantonese)', code: 'yue' }] });
+  const merged = mergeBackendLanguages({
+    languages: [{ value: 'chinese (cantonese)', name: 'chinese (cantonese)', code: 'yue' }],
+  });
 
   test.each([
     ['PT', 'sv', 'portuguese'],

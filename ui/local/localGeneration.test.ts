@@ -7,7 +7,12 @@ import { createBackendClient } from '../lib/backendClient';
 import { GenerationController } from '../lib/generationController';
 import { audioChunkValues, type GenerationSettings } from '../lib/generationSettings';
 import type { ModelReadiness } from '../models/modelReadiness';
-import { startLoopbackBackend, type Answer, type ArrivedRequest, type LoopbackBackend } from '../lib/testing/loopbackBackend';
+import {
+  startLoopbackBackend,
+  type Answer,
+  type ArrivedRequest,
+  type LoopbackBackend,
+} from '../lib/testing/loopbackBackend';
 import { createGenerationTimers } from './generationTimers';
 import { LocalGeneration, MESSAGES, type GenerationInputs } from './localGeneration';
 
@@ -33,8 +38,17 @@ const inputs = (overrides: Partial<GenerationInputs> = {}): GenerationInputs => 
   ...overrides,
 });
 
-const segment = (index: number, file: string, text = `Frase ${index + 1}.`) => ({ index, text, file, duration_seconds: 1.25 });
-const narrationReply = (id: string, file: string, segments = [segment(0, '/outputs/temp_s1.wav'), segment(1, '/outputs/temp_s2.wav')]) => ({
+const segment = (index: number, file: string, text = `Frase ${index + 1}.`) => ({
+  index,
+  text,
+  file,
+  duration_seconds: 1.25,
+});
+const narrationReply = (
+  id: string,
+  file: string,
+  segments = [segment(0, '/outputs/temp_s1.wav'), segment(1, '/outputs/temp_s2.wav')],
+) => ({
   file,
   narration: { session_id: id, file, segments, created_at: 1, updated_at: 1 },
 });
@@ -59,7 +73,10 @@ beforeEach(async () => {
   backend = await startLoopbackBackend((request) => {
     const queue = planned.get(request.path);
     const next = queue?.shift();
-    if (!next) return request.path.startsWith('/generate/cancel/') || request.method === 'DELETE' ? { body: { ok: true } } : { status: 599, raw: 'unplanned' };
+    if (!next)
+      return request.path.startsWith('/generate/cancel/') || request.method === 'DELETE'
+        ? { body: { ok: true } }
+        : { status: 599, raw: 'unplanned' };
     return typeof next === 'function' ? next(request) : next;
   });
   errors = [];
@@ -93,7 +110,13 @@ const sent = (path: string) => backend.requests.filter((request) => request.path
 const lastError = () => errors.at(-1) ?? null;
 const state = () => flow.getState();
 const formOf = async (request: ArrivedRequest) =>
-  [...(await new Response(new Uint8Array(request.body), { headers: { 'content-type': String(request.headers['content-type']) } }).formData()).entries()].map(([name, value]) =>
+  [
+    ...(
+      await new Response(new Uint8Array(request.body), {
+        headers: { 'content-type': String(request.headers['content-type']) },
+      }).formData()
+    ).entries(),
+  ].map(([name, value]) =>
     typeof value === 'string' ? [name, value] : [name, `file:${(value as File).name}:${(value as File).size}`],
   );
 
@@ -115,7 +138,12 @@ describe('the requests', () => {
     expect(request.body.toString()).toBe(
       '{"text":" Olá, mundo. ","voice_name":"Kore","speed":1.5,"num_step":32,"guidance_scale":1.5,"audio_chunk_duration":12,"audio_chunk_threshold":18,"pitch_shift":-0.5,"model_profile":"q8_native","lang":"","ggml_backend":""}',
     );
-    expect(state()).toMatchObject({ audioUrl: `/outputs/temp_1.wav`, narrationMessage: null, isPreparing: false, isGenerating: false });
+    expect(state()).toMatchObject({
+      audioUrl: `/outputs/temp_1.wav`,
+      narrationMessage: null,
+      isPreparing: false,
+      isGenerating: false,
+    });
     expect(timers.getLabel('tts')).toMatch(/^Último tempo: \d/);
   });
 
@@ -125,10 +153,29 @@ describe('the requests', () => {
     await flow.generateLocalAudio(inputs({ voice: { source: 'user', name: 'Minha voz' } }));
     const reference = new File([new Uint8Array(44)], 'referencia.wav', { type: 'audio/wav' });
     await flow.generateLocalAudio(
-      inputs({ mode: 'clone', voice: null, referenceAudio: reference, referenceText: '  Olá eu.  ', voiceUseConsent: true, settings: { ...SETTINGS, lang: 'pt', ggml_backend: 'CUDA0' } }),
+      inputs({
+        mode: 'clone',
+        voice: null,
+        referenceAudio: reference,
+        referenceText: '  Olá eu.  ',
+        voiceUseConsent: true,
+        settings: { ...SETTINGS, lang: 'pt', ggml_backend: 'CUDA0' },
+      }),
     );
-    const settingsFields = [['speed', '1.5'], ['num_step', '32'], ['guidance_scale', '1.5'], ['audio_chunk_duration', '12'], ['audio_chunk_threshold', '18'], ['pitch_shift', '-0.5'], ['model_profile', 'q8_native']];
-    expect(await formOf(sent('/generate/user-preset')[0])).toEqual([['text', ' Olá, mundo. '], ['preset_name', 'Minha voz'], ...settingsFields]);
+    const settingsFields = [
+      ['speed', '1.5'],
+      ['num_step', '32'],
+      ['guidance_scale', '1.5'],
+      ['audio_chunk_duration', '12'],
+      ['audio_chunk_threshold', '18'],
+      ['pitch_shift', '-0.5'],
+      ['model_profile', 'q8_native'],
+    ];
+    expect(await formOf(sent('/generate/user-preset')[0])).toEqual([
+      ['text', ' Olá, mundo. '],
+      ['preset_name', 'Minha voz'],
+      ...settingsFields,
+    ]);
     expect(await formOf(sent('/generate/clone')[0])).toEqual([
       ['text', ' Olá, mundo. '],
       ['ref_audio', 'file:referencia.wav:44'],
@@ -143,8 +190,16 @@ describe('the requests', () => {
 
   test.each([
     { name: 'blank text', given: inputs({ text: ' \n\t' }), error: MESSAGES.blankText },
-    { name: 'a clone without reference audio', given: inputs({ mode: 'clone', text: 'x' }), error: MESSAGES.noReferenceAudio },
-    { name: 'a clone without consent', given: inputs({ mode: 'clone', referenceAudio: new Blob(['x']) }), error: MESSAGES.noConsent },
+    {
+      name: 'a clone without reference audio',
+      given: inputs({ mode: 'clone', text: 'x' }),
+      error: MESSAGES.noReferenceAudio,
+    },
+    {
+      name: 'a clone without consent',
+      given: inputs({ mode: 'clone', referenceAudio: new Blob(['x']) }),
+      error: MESSAGES.noConsent,
+    },
     { name: 'no selected voice', given: inputs({ voice: null }), error: MESSAGES.noVoice },
   ])('$name sends nothing and keeps the previous audio', async ({ given, error }) => {
     plan('/generate/preset', { body: { file: '/outputs/temp_1.wav' } });
@@ -164,12 +219,32 @@ describe('the requests', () => {
 
 describe('answers and their messages', () => {
   test.each([
-    { name: 'a failure with a detail', answer: { status: 500, body: { detail: 'Sem memória.' } }, error: 'Sem memória.' },
+    {
+      name: 'a failure with a detail',
+      answer: { status: 500, body: { detail: 'Sem memória.' } },
+      error: 'Sem memória.',
+    },
     { name: 'a failure whose body is not JSON', answer: { status: 502, raw: '<html>' }, error: 'Erro desconhecido' },
-    { name: 'a failure with an empty detail', answer: { status: 400, body: { detail: '' } }, error: 'Erro desconhecido' },
-    { name: 'a success whose body is not JSON', answer: { raw: 'ok' }, error: 'O backend não retornou o arquivo de áudio gerado.' },
-    { name: 'a narration with a blank segment', answer: { body: narrationReply('n', '/outputs/temp_n.wav', [segment(0, '/outputs/a.wav', '  ')]) }, error: 'O backend retornou uma narração inválida.' },
-    { name: 'a file that climbs out of the folder', answer: { body: { file: '../../escape.wav' } }, error: 'O backend não retornou o arquivo de áudio gerado.' },
+    {
+      name: 'a failure with an empty detail',
+      answer: { status: 400, body: { detail: '' } },
+      error: 'Erro desconhecido',
+    },
+    {
+      name: 'a success whose body is not JSON',
+      answer: { raw: 'ok' },
+      error: 'O backend não retornou o arquivo de áudio gerado.',
+    },
+    {
+      name: 'a narration with a blank segment',
+      answer: { body: narrationReply('n', '/outputs/temp_n.wav', [segment(0, '/outputs/a.wav', '  ')]) },
+      error: 'O backend retornou uma narração inválida.',
+    },
+    {
+      name: 'a file that climbs out of the folder',
+      answer: { body: { file: '../../escape.wav' } },
+      error: 'O backend não retornou o arquivo de áudio gerado.',
+    },
     { name: 'a dropped connection', answer: { drop: true }, error: MESSAGES.generationConnectionLost },
   ])('$name is shown in the alert, and the previous audio stays', async ({ answer, error }) => {
     plan('/generate/preset', { body: { file: '/outputs/temp_1.wav' } }, answer);
@@ -184,7 +259,11 @@ describe('answers and their messages', () => {
   });
 
   test('a model that is not ready sends nothing and opens the setup when asked', async () => {
-    readiness = async () => ({ ok: false, message: 'Modelo (Leve) nao encontrado no cliente.', shouldOpenModelSetup: true });
+    readiness = async () => ({
+      ok: false,
+      message: 'Modelo (Leve) nao encontrado no cliente.',
+      shouldOpenModelSetup: true,
+    });
     await flow.generateLocalAudio(inputs());
     readiness = async () => ({ ok: false });
     await flow.generateLocalAudio(inputs());
@@ -209,10 +288,15 @@ describe('answers and their messages', () => {
     await flow.generateLocalAudio(inputs());
     expect(state().narrationMessage).toBe('1 trecho pronto para revisão.');
     await flow.generateLocalAudio(inputs());
-    expect(state()).toMatchObject({ narrationMessage: '2 trechos prontos para revisão.', audioUrl: `/outputs/temp_n2.wav` });
+    expect(state()).toMatchObject({
+      narrationMessage: '2 trechos prontos para revisão.',
+      audioUrl: `/outputs/temp_n2.wav`,
+    });
     await flow.generateLocalAudio(inputs());
     expect(state()).toMatchObject({ narrationSession: null, audioUrl: `/outputs/temp_3.wav` });
-    await vi.waitFor(() => expect(backend.requests.filter((request) => request.method === 'DELETE')).toHaveLength(3), { timeout: 5000 });
+    await vi.waitFor(() => expect(backend.requests.filter((request) => request.method === 'DELETE')).toHaveLength(3), {
+      timeout: 5000,
+    });
     expect(backend.requests.filter((request) => request.method === 'DELETE').map((request) => request.path)).toEqual([
       '/outputs/temp_1.wav',
       '/generate/narration/sess%C3%A3o%201',
@@ -236,12 +320,29 @@ describe('stopping', () => {
     await running;
     await vi.waitFor(() => expect(sent(`/generate/cancel/${id}`)).toHaveLength(1), { timeout: 5000 });
     expect(sent('/generate/preset')).toHaveLength(1);
-    expect(state()).toMatchObject({ narrationMessage: MESSAGES.cancelledBeforeRequest, audioUrl: `/outputs/temp_1.wav`, isCancelling: false, isPreparing: false });
+    expect(state()).toMatchObject({
+      narrationMessage: MESSAGES.cancelledBeforeRequest,
+      audioUrl: `/outputs/temp_1.wav`,
+      isCancelling: false,
+      isPreparing: false,
+    });
   });
 
   test.each([
-    { name: 'the backend still completes', answer: { body: { file: '/outputs/temp_2.wav' } }, audio: 'temp_2.wav', message: MESSAGES.completedBeforeCancel, error: null },
-    { name: 'the backend stops', answer: { status: 409, body: { detail: 'Geração cancelada.' } }, audio: 'temp_1.wav', message: MESSAGES.interrupted, error: 'Geração cancelada.' },
+    {
+      name: 'the backend still completes',
+      answer: { body: { file: '/outputs/temp_2.wav' } },
+      audio: 'temp_2.wav',
+      message: MESSAGES.completedBeforeCancel,
+      error: null,
+    },
+    {
+      name: 'the backend stops',
+      answer: { status: 409, body: { detail: 'Geração cancelada.' } },
+      audio: 'temp_1.wav',
+      message: MESSAGES.interrupted,
+      error: 'Geração cancelada.',
+    },
   ])('during the request, when $name', async ({ answer, audio, message, error }) => {
     const reply = held<Answer>();
     plan('/generate/preset', { body: { file: '/outputs/temp_1.wav' } }, () => reply.promise);
@@ -250,7 +351,10 @@ describe('stopping', () => {
     await vi.waitFor(() => expect(sent('/generate/preset')).toHaveLength(2), { timeout: 5000 });
     expect(state()).toMatchObject({ isPreparing: true, isGenerating: true });
     flow.cancelActiveGeneration();
-    await vi.waitFor(() => expect(backend.requests.some((request) => request.path.startsWith('/generate/cancel/'))).toBe(true), { timeout: 5000 });
+    await vi.waitFor(
+      () => expect(backend.requests.some((request) => request.path.startsWith('/generate/cancel/'))).toBe(true),
+      { timeout: 5000 },
+    );
     reply.settle(answer);
     await running;
     expect(state()).toMatchObject({ audioUrl: `/outputs/${audio}`, narrationMessage: message, isCancelling: false });
@@ -275,7 +379,10 @@ describe('stopping', () => {
 describe('segment recreation', () => {
   const SESSION = 'narr/1';
   const reply = narrationReply(SESSION, '/outputs/temp_n1.wav');
-  const recreated = narrationReply(SESSION, '/outputs/temp_n2.wav', [segment(0, '/outputs/temp_s1.wav'), segment(1, '/outputs/temp_s3.wav', 'Frase nova.')]);
+  const recreated = narrationReply(SESSION, '/outputs/temp_n2.wav', [
+    segment(0, '/outputs/temp_s1.wav'),
+    segment(1, '/outputs/temp_s3.wav', 'Frase nova.'),
+  ]);
   const segmentPath = `/generate/narration/${encodeURIComponent(SESSION)}/segments/1`;
   const narrationPath = `/generate/narration/${encodeURIComponent(SESSION)}`;
 
@@ -287,7 +394,10 @@ describe('segment recreation', () => {
   test('posts only the trimmed text with the generation header, and takes the reassembled narration', async () => {
     plan(segmentPath, { body: recreated });
     const running = flow.recreateNarrationSegment(1, '  Frase nova.  ', 'tts');
-    expect(state()).toMatchObject({ regeneratingSegmentIndex: 1, narrationMessage: 'Recriando o trecho 2. Os demais serão preservados.' });
+    expect(state()).toMatchObject({
+      regeneratingSegmentIndex: 1,
+      narrationMessage: 'Recriando o trecho 2. Os demais serão preservados.',
+    });
     await running;
     const [request] = sent(segmentPath);
     expect(request.body.toString()).toBe('{"text":"Frase nova."}');
@@ -332,7 +442,8 @@ describe('segment recreation', () => {
       name: 'an answer without a narration',
       answer: { body: { file: '/outputs/temp_x.wav' } },
       recovery: { body: reply },
-      message: 'O backend não retornou os trechos atualizados. Gere a narração novamente. O trecho e o áudio anterior foram preservados.',
+      message:
+        'O backend não retornou os trechos atualizados. Gere a narração novamente. O trecho e o áudio anterior foram preservados.',
       audio: 'temp_n1.wav',
       recorded: false,
     },
@@ -340,7 +451,8 @@ describe('segment recreation', () => {
       name: 'a dropped answer whose recovery finds the narration unchanged',
       answer: { drop: true },
       recovery: { body: reply },
-      message: 'A conexão com o backend local foi interrompida durante a recriação do trecho. O trecho e o áudio anterior foram preservados.',
+      message:
+        'A conexão com o backend local foi interrompida durante a recriação do trecho. O trecho e o áudio anterior foram preservados.',
       audio: 'temp_n1.wav',
       recorded: false,
     },
@@ -348,7 +460,8 @@ describe('segment recreation', () => {
       name: 'a failure whose recovery fails too',
       answer: { status: 400, body: { detail: 'Trecho inválido.' } },
       recovery: { status: 500, body: {} },
-      message: 'Trecho inválido. Não foi possível confirmar o resultado. Aguarde a conexão com o motor local antes de tentar novamente.',
+      message:
+        'Trecho inválido. Não foi possível confirmar o resultado. Aguarde a conexão com o motor local antes de tentar novamente.',
       audio: 'temp_n1.wav',
       recorded: false,
     },
@@ -358,7 +471,11 @@ describe('segment recreation', () => {
     plan(narrationPath, recovery);
     await flow.recreateNarrationSegment(1, 'Frase nova.', 'tts');
     expect(sent(narrationPath)).toHaveLength(1);
-    expect(state()).toMatchObject({ narrationMessage: message, audioUrl: `/outputs/${audio}`, regeneratingSegmentIndex: null });
+    expect(state()).toMatchObject({
+      narrationMessage: message,
+      audioUrl: `/outputs/${audio}`,
+      regeneratingSegmentIndex: null,
+    });
     expect(errors.at(-1)).toBeNull();
     expect(timers.getLabel('tts') !== before).toBe(recorded);
   });

@@ -4,12 +4,23 @@
 // result replaces. A failure, or a stop, always leaves the previous audio.
 
 import { isAbortError, type BackendClient } from '../lib/backendClient';
-import { createGenerationId, requestGenerationCancel, type GenerationController, type GenerationTicket } from '../lib/generationController';
+import {
+  createGenerationId,
+  requestGenerationCancel,
+  type GenerationController,
+  type GenerationTicket,
+} from '../lib/generationController';
 import type { GenerationSettings } from '../lib/generationSettings';
 import type { ModelReadiness } from '../models/modelReadiness';
 import { failureText } from '../lib/networkFailure';
 import { deleteNarrationSession, deleteTemporaryOutput, type HeldBackendFiles } from './generationOutputs';
-import { buildGenerationRequest, GENERATION_ID_HEADER, readGenerationReply, sendGenerationRequest, type GenerationVoice } from './generationRequests';
+import {
+  buildGenerationRequest,
+  GENERATION_ID_HEADER,
+  readGenerationReply,
+  sendGenerationRequest,
+  type GenerationVoice,
+} from './generationRequests';
 import type { GenerationTimers } from './generationTimers';
 import { fetchNarration, readGenerationResult, type NarrationSession } from './narrationSession';
 
@@ -68,7 +79,8 @@ export const MESSAGES = {
   completedBeforeCancel: 'A geração foi concluída antes do cancelamento. O novo áudio está disponível.',
   interrupted: 'Geração interrompida. O áudio anterior foi preservado.',
   generationFailed: 'Falha ao gerar o áudio.',
-  generationConnectionLost: 'A conexão com o backend local foi interrompida durante a geração. Aguarde ele ficar pronto e tente novamente.',
+  generationConnectionLost:
+    'A conexão com o backend local foi interrompida durante a geração. Aguarde ele ficar pronto e tente novamente.',
   cancelRequested: 'Cancelamento solicitado. Aguardando a interrupção terminar com segurança…',
   blankSegment: 'O trecho não pode ficar vazio. Corrija o texto e tente novamente.',
   recreationFailed: 'Não foi possível recriar este trecho.',
@@ -77,10 +89,12 @@ export const MESSAGES = {
   recreatedBeforeCancel: 'A recriação concluiu antes do cancelamento. A narração atualizada está disponível.',
   recovered: 'A recriação foi concluída. Recuperamos a narração atualizada após uma falha na resposta.',
   previousKept: ' O trecho e o áudio anterior foram preservados.',
-  unconfirmed: ' Não foi possível confirmar o resultado. Aguarde a conexão com o motor local antes de tentar novamente.',
+  unconfirmed:
+    ' Não foi possível confirmar o resultado. Aguarde a conexão com o motor local antes de tentar novamente.',
 } as const;
 
-export const segmentsReadyMessage = (count: number) => (count === 1 ? '1 trecho pronto para revisão.' : `${count} trechos prontos para revisão.`);
+export const segmentsReadyMessage = (count: number) =>
+  count === 1 ? '1 trecho pronto para revisão.' : `${count} trechos prontos para revisão.`;
 export const recreatingMessage = (index: number) => `Recriando o trecho ${index + 1}. Os demais serão preservados.`;
 export const recreatedMessage = (index: number) => `Trecho ${index + 1} atualizado. A narração completa foi remontada.`;
 
@@ -96,7 +110,8 @@ function inputProblem(inputs: GenerationInputs): string | null {
 }
 
 function voiceOf(inputs: GenerationInputs): GenerationVoice {
-  if (inputs.mode === 'clone') return { source: 'clone', referenceAudio: inputs.referenceAudio!, referenceText: inputs.referenceText };
+  if (inputs.mode === 'clone')
+    return { source: 'clone', referenceAudio: inputs.referenceAudio!, referenceText: inputs.referenceText };
   return inputs.voice!;
 }
 
@@ -145,7 +160,13 @@ export class LocalGeneration {
       }
       timers.start(inputs.mode);
       this.update({ isGenerating: true });
-      const request = buildGenerationRequest(ticket.id, inputs.text, voiceOf(inputs), inputs.settings, ticket.controller.signal);
+      const request = buildGenerationRequest(
+        ticket.id,
+        inputs.text,
+        voiceOf(inputs),
+        inputs.settings,
+        ticket.controller.signal,
+      );
       const body = await sendGenerationRequest(this.shell.client, request);
       if (!controller.isCurrent(ticket)) return;
       const result = readGenerationResult(body);
@@ -185,7 +206,8 @@ export class LocalGeneration {
     const previousUrl = this.slot.audioUrl;
     this.update({ narrationSession: narration, audioUrl });
     if (previous) {
-      if (!narration || narration.sessionId !== previous.sessionId) deleteNarrationSession(this.shell.client, previous.sessionId);
+      if (!narration || narration.sessionId !== previous.sessionId)
+        deleteNarrationSession(this.shell.client, previous.sessionId);
     } else if (previousUrl && previousUrl !== audioUrl) {
       deleteTemporaryOutput(this.shell.client, previousUrl);
     }
@@ -220,11 +242,17 @@ export class LocalGeneration {
       const updated = readGenerationResult(body);
       if (!updated.narration) throw new Error(MESSAGES.noUpdatedSegments);
       this.applyGenerationResult(updated.narration, updated.audioUrl);
-      this.update({ narrationMessage: ticket.cancellationRequested ? MESSAGES.recreatedBeforeCancel : recreatedMessage(index) });
+      this.update({
+        narrationMessage: ticket.cancellationRequested ? MESSAGES.recreatedBeforeCancel : recreatedMessage(index),
+      });
       succeeded = true;
     } catch (failure) {
       if (!controller.isCurrent(ticket) || isAbortError(failure)) return;
-      succeeded = await this.recoverNarration(ticket, narration, failureText(failure, MESSAGES.recreationConnectionLost, MESSAGES.recreationFailed));
+      succeeded = await this.recoverNarration(
+        ticket,
+        narration,
+        failureText(failure, MESSAGES.recreationConnectionLost, MESSAGES.recreationFailed),
+      );
     } finally {
       if (controller.finish(ticket)) {
         timers.stop(mode, succeeded);
@@ -235,7 +263,11 @@ export class LocalGeneration {
 
   // After a failed recreation the backend says whether the change landed
   // anyway; true when it did.
-  private async recoverNarration(ticket: GenerationTicket, before: NarrationSession, failure: string): Promise<boolean> {
+  private async recoverNarration(
+    ticket: GenerationTicket,
+    before: NarrationSession,
+    failure: string,
+  ): Promise<boolean> {
     try {
       const fetched = await fetchNarration(this.shell.client, before.sessionId, ticket.controller.signal);
       if (!this.shell.controller.isCurrent(ticket)) return false;

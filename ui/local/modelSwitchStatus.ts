@@ -46,7 +46,8 @@ function statusLine(input: ModelSwitchInput, changing: boolean, ready: boolean):
 export function modelSwitchStatus(input: ModelSwitchInput): ModelSwitchStatus {
   const changing = input.isModelSwitching || input.isModelLoading;
   const status = input.modelStatus;
-  const ready = !changing && !!status?.installed && status.runnable && status.is_active && !input.profileSelectionMismatch;
+  const ready =
+    !changing && !!status?.installed && status.runnable && status.is_active && !input.profileSelectionMismatch;
   return {
     busy: changing || input.isGenerationBusy,
     changing,

@@ -38,7 +38,14 @@ export const MISSING_AUDIO_FILE = 'O backend não retornou o arquivo de áudio g
 // A number, a numeric text, 0 for null or an empty text; anything else, or
 // a reading that is not finite, gives the fallback.
 function numericReading(value: unknown, fallback: number): number {
-  const reading = value === null || value === '' ? 0 : typeof value === 'number' ? value : typeof value === 'string' ? Number(value) : NaN;
+  const reading =
+    value === null || value === ''
+      ? 0
+      : typeof value === 'number'
+        ? value
+        : typeof value === 'string'
+          ? Number(value)
+          : NaN;
   return Number.isFinite(reading) ? reading : fallback;
 }
 
@@ -118,7 +125,11 @@ export function drawnNarration(narration: NarrationSession, fileUrl: (file: stri
 }
 
 // GET /generate/narration/{sessionId}: what the backend holds now.
-export async function fetchNarration(client: BackendClient, sessionId: string, signal?: AbortSignal): Promise<NarrationSession> {
+export async function fetchNarration(
+  client: BackendClient,
+  sessionId: string,
+  signal?: AbortSignal,
+): Promise<NarrationSession> {
   const response = await client.fetch(`/generate/narration/${encodeURIComponent(sessionId)}`, { signal });
   if (!response.ok) throw new Error(`Não foi possível consultar a narração (HTTP ${response.status}).`);
   const narration = parseNarration(asObject(await readReplyJsonOrEmpty(response))?.narration);

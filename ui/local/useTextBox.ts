@@ -23,7 +23,11 @@ export function useTextBox({ text, setText, setPageMessage }: TextBoxInput) {
   const insertTextAtCaret = useCallback(
     (inserted: string) => {
       const box = textInputRef.current;
-      const result = insertIntoText(latest.current, inserted, box ? { start: box.selectionStart, end: box.selectionEnd } : null);
+      const result = insertIntoText(
+        latest.current,
+        inserted,
+        box ? { start: box.selectionStart, end: box.selectionEnd } : null,
+      );
       latest.current = result.text;
       setText(result.text);
       if (!box) return;

@@ -7,7 +7,14 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { LocalPreferences } from '../lib/appPreferences';
 import type { BackendClient } from '../lib/backendClient';
 import type { UserPreset } from '../lib/backendRecords';
-import { deleteUserPreset, loadPackagedVoices, loadUserPresets, PACKAGED_VOICE_SPEED, voicePreviewUrl, type VoiceSource } from './voices';
+import {
+  deleteUserPreset,
+  loadPackagedVoices,
+  loadUserPresets,
+  PACKAGED_VOICE_SPEED,
+  voicePreviewUrl,
+  type VoiceSource,
+} from './voices';
 
 interface VoicesInput {
   client: BackendClient;

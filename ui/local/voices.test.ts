@@ -40,10 +40,25 @@ describe('preview addresses', () => {
 
   test.each([
     ['a packaged voice at pitch 0', 'Ana Clara.wav', 0, 'http://127.0.0.1:8123/voice-previews/Ana%20Clara.wav'],
-    ['a packaged voice at pitch +2', 'Ana Clara.wav', 2, 'http://127.0.0.1:8123/pitch-preview?file=Ana%20Clara.wav&pitch_shift=2'],
-    ['a packaged voice at pitch -1.5', 'Bruno.wav', -1.5, 'http://127.0.0.1:8123/pitch-preview?file=Bruno.wav&pitch_shift=-1.5'],
+    [
+      'a packaged voice at pitch +2',
+      'Ana Clara.wav',
+      2,
+      'http://127.0.0.1:8123/pitch-preview?file=Ana%20Clara.wav&pitch_shift=2',
+    ],
+    [
+      'a packaged voice at pitch -1.5',
+      'Bruno.wav',
+      -1.5,
+      'http://127.0.0.1:8123/pitch-preview?file=Bruno.wav&pitch_shift=-1.5',
+    ],
     ['a saved voice at pitch +2', 'Narrador-MV.wav', 2, 'http://127.0.0.1:8123/user-voice-previews/Narrador-MV.wav'],
-    ['a name that must be encoded', 'a/../b&c=d#.wav', 0, 'http://127.0.0.1:8123/voice-previews/a%2F..%2Fb%26c%3Dd%23.wav'],
+    [
+      'a name that must be encoded',
+      'a/../b&c=d#.wav',
+      0,
+      'http://127.0.0.1:8123/voice-previews/a%2F..%2Fb%26c%3Dd%23.wav',
+    ],
   ])('%s', (_, file, pitch, url) => {
     expect(voicePreviewUrl(file, pitch)).toBe(url);
   });

@@ -13,8 +13,20 @@ export type VoiceGender = 'F' | 'M';
 export const PACKAGED_VOICE_SPEED = 1.5;
 
 const FEMALE_FIRST_NAMES: ReadonlySet<string> = new Set([
-  'Ana', 'Beatriz', 'Fernanda', 'Helena', 'Isabela', 'Juliana', 'Larissa',
-  'Leticia', 'Mariana', 'Patricia', 'Priscila', 'Renata', 'Sofia', 'Xana',
+  'Ana',
+  'Beatriz',
+  'Fernanda',
+  'Helena',
+  'Isabela',
+  'Juliana',
+  'Larissa',
+  'Leticia',
+  'Mariana',
+  'Patricia',
+  'Priscila',
+  'Renata',
+  'Sofia',
+  'Xana',
 ]);
 
 // By the first name, exactly as written.

@@ -16,17 +16,20 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-test.each(['loadedmetadata', 'canplaythrough', 'error'])('completes at the first "%s", once, and leaves no timer', async (event) => {
-  let completions = 0;
-  const ready = waitForAudioReady('http://127.0.0.1:9/outputs/temp_1.wav').then(() => completions++);
-  expect(players[0].preload).toBe('metadata');
-  expect(players[0].src).toBe('http://127.0.0.1:9/outputs/temp_1.wav');
-  players[0].dispatchEvent(new Event(event));
-  players[0].dispatchEvent(new Event('loadedmetadata'));
-  await ready;
-  expect(completions).toBe(1);
-  expect(vi.getTimerCount()).toBe(0);
-});
+test.each(['loadedmetadata', 'canplaythrough', 'error'])(
+  'completes at the first "%s", once, and leaves no timer',
+  async (event) => {
+    let completions = 0;
+    const ready = waitForAudioReady('http://127.0.0.1:9/outputs/temp_1.wav').then(() => completions++);
+    expect(players[0].preload).toBe('metadata');
+    expect(players[0].src).toBe('http://127.0.0.1:9/outputs/temp_1.wav');
+    players[0].dispatchEvent(new Event(event));
+    players[0].dispatchEvent(new Event('loadedmetadata'));
+    await ready;
+    expect(completions).toBe(1);
+    expect(vi.getTimerCount()).toBe(0);
+  },
+);
 
 test('completes after the time-out when nothing happens', async () => {
   let done = false;

@@ -9,7 +9,12 @@ import { ModelSetupDialog, type ModelSetupDialogProps } from './ModelSetupDialog
 
 function renderDialog(props: Partial<ModelSetupDialogProps> & { installed?: ModelProfileId[] } = {}) {
   const { installed = [], ...given } = props;
-  const actions = { onOpenChange: vi.fn(), onPrepareProfile: vi.fn(), onDownloadAll: vi.fn(), onRetryDownload: vi.fn() };
+  const actions = {
+    onOpenChange: vi.fn(),
+    onPrepareProfile: vi.fn(),
+    onDownloadAll: vi.fn(),
+    onRetryDownload: vi.fn(),
+  };
   render(
     <ModelSetupDialog
       open
@@ -99,7 +104,9 @@ describe('ModelSetupDialog', () => {
 
   test('a paused download of "f16_native" is resumed from its button or the retry', async () => {
     const actions = renderDialog({ modelDownload: download({ status: 'paused', profile: 'f16_native' }) });
-    expect(screen.getByText(/O download foi interrompido\. Você pode retomá-lo quando quiser\. Os arquivos/)).toBeInTheDocument();
+    expect(
+      screen.getByText(/O download foi interrompido\. Você pode retomá-lo quando quiser\. Os arquivos/),
+    ).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: 'Retomar download' }));
     expect(actions.onRetryDownload).toHaveBeenCalledTimes(1);
     await userEvent.click(screen.getByRole('button', { name: 'Retomar Alta qualidade' }));

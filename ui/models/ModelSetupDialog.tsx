@@ -35,7 +35,12 @@ export interface ModelSetupDialogProps {
 const INTERRUPTED_STATUSES = ['error', 'paused', 'cancelled'];
 const REUSE_NOTE = ' Os arquivos e partes já validados serão reutilizados.';
 
-function profileButtonLabel(download: ModelDownloadProgress | null, profile: ModelProfileId, label: string, installed: boolean) {
+function profileButtonLabel(
+  download: ModelDownloadProgress | null,
+  profile: ModelProfileId,
+  label: string,
+  installed: boolean,
+) {
   const ofProfile = isDownloadOfProfile(download, profile);
   if (ofProfile && isActiveRecord(download)) return `Baixando ${label}`;
   if (ofProfile && (download?.status === 'paused' || download?.status === 'cancelled')) return `Retomar ${label}`;
@@ -89,7 +94,9 @@ function DownloadInterrupted({
       </p>
       {download.error ? (
         <details className="group rounded-lg border border-border bg-background px-3 py-2">
-          <summary className="cursor-pointer text-xs font-semibold text-text-muted select-none">Detalhes do erro</summary>
+          <summary className="cursor-pointer text-xs font-semibold text-text-muted select-none">
+            Detalhes do erro
+          </summary>
           <pre className="mt-2 max-h-40 overflow-auto text-xs break-words whitespace-pre-wrap">{download.error}</pre>
         </details>
       ) : null}
@@ -129,9 +136,15 @@ export function ModelSetupDialog({
       description="Baixe a versão leve, a de alta qualidade ou as duas. Se escolher Depois, você pode voltar pelo botão Modelos locais no topo da tela principal."
     >
       <div className="flex flex-col gap-4">
-        {modelDownload ? <DownloadProgress download={modelDownload} percent={downloadPercent} formatBytes={formatBytes} /> : null}
+        {modelDownload ? (
+          <DownloadProgress download={modelDownload} percent={downloadPercent} formatBytes={formatBytes} />
+        ) : null}
         {interrupted && modelDownload ? (
-          <DownloadInterrupted download={modelDownload} canRetry={online && !isDownloadActive} onRetry={onRetryDownload} />
+          <DownloadInterrupted
+            download={modelDownload}
+            canRetry={online && !isDownloadActive}
+            onRetry={onRetryDownload}
+          />
         ) : null}
         {backendOnline === false && !isBackendStarting ? (
           <p className="rounded-xl border border-border bg-surface px-4 py-3 text-sm text-text-muted">
@@ -158,7 +171,10 @@ export function ModelSetupDialog({
                 {spinning ? (
                   <LoaderCircle className="size-4 shrink-0 animate-spin text-primary" aria-hidden="true" />
                 ) : (
-                  <Download className={cn('size-4 shrink-0', installed ? 'text-success' : 'text-primary')} aria-hidden="true" />
+                  <Download
+                    className={cn('size-4 shrink-0', installed ? 'text-success' : 'text-primary')}
+                    aria-hidden="true"
+                  />
                 )}
                 {profileButtonLabel(modelDownload, id, label, installed)}
               </button>

@@ -1,7 +1,14 @@
 import { describe, expect, test } from 'vitest';
 
 import { readGpuList } from '../lib/backendRecords';
-import { deviceLabel, gpuCandidates, selectedGpu, selectedGpuIndex, shortGpuName, shouldShowPhysicalGpuSelector } from './gpuChoice';
+import {
+  deviceLabel,
+  gpuCandidates,
+  selectedGpu,
+  selectedGpuIndex,
+  shortGpuName,
+  shouldShowPhysicalGpuSelector,
+} from './gpuChoice';
 
 describe('shortGpuName', () => {
   test.each([
@@ -56,7 +63,9 @@ describe('GPU candidates', () => {
   });
 
   test('a CUDA GPU that lacks both marks of the CUDA build gives no candidate, and no selector', () => {
-    const only = readGpuList({ gpus: [{ name: 'GTX 750', cuda_index: 0, pytorch_cuda_available: false, capability_candidates: ['cuda'] }] });
+    const only = readGpuList({
+      gpus: [{ name: 'GTX 750', cuda_index: 0, pytorch_cuda_available: false, capability_candidates: ['cuda'] }],
+    });
     const candidates = gpuCandidates(only.gpus, 'CUDA0');
     expect(candidates).toEqual([]);
     expect(shouldShowPhysicalGpuSelector(candidates, 'CUDA0')).toBe(false);

@@ -9,7 +9,8 @@ export const CUDA_BACKEND = 'CUDA0';
 export function gpuCandidates(gpus: GpuInfo[], ggmlBackend: string): GpuInfo[] {
   if (ggmlBackend !== CUDA_BACKEND) return [];
   return gpus.filter(
-    (gpu) => gpu.cuda_index !== null && (gpu.pytorch_cuda_available || gpu.capability_candidates.includes('pytorch_cuda')),
+    (gpu) =>
+      gpu.cuda_index !== null && (gpu.pytorch_cuda_available || gpu.capability_candidates.includes('pytorch_cuda')),
   );
 }
 

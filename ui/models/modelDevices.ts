@@ -21,7 +21,10 @@ export function labelProfileIds(value: unknown): unknown {
   if (Array.isArray(value)) return value.map(labelProfileIds);
   if (typeof value === 'object' && value !== null) {
     return Object.fromEntries(
-      Object.entries(value).map(([key, entry]) => [isModelProfileId(key) ? getModelProfileLabel(key) : key, labelProfileIds(entry)]),
+      Object.entries(value).map(([key, entry]) => [
+        isModelProfileId(key) ? getModelProfileLabel(key) : key,
+        labelProfileIds(entry),
+      ]),
     );
   }
   return value;

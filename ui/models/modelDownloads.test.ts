@@ -30,7 +30,9 @@ describe('provisionalDownloadRecord', () => {
     { case: 'an error before any byte', previous: { status: 'error' }, resuming: false },
   ])('resumes after a download of the same profile that was $case', ({ previous, resuming }) => {
     const shown = provisionalDownloadRecord('q8_native', record({ profile: 'q8_native', ...previous }), '');
-    expect(shown.message).toBe(resuming ? 'Aguarde, retomando download do modelo.' : 'Aguarde, iniciando download do modelo.');
+    expect(shown.message).toBe(
+      resuming ? 'Aguarde, retomando download do modelo.' : 'Aguarde, iniciando download do modelo.',
+    );
   });
 
   test('copies the counts of an earlier download of the same profile only', () => {
@@ -54,7 +56,10 @@ describe('provisionalDownloadRecord', () => {
       target_path: 'old',
       error: null,
     });
-    expect(provisionalDownloadRecord('f16_native', previous, 'new')).toMatchObject({ downloaded_bytes: 0, target_path: 'new' });
+    expect(provisionalDownloadRecord('f16_native', previous, 'new')).toMatchObject({
+      downloaded_bytes: 0,
+      target_path: 'new',
+    });
   });
 });
 

@@ -12,7 +12,11 @@ describe('readiness over every state of the selected profile', () => {
   test.each([
     { case: 'installed, runnable, loaded', body: { loaded: true, profiles: { f16_native: entry(true) } }, ok: true },
     { case: 'installed, runnable, not loaded', body: { profiles: { f16_native: entry(true) } }, ok: true },
-    { case: 'installed, runnable, loading', body: { loading: true, profiles: { f16_native: entry(true) } }, message: LOADING },
+    {
+      case: 'installed, runnable, loading',
+      body: { loading: true, profiles: { f16_native: entry(true) } },
+      message: LOADING,
+    },
     {
       case: 'installed, not runnable, with detail',
       body: { profiles: { f16_native: entry(true, false, 'Requer AVX2.') } },
@@ -61,12 +65,20 @@ describe('checkModelReadiness over a loopback backend', () => {
 
   test('applies the status it read and answers for the profile selected when it began', async () => {
     backend = await startLoopbackBackend(
-      byPath({ '/model/status': { body: { active_profile: 'q8_native', profiles: { q8_native: entry(true), f16_native: entry(false) } } } }),
+      byPath({
+        '/model/status': {
+          body: { active_profile: 'q8_native', profiles: { q8_native: entry(true), f16_native: entry(false) } },
+        },
+      }),
     );
     const applied: ModelStatus[] = [];
     const result = await checkModelReadiness(createBackendClient([]), 'f16_native', (status) => applied.push(status));
     expect(applied.map((status) => status.active_profile)).toEqual(['q8_native']);
-    expect(result).toEqual({ ok: false, message: 'Modelo (Alta qualidade) nao encontrado no cliente.', shouldOpenModelSetup: true });
+    expect(result).toEqual({
+      ok: false,
+      message: 'Modelo (Alta qualidade) nao encontrado no cliente.',
+      shouldOpenModelSetup: true,
+    });
     expect(backend.paths()).toEqual(['/model/status']);
   });
 
@@ -76,7 +88,9 @@ describe('checkModelReadiness over a loopback backend', () => {
   ])('a failure status ($case) lets the generation go ahead, applying nothing', async ({ answer }) => {
     backend = await startLoopbackBackend(() => answer);
     const applied: ModelStatus[] = [];
-    expect(await checkModelReadiness(createBackendClient([]), 'q8_native', (status) => applied.push(status))).toEqual({ ok: true });
+    expect(await checkModelReadiness(createBackendClient([]), 'q8_native', (status) => applied.push(status))).toEqual({
+      ok: true,
+    });
     expect(applied).toEqual([]);
   });
 

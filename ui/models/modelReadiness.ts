@@ -43,7 +43,8 @@ export function readinessOf(status: ModelStatus, profile: string): ModelReadines
 // One status read for the check: the status, `failed` for an answer with a
 // failure status (the generation then goes ahead and the backend's answer to
 // it decides), or `unreachable` when no readable answer came.
-export type ReadinessStatusRead = { kind: 'status'; status: ModelStatus } | { kind: 'failed' } | { kind: 'unreachable' };
+export type ReadinessStatusRead =
+  { kind: 'status'; status: ModelStatus } | { kind: 'failed' } | { kind: 'unreachable' };
 
 export async function readStatusForReadiness(client: BackendClient): Promise<ReadinessStatusRead> {
   try {

@@ -42,7 +42,10 @@ export async function fetchModelStatus(client: BackendClient): Promise<ModelStat
 }
 
 // One download request: `profile` (with `force`) or `profiles` joined by ",".
-export async function requestModelDownload(client: BackendClient, query: Record<string, string>): Promise<ModelDownloadProgress> {
+export async function requestModelDownload(
+  client: BackendClient,
+  query: Record<string, string>,
+): Promise<ModelDownloadProgress> {
   const response = await post(client, '/model/download', query);
   if (!response.ok) throw await failure(response);
   return readBody(response, readModelDownloadProgress);
@@ -53,7 +56,11 @@ export async function requestModelSelect(client: BackendClient, profile: string,
   if (!response.ok) throw await failure(response);
 }
 
-export async function requestModelLoad(client: BackendClient, profile: string, ggmlBackend: string): Promise<LoadAnswer> {
+export async function requestModelLoad(
+  client: BackendClient,
+  profile: string,
+  ggmlBackend: string,
+): Promise<LoadAnswer> {
   const response = await post(client, '/model/load', { profile, ggml_backend: ggmlBackend, force_reload: 'true' });
   if (response.ok) return { ok: true, status: response.status };
   const { detail } = readBackendErrorBody(await readReplyJsonOrEmpty(response));

@@ -12,7 +12,12 @@ import {
   type ModelState,
 } from './modelState';
 
-const entry = (installed: boolean, extra: Record<string, unknown> = {}) => ({ installed, runnable: true, path: '', ...extra });
+const entry = (installed: boolean, extra: Record<string, unknown> = {}) => ({
+  installed,
+  runnable: true,
+  path: '',
+  ...extra,
+});
 
 const bothInstalled = {
   q8_native: entry(true, { is_active: true, path: 'C:\\Models\\Q8' }),
@@ -27,7 +32,11 @@ describe('applyModelStatus', () => {
   });
 
   test.each([
-    { case: 'an active profile that is not installed', active: 'q8_native', profiles: { ...bothInstalled, q8_native: entry(false) } },
+    {
+      case: 'an active profile that is not installed',
+      active: 'q8_native',
+      profiles: { ...bothInstalled, q8_native: entry(false) },
+    },
     { case: 'an unknown active profile', active: 'turbo', profiles: bothInstalled },
     { case: 'an active profile without an entry', active: 'q8_native', profiles: { f16_native: entry(true) } },
   ])('does not adopt $case', ({ active, profiles }) => {
@@ -37,9 +46,21 @@ describe('applyModelStatus', () => {
 
   test.each([
     { case: 'by active profile', body: { active_profile: 'f16_native', loaded: true }, loaded: true },
-    { case: 'by folder, written another way', body: { active_profile: '', model_path: ' c:/models/f16 ', loaded: true }, loaded: true },
-    { case: 'loaded, but another model', body: { active_profile: 'q8_native', model_path: 'C:\\Models\\Q8', loaded: true }, loaded: false },
-    { case: 'both folders empty', body: { active_profile: '', model_path: '', loaded: true, profiles: { f16_native: entry(true) } }, loaded: false },
+    {
+      case: 'by folder, written another way',
+      body: { active_profile: '', model_path: ' c:/models/f16 ', loaded: true },
+      loaded: true,
+    },
+    {
+      case: 'loaded, but another model',
+      body: { active_profile: 'q8_native', model_path: 'C:\\Models\\Q8', loaded: true },
+      loaded: false,
+    },
+    {
+      case: 'both folders empty',
+      body: { active_profile: '', model_path: '', loaded: true, profiles: { f16_native: entry(true) } },
+      loaded: false,
+    },
   ])('model loaded only when the status matches the profile: $case', ({ body, loaded }) => {
     const status = readModelStatus({ profiles: bothInstalled, ...body });
     expect(applyModelStatus(INITIAL_MODEL_STATE, status, 'f16_native', true).state.loaded).toBe(loaded);
@@ -61,7 +82,12 @@ describe('applyModelStatus', () => {
     { case: 'not runnable', body: { profiles: { q8_native: { installed: true, runnable: false } } }, ready: false },
     { case: 'another model loaded', body: { active_profile: 'f16_native' }, ready: false },
   ])('a model-load error is over only for a ready model: $case', ({ body, ready }) => {
-    const status = readModelStatus({ active_profile: 'q8_native', loaded: true, profiles: { q8_native: entry(true) }, ...body });
+    const status = readModelStatus({
+      active_profile: 'q8_native',
+      loaded: true,
+      profiles: { q8_native: entry(true) },
+      ...body,
+    });
     expect(applyModelStatus(INITIAL_MODEL_STATE, status, 'q8_native', true).modelReady).toBe(ready);
   });
 
@@ -87,7 +113,13 @@ describe('applyModelStatus', () => {
   });
 
   test('a repeated status changes nothing, not even an object’s identity', () => {
-    const body = { active_profile: 'q8_native', loaded: true, profiles: bothInstalled, device: { type: 'cpu' }, download: { status: 'completed' } };
+    const body = {
+      active_profile: 'q8_native',
+      loaded: true,
+      profiles: bothInstalled,
+      device: { type: 'cpu' },
+      download: { status: 'completed' },
+    };
     const first = applyModelStatus(INITIAL_MODEL_STATE, readModelStatus(body), 'q8_native', true).state;
     const again = applyModelStatus(first, readModelStatus(structuredClone(body)), 'q8_native', true).state;
     expect(again).toBe(first);
@@ -139,7 +171,9 @@ describe('values derived from the model state', () => {
   test('the backend’s active profile is the first active entry with a known id', () => {
     const profiles = (body: unknown) => readModelStatus({ profiles: body }).profiles;
     expect(backendActiveProfile(profiles({ turbo: { is_active: true }, f16_native: { is_active: true } }))).toBeNull();
-    expect(backendActiveProfile(profiles({ q8_native: { is_active: false }, f16_native: { is_active: true } }))).toBe('f16_native');
+    expect(backendActiveProfile(profiles({ q8_native: { is_active: false }, f16_native: { is_active: true } }))).toBe(
+      'f16_native',
+    );
     expect(backendActiveProfile(null)).toBeNull();
   });
 

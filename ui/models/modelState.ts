@@ -2,7 +2,13 @@
 // status read brings it in line. Object values are kept as they were when
 // a status repeats them, so that a repeated status changes nothing.
 
-import type { DeviceInfo, ModelDevices, ModelDownloadProgress, ModelProfileStatus, ModelStatus } from '../lib/backendRecords';
+import type {
+  DeviceInfo,
+  ModelDevices,
+  ModelDownloadProgress,
+  ModelProfileStatus,
+  ModelStatus,
+} from '../lib/backendRecords';
 import { MODEL_PROFILES, isModelProfileId, type ModelProfileId } from '../lib/modelProfiles';
 
 export interface ModelState {
@@ -74,7 +80,9 @@ export function statusMatchesProfile(status: ModelStatus, profile: string): bool
 // or the status's own `installed` (and runnable) without one.
 export function profileReadiness(status: ModelStatus, profile: string): { installed: boolean; runnable: boolean } {
   const entry = profileEntry(status.profiles, profile);
-  return entry ? { installed: entry.installed, runnable: entry.runnable } : { installed: status.installed, runnable: true };
+  return entry
+    ? { installed: entry.installed, runnable: entry.runnable }
+    : { installed: status.installed, runnable: true };
 }
 
 export interface AppliedModelStatus {
@@ -95,7 +103,10 @@ export function applyModelStatus(
 ): AppliedModelStatus {
   const active = status.active_profile;
   const adopt =
-    isModelProfileId(active) && active !== given && !profileChosenByHand && profileEntry(status.profiles, active)?.installed === true;
+    isModelProfileId(active) &&
+    active !== given &&
+    !profileChosenByHand &&
+    profileEntry(status.profiles, active)?.installed === true;
   const profile = adopt ? active : given;
   const matches = statusMatchesProfile(status, profile);
   const { installed, runnable } = profileReadiness(status, profile);
@@ -128,5 +139,7 @@ export function backendActiveProfile(profiles: ModelState['profiles']): ModelPro
 }
 
 export function missingProfiles(profiles: ModelState['profiles']): ModelProfileId[] {
-  return visibleModelProfiles.map((profile) => profile.id).filter((id) => profileEntry(profiles, id)?.installed !== true);
+  return visibleModelProfiles
+    .map((profile) => profile.id)
+    .filter((id) => profileEntry(profiles, id)?.installed !== true);
 }

@@ -1,9 +1,16 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
 import { readModelStatus, type ModelStatus } from '../lib/backendRecords';
-import { SWITCH_TIMEOUT_MESSAGE, isProfileLoaded, isRetryableLoadError, switchModelProfile, type LoadAnswer } from './modelSwitch';
+import {
+  SWITCH_TIMEOUT_MESSAGE,
+  isProfileLoaded,
+  isRetryableLoadError,
+  switchModelProfile,
+  type LoadAnswer,
+} from './modelSwitch';
 
-const status = (body: Record<string, unknown>) => readModelStatus({ profiles: { f16_native: { installed: true, path: 'm/f16' } }, ...body });
+const status = (body: Record<string, unknown>) =>
+  readModelStatus({ profiles: { f16_native: { installed: true, path: 'm/f16' } }, ...body });
 const loaded = status({ active_profile: 'f16_native', loaded: true });
 const idle = status({ active_profile: 'q8_native', loaded: true });
 const loading = status({ active_profile: 'f16_native', loading: true });
@@ -47,13 +54,31 @@ describe('switchModelProfile', () => {
   test('waits for a running load to settle, reading every 500 ms, then asks for the load', async () => {
     const backend = fakeBackend([loading, loading, idle, loading, loaded]);
     const seen: ModelStatus[] = [];
-    await expect(switchModelProfile('f16_native', { ...backend.options, onStatus: (s) => seen.push(s) })).resolves.toBe(loaded);
-    expect(backend.log).toEqual(['read', 'sleep 500', 'read', 'sleep 500', 'read', 'load', 'read', 'sleep 500', 'read']);
+    await expect(switchModelProfile('f16_native', { ...backend.options, onStatus: (s) => seen.push(s) })).resolves.toBe(
+      loaded,
+    );
+    expect(backend.log).toEqual([
+      'read',
+      'sleep 500',
+      'read',
+      'sleep 500',
+      'read',
+      'load',
+      'read',
+      'sleep 500',
+      'read',
+    ]);
     expect(seen).toHaveLength(5);
   });
 
   test('a first refusal with [Errno 22] Invalid argument is asked again after 750 ms', async () => {
-    const backend = fakeBackend([idle, loaded], [{ ok: false, status: 500, detail: 'OSError: [Errno 22] Invalid argument' }, { ok: true, status: 200 }]);
+    const backend = fakeBackend(
+      [idle, loaded],
+      [
+        { ok: false, status: 500, detail: 'OSError: [Errno 22] Invalid argument' },
+        { ok: true, status: 200 },
+      ],
+    );
     await expect(switchModelProfile('f16_native', backend.options)).resolves.toBe(loaded);
     expect(backend.log).toEqual(['read', 'load', 'sleep 750', 'load', 'read']);
   });
@@ -66,8 +91,16 @@ describe('switchModelProfile', () => {
   });
 
   test.each([
-    { case: 'with a detail', answer: { ok: false, status: 409, detail: 'Outro carregamento em andamento.' }, message: 'Outro carregamento em andamento.' },
-    { case: 'without a detail', answer: { ok: false, status: 500 }, message: 'Nao foi possivel alternar o modelo agora.' },
+    {
+      case: 'with a detail',
+      answer: { ok: false, status: 409, detail: 'Outro carregamento em andamento.' },
+      message: 'Outro carregamento em andamento.',
+    },
+    {
+      case: 'without a detail',
+      answer: { ok: false, status: 500 },
+      message: 'Nao foi possivel alternar o modelo agora.',
+    },
   ])('a refusal that is not retryable fails at once $case', async ({ answer, message }) => {
     const backend = fakeBackend([idle], [answer]);
     await expect(switchModelProfile('f16_native', backend.options)).rejects.toThrow(message);
@@ -75,10 +108,13 @@ describe('switchModelProfile', () => {
   });
 
   test('after a 202 that settles without the profile, a second request goes at once; a 200 that fails the same way ends it', async () => {
-    const backend = fakeBackend([idle, failedWith('CUDA out of memory'), failedWith('CUDA out of memory')], [
-      { ok: true, status: 202 },
-      { ok: true, status: 200 },
-    ]);
+    const backend = fakeBackend(
+      [idle, failedWith('CUDA out of memory'), failedWith('CUDA out of memory')],
+      [
+        { ok: true, status: 202 },
+        { ok: true, status: 200 },
+      ],
+    );
     await expect(switchModelProfile('f16_native', backend.options)).rejects.toThrow(
       'Falha ao carregar modelo de voz. Detalhes: CUDA out of memory',
     );
@@ -93,7 +129,9 @@ describe('switchModelProfile', () => {
 
   test('three loads answered 202 that never load: at most 3 requests and 4 waits', async () => {
     const backend = fakeBackend([idle], [{ ok: true, status: 202 }]);
-    await expect(switchModelProfile('f16_native', backend.options)).rejects.toThrow('Nao foi possivel alternar o modelo agora.');
+    await expect(switchModelProfile('f16_native', backend.options)).rejects.toThrow(
+      'Nao foi possivel alternar o modelo agora.',
+    );
     expect(backend.log).toEqual(['read', 'load', 'read', 'load', 'read', 'load', 'read']);
   });
 
@@ -107,7 +145,9 @@ describe('switchModelProfile', () => {
 
   test('the wait after a load has its own deadline', async () => {
     const backend = fakeBackend([idle, loading], [{ ok: true, status: 202 }]);
-    await expect(switchModelProfile('f16_native', { ...backend.options, timeoutMs: 2000 })).rejects.toThrow(SWITCH_TIMEOUT_MESSAGE);
+    await expect(switchModelProfile('f16_native', { ...backend.options, timeoutMs: 2000 })).rejects.toThrow(
+      SWITCH_TIMEOUT_MESSAGE,
+    );
     expect(backend.log.filter((step) => step === 'read')).toHaveLength(1 + 5);
   });
 

@@ -50,9 +50,17 @@ describe('the texts of the transcription model', () => {
       given: { status: 'downloading', message: 'Baixando', files_completed: 5, files_total: 3 },
       text: 'Baixando (3/3 arquivos)',
     },
-    { case: 'a failure with its error', given: { status: 'ERROR', message: 'falhou', error: 'Sem espaço.' }, text: 'Sem espaço.' },
+    {
+      case: 'a failure with its error',
+      given: { status: 'ERROR', message: 'falhou', error: 'Sem espaço.' },
+      text: 'Sem espaço.',
+    },
     { case: 'a failure with only a message', given: { status: 'error', message: 'Sem rede.' }, text: 'Sem rede.' },
-    { case: 'a technical failure', given: { status: 'error', error: 'URLError: refused' }, text: TRANSCRIPTION_FAILURE_TEXT },
+    {
+      case: 'a technical failure',
+      given: { status: 'error', error: 'URLError: refused' },
+      text: TRANSCRIPTION_FAILURE_TEXT,
+    },
   ])('describes $case', ({ given, text }) => {
     expect(describeTranscriptionStatus(given ? status(given) : null)).toBe(text);
   });
@@ -79,10 +87,19 @@ describe('the texts of the transcription model', () => {
 
   test('two statuses are the same when their eight fields are', () => {
     const first = status({ status: 'downloading', downloaded_bytes: 1, message: 'x' });
-    expect(sameTranscriptionStatus(first, status({ status: 'downloading', downloaded_bytes: 1, message: 'x', extra: 1 }))).toBe(true);
-    expect(sameTranscriptionStatus(first, status({ status: 'downloading', downloaded_bytes: 2, message: 'x' }))).toBe(false);
+    expect(
+      sameTranscriptionStatus(first, status({ status: 'downloading', downloaded_bytes: 1, message: 'x', extra: 1 })),
+    ).toBe(true);
+    expect(sameTranscriptionStatus(first, status({ status: 'downloading', downloaded_bytes: 2, message: 'x' }))).toBe(
+      false,
+    );
     expect(sameTranscriptionStatus(null, first)).toBe(false);
-    expect(failedTranscriptionStatus('Falhou.')).toMatchObject({ status: 'error', installed: false, message: 'Falhou.', error: 'Falhou.' });
+    expect(failedTranscriptionStatus('Falhou.')).toMatchObject({
+      status: 'error',
+      installed: false,
+      message: 'Falhou.',
+      error: 'Falhou.',
+    });
   });
 });
 
@@ -124,15 +141,27 @@ describe('prepareTranscriptionModel over a loopback backend', () => {
   });
 
   test('a download already running is followed, not requested again', async () => {
-    const run = await prepare([{ body: { status: 'downloading' } }, { body: { status: 'installing' } }, { body: { installed: true } }]);
-    expect(run.paths).toEqual(['/transcription/model/status', '/transcription/model/status', '/transcription/model/status']);
+    const run = await prepare([
+      { body: { status: 'downloading' } },
+      { body: { status: 'installing' } },
+      { body: { installed: true } },
+    ]);
+    expect(run.paths).toEqual([
+      '/transcription/model/status',
+      '/transcription/model/status',
+      '/transcription/model/status',
+    ]);
     expect(run.sleeps).toEqual([1200, 1200]);
     expect(run.seen.map((s) => s.status)).toEqual(['downloading', 'installing', '']);
   });
 
   test('a download reply that says installed still waits once and reads the status', async () => {
     const run = await prepare([{ body: { status: '' } }, { body: { installed: true } }], { body: { installed: true } });
-    expect(run.paths).toEqual(['/transcription/model/status', '/transcription/model/download', '/transcription/model/status']);
+    expect(run.paths).toEqual([
+      '/transcription/model/status',
+      '/transcription/model/download',
+      '/transcription/model/status',
+    ]);
     expect(run.sleeps).toEqual([1200]);
     expect(run.seen).toHaveLength(3);
   });
@@ -144,12 +173,28 @@ describe('prepareTranscriptionModel over a loopback backend', () => {
   });
 
   test.each([
-    { case: 'completed without the model installed', last: { body: { status: 'Completed' } }, error: TRANSCRIPTION_UNVALIDATED_TEXT },
-    { case: 'an error with its text', last: { body: { status: 'error', error: 'Disco cheio.' } }, error: 'Disco cheio.' },
-    { case: 'an error with a technical text', last: { body: { status: 'error', message: 'whisper: 404' } }, error: TRANSCRIPTION_FAILURE_TEXT },
+    {
+      case: 'completed without the model installed',
+      last: { body: { status: 'Completed' } },
+      error: TRANSCRIPTION_UNVALIDATED_TEXT,
+    },
+    {
+      case: 'an error with its text',
+      last: { body: { status: 'error', error: 'Disco cheio.' } },
+      error: 'Disco cheio.',
+    },
+    {
+      case: 'an error with a technical text',
+      last: { body: { status: 'error', message: 'whisper: 404' } },
+      error: TRANSCRIPTION_FAILURE_TEXT,
+    },
     { case: 'a failure status without detail', last: { status: 500, body: {} }, error: 'HTTP 500' },
     { case: 'a failure status with a detail', last: { status: 503, body: { detail: 'Ocupado.' } }, error: 'Ocupado.' },
-    { case: 'a failure status with a technical detail', last: { status: 500, body: { detail: 'see https://x' } }, error: TRANSCRIPTION_FAILURE_TEXT },
+    {
+      case: 'a failure status with a technical detail',
+      last: { status: 500, body: { detail: 'see https://x' } },
+      error: TRANSCRIPTION_FAILURE_TEXT,
+    },
     { case: 'a status body that is not JSON', last: { raw: '<html>' }, error: TRANSCRIPTION_FAILURE_TEXT },
   ])('fails on $case', async ({ last, error }) => {
     const run = await prepare([{ body: { status: 'queued' } }, last]);

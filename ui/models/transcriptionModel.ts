@@ -15,7 +15,16 @@ export const TRANSCRIPTION_UNVALIDATED_TEXT =
 export const TRANSCRIPTION_TIMEOUT_TEXT = 'O preparo da transcrição local excedeu o tempo limite. Tente novamente.';
 
 // Texts that name a URL, a cache folder or a model never reach the user.
-const TECHNICAL_MARKS = ['urlerror', 'http://', 'https://', 'cache_dir', 'whisper', 'openai/', 'modelo de transcricao', 'model'];
+const TECHNICAL_MARKS = [
+  'urlerror',
+  'http://',
+  'https://',
+  'cache_dir',
+  'whisper',
+  'openai/',
+  'modelo de transcricao',
+  'model',
+];
 
 const isHidden = (text: string) => {
   const lower = text.trim().toLowerCase();
@@ -29,8 +38,10 @@ export function filterTranscriptionMessage(text: string): string {
 const BUSY_STATUSES = ['queued', 'downloading', 'validating', 'installing'];
 
 export const transcriptionStatusOf = (status: TranscriptionModelStatus | null) => status?.status.toLowerCase() ?? '';
-export const isTranscriptionBusy = (status: TranscriptionModelStatus | null) => BUSY_STATUSES.includes(transcriptionStatusOf(status));
-export const isTranscriptionFailed = (status: TranscriptionModelStatus | null) => transcriptionStatusOf(status) === 'error';
+export const isTranscriptionBusy = (status: TranscriptionModelStatus | null) =>
+  BUSY_STATUSES.includes(transcriptionStatusOf(status));
+export const isTranscriptionFailed = (status: TranscriptionModelStatus | null) =>
+  transcriptionStatusOf(status) === 'error';
 export const transcriptionNeedsAction = (status: TranscriptionModelStatus | null) => status?.installed !== true;
 
 export function transcriptionButtonLabel(status: TranscriptionModelStatus | null): string {

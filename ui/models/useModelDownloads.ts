@@ -54,7 +54,10 @@ export function useModelDownloads({ client, mode, models, setPageMessage }: Mode
   // one is in flight does nothing.
   const blocked = useCallback(() => busyRef.current || isDownloadActive(current().model.download), [current]);
 
-  const entryPath = useCallback((profile: ModelProfileId) => profileEntry(current().model.profiles, profile)?.path ?? '', [current]);
+  const entryPath = useCallback(
+    (profile: ModelProfileId) => profileEntry(current().model.profiles, profile)?.path ?? '',
+    [current],
+  );
 
   const prepareModelProfile = useCallback(
     async (profile: ModelProfileId, { force = false, loadIfInstalled = true }: PrepareOptions = {}) => {
@@ -89,13 +92,29 @@ export function useModelDownloads({ client, mode, models, setPageMessage }: Mode
         setPageMessage(message);
         if (provisional || dialogOpenRef.current) {
           const shown = provisional ?? provisionalDownloadRecord(profile, current().model.download, entryPath(profile));
-          setModelDownload({ ...shown, status: 'error', message: 'Não foi possível preparar o modelo.', error: message });
+          setModelDownload({
+            ...shown,
+            status: 'error',
+            message: 'Não foi possível preparar o modelo.',
+            error: message,
+          });
         }
       } finally {
         setBusy(false);
       }
     },
-    [blocked, client, current, entryPath, selectProfile, applyStatus, setModelDownload, setBusy, setDialogOpen, setPageMessage],
+    [
+      blocked,
+      client,
+      current,
+      entryPath,
+      selectProfile,
+      applyStatus,
+      setModelDownload,
+      setBusy,
+      setDialogOpen,
+      setPageMessage,
+    ],
   );
 
   const downloadModelProfiles = useCallback(
@@ -121,7 +140,12 @@ export function useModelDownloads({ client, mode, models, setPageMessage }: Mode
       } catch (error) {
         const message = failureText(error, BACKEND_UNREACHABLE_MESSAGE, 'Falha ao iniciar downloads dos modelos.');
         setPageMessage(message);
-        setModelDownload({ ...provisional, status: 'error', message: 'Não foi possível iniciar o download dos modelos.', error: message });
+        setModelDownload({
+          ...provisional,
+          status: 'error',
+          message: 'Não foi possível iniciar o download dos modelos.',
+          error: message,
+        });
       } finally {
         setBusy(false);
       }

@@ -36,10 +36,18 @@ describe('answers applied to the model state', () => {
     {
       value: 'download',
       apply: (m, changed) =>
-        m.setModelDownload(readModelDownloadProgress({ status: 'downloading', downloaded_bytes: changed ? 20 : 10, total_bytes: 100 })),
+        m.setModelDownload(
+          readModelDownloadProgress({ status: 'downloading', downloaded_bytes: changed ? 20 : 10, total_bytes: 100 }),
+        ),
     },
-    { value: 'model status', apply: (m, changed) => m.applyStatus(readModelStatus({ ...statusBody, loading: changed })) },
-    { value: 'health', apply: (m, changed) => m.applyHealth(readHealthStatus({ model_loaded: true, model_loading: changed })) },
+    {
+      value: 'model status',
+      apply: (m, changed) => m.applyStatus(readModelStatus({ ...statusBody, loading: changed })),
+    },
+    {
+      value: 'health',
+      apply: (m, changed) => m.applyHealth(readHealthStatus({ model_loaded: true, model_loading: changed })),
+    },
   ])('an unchanged $value keeps the state and draws nothing; a changed one replaces it', ({ apply }) => {
     const { result, renders, unmount } = renderProfiles();
     act(() => apply(result.current, false));

@@ -35,7 +35,13 @@ export interface ModelProfilesOptions {
 
 export type ModelFlags = Partial<Pick<ModelState, 'installed' | 'loaded' | 'loading'>>;
 
-export function useModelProfiles({ client, mode, selectedProfile, setSelectedProfile, setPageMessage }: ModelProfilesOptions) {
+export function useModelProfiles({
+  client,
+  mode,
+  selectedProfile,
+  setSelectedProfile,
+  setPageMessage,
+}: ModelProfilesOptions) {
   const [model, setModel] = useState<ModelState>(INITIAL_MODEL_STATE);
   const modelRef = useRef(model);
   const selectedRef = useRef(selectedProfile);
@@ -75,16 +81,23 @@ export function useModelProfiles({ client, mode, selectedProfile, setSelectedPro
     [commit, selectProfile, setPageMessage],
   );
 
-  const setModelFlags = useCallback((flags: ModelFlags) => {
-    const current = modelRef.current;
-    const changed = (Object.keys(flags) as (keyof ModelFlags)[]).some((key) => flags[key] !== current[key]);
-    if (changed) commit({ ...current, ...flags });
-  }, [commit]);
+  const setModelFlags = useCallback(
+    (flags: ModelFlags) => {
+      const current = modelRef.current;
+      const changed = (Object.keys(flags) as (keyof ModelFlags)[]).some((key) => flags[key] !== current[key]);
+      if (changed) commit({ ...current, ...flags });
+    },
+    [commit],
+  );
 
   // A health answer in place of a model status.
   const applyHealth = useCallback(
     (health: HealthStatus) =>
-      setModelFlags({ loaded: health.model_loaded, loading: health.model_loading, installed: health.model_assets_present }),
+      setModelFlags({
+        loaded: health.model_loaded,
+        loading: health.model_loading,
+        installed: health.model_assets_present,
+      }),
     [setModelFlags],
   );
 
@@ -149,7 +162,10 @@ export function useModelProfiles({ client, mode, selectedProfile, setSelectedPro
     selectedProfile,
     ggmlBackend,
     // for asynchronous steps: the newest values, not those of a past render
-    current: useCallback(() => ({ model: modelRef.current, profile: selectedRef.current, ggmlBackend: ggmlRef.current }), []),
+    current: useCallback(
+      () => ({ model: modelRef.current, profile: selectedRef.current, ggmlBackend: ggmlRef.current }),
+      [],
+    ),
     selectProfile,
     applyStatus,
     setModelFlags,

@@ -54,7 +54,9 @@ export function useModelSwitching({ client, models, openModelDialog, setPageMess
           setPageMessage(null);
           openModelDialog();
         } else if (!runnable) {
-          setPageMessage(profileEntry(settled.profiles, profile)?.detail || 'Este modelo ainda nao pode ser carregado nesta build.');
+          setPageMessage(
+            profileEntry(settled.profiles, profile)?.detail || 'Este modelo ainda nao pode ser carregado nesta build.',
+          );
         } else if (!isProfileLoaded(settled, profile)) {
           const loaded = await switchModelProfile(profile, {
             readStatus,

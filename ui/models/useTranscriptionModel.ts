@@ -48,7 +48,10 @@ export function useTranscriptionModel({ client, backendOnline, mode, setPageMess
   const [status, setStatus] = useState<TranscriptionModelStatus | null>(null);
   const statusRef = useRef(status);
   const [isStartingTranscriptionDownload, setStarting] = useState(false);
-  const [notices, setNotices] = useState<Record<TranscriptionPanel, TranscriptionNotice>>({ clone: NO_NOTICE, design: NO_NOTICE });
+  const [notices, setNotices] = useState<Record<TranscriptionPanel, TranscriptionNotice>>({
+    clone: NO_NOTICE,
+    design: NO_NOTICE,
+  });
   const modeRef = useRef(mode);
   modeRef.current = mode;
 
@@ -79,7 +82,8 @@ export function useTranscriptionModel({ client, backendOnline, mode, setPageMess
       const reply = await requestTranscriptionDownload(client);
       applyTranscriptionStatus(reply);
       const panel = panelOf(modeRef.current);
-      if (panel) setNotices((shown) => ({ ...shown, [panel]: { ...shown[panel], info: describeTranscriptionStatus(reply) } }));
+      if (panel)
+        setNotices((shown) => ({ ...shown, [panel]: { ...shown[panel], info: describeTranscriptionStatus(reply) } }));
     } catch (error) {
       const text = failTranscription(failureText(error, TRANSCRIPTION_FAILURE_TEXT));
       const panel = panelOf(modeRef.current);

@@ -29,7 +29,8 @@ class RecordingEncoder {
     return this.encoder.flush();
   }
 }
-const useEncoder = (Mp3Encoder: Mp3EncoderLibrary['Mp3Encoder']) => vi.mocked(loadMp3Encoder).mockResolvedValue({ Mp3Encoder });
+const useEncoder = (Mp3Encoder: Mp3EncoderLibrary['Mp3Encoder']) =>
+  vi.mocked(loadMp3Encoder).mockResolvedValue({ Mp3Encoder });
 
 let warn: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {
@@ -46,7 +47,7 @@ const rates = [22_050, 24_000, 16_000];
 // Every frame of an MPEG-2 layer III stream, read from its header.
 function mp3Frames(bytes: Uint8Array) {
   const frames: { kbps: number; rate: number; mono: boolean }[] = [];
-  for (let at = 0; at + 4 <= bytes.length; ) {
+  for (let at = 0; at + 4 <= bytes.length;) {
     expect([bytes[at], bytes[at + 1] & 0xfe], `frame sync at ${at}`).toEqual([0xff, 0xf2]);
     const kbps = bitrates[bytes[at + 2] >> 4];
     const rate = rates[(bytes[at + 2] >> 2) & 3];
@@ -61,7 +62,9 @@ describe('convertWavToMp3', () => {
     const mp3 = await convertWavToMp3(writeWavFromPcm(pcmBytes(tone(24_000)), 24_000, 1));
     expect(mp3.type).toBe('audio/mpeg');
     const frames = mp3Frames(new Uint8Array(await mp3.arrayBuffer()));
-    expect(new Set(frames.map((frame) => JSON.stringify(frame)))).toEqual(new Set([JSON.stringify({ kbps: 128, rate: 24_000, mono: true })]));
+    expect(new Set(frames.map((frame) => JSON.stringify(frame)))).toEqual(
+      new Set([JSON.stringify({ kbps: 128, rate: 24_000, mono: true })]),
+    );
     // 576 samples a frame: the second and the encoder's delay
     expect(frames.length).toBeGreaterThanOrEqual(Math.ceil(24_000 / 576));
     expect(fed).toEqual([...Array(20).fill([1152]), [960]]);
@@ -82,7 +85,14 @@ describe('convertWavToMp3', () => {
     const odd = new Uint8Array(bytes.length + 1);
     odd.set(bytes);
     odd[bytes.length] = 0x7f;
-    const mp3 = await convertWavToMp3(blobOf(riff([['fmt ', fmtBody()], ['data', odd]])));
+    const mp3 = await convertWavToMp3(
+      blobOf(
+        riff([
+          ['fmt ', fmtBody()],
+          ['data', odd],
+        ]),
+      ),
+    );
     expect(mp3.type).toBe('audio/mpeg');
     expect(fed).toEqual([[1152], [48]]);
     expect(mp3Frames(new Uint8Array(await mp3.arrayBuffer())).length).toBeGreaterThan(0);
@@ -107,7 +117,9 @@ describe('convertWavToMp3', () => {
     let clock = 0;
     vi.spyOn(performance, 'now').mockImplementation(() => (clock += 6));
     const done: number[] = [];
-    await convertWavToMp3(writeWavFromPcm(pcmBytes(tone(1152 * 9)), 24_000, 1), { onProgress: (share) => done.push(share) });
+    await convertWavToMp3(writeWavFromPcm(pcmBytes(tone(1152 * 9)), 24_000, 1), {
+      onProgress: (share) => done.push(share),
+    });
     expect(done).toEqual([2, 4, 6, 8, 9].map((blocks) => blocks / 9));
     expect(yieldToPage).toHaveBeenCalledTimes(4);
   });
@@ -121,18 +133,59 @@ describe('convertWavToMp3', () => {
     });
     await expect(conversion).rejects.toMatchObject({ name: 'AbortError' });
     expect(fed.length).toBe(1);
-    await expect(convertWavToMp3(blobOf(riff([])), { signal: controller.signal })).rejects.toMatchObject({ name: 'AbortError' });
+    await expect(convertWavToMp3(blobOf(riff([])), { signal: controller.signal })).rejects.toMatchObject({
+      name: 'AbortError',
+    });
   });
 
   const pcm = pcmBytes(tone(2400));
   test.each([
-    { name: 'an 8-bit file', file: riff([['fmt ', fmtBody({ bits: 8 })], ['data', pcm]]) },
-    { name: 'a float file', file: riff([['fmt ', fmtBody({ audioFormat: 3, bits: 32 })], ['data', pcm]]) },
-    { name: 'three channels', file: riff([['fmt ', fmtBody({ channels: 3 })], ['data', pcm]]) },
-    { name: 'a zero rate', file: riff([['fmt ', fmtBody({ rate: 0 })], ['data', pcm]]) },
-    { name: 'a data chunk that runs past the end', file: riff([['fmt ', fmtBody()], ['data', pcm, pcm.length + 2]]) },
-    { name: 'no samples', file: riff([['fmt ', fmtBody()], ['data', new Uint8Array(0)]]) },
-    { name: 'a file that is not WAV', file: new TextEncoder().encode('<html>não é áudio, mas tem mais de quarenta e quatro bytes</html>') },
+    {
+      name: 'an 8-bit file',
+      file: riff([
+        ['fmt ', fmtBody({ bits: 8 })],
+        ['data', pcm],
+      ]),
+    },
+    {
+      name: 'a float file',
+      file: riff([
+        ['fmt ', fmtBody({ audioFormat: 3, bits: 32 })],
+        ['data', pcm],
+      ]),
+    },
+    {
+      name: 'three channels',
+      file: riff([
+        ['fmt ', fmtBody({ channels: 3 })],
+        ['data', pcm],
+      ]),
+    },
+    {
+      name: 'a zero rate',
+      file: riff([
+        ['fmt ', fmtBody({ rate: 0 })],
+        ['data', pcm],
+      ]),
+    },
+    {
+      name: 'a data chunk that runs past the end',
+      file: riff([
+        ['fmt ', fmtBody()],
+        ['data', pcm, pcm.length + 2],
+      ]),
+    },
+    {
+      name: 'no samples',
+      file: riff([
+        ['fmt ', fmtBody()],
+        ['data', new Uint8Array(0)],
+      ]),
+    },
+    {
+      name: 'a file that is not WAV',
+      file: new TextEncoder().encode('<html>não é áudio, mas tem mais de quarenta e quatro bytes</html>'),
+    },
   ])('$name comes back unchanged', async ({ file }) => {
     const wav = blobOf(file as Uint8Array<ArrayBuffer>);
     expect(await convertWavToMp3(wav)).toBe(wav);

@@ -33,7 +33,7 @@ async function encodeOnPage(source: Mp3Source, options: Mp3ConversionOptions): P
   const feeder = new BlockFeeder(new Mp3Encoder(channels, source.sampleRate, KBPS), channels, output);
   let fed = 0;
   for await (const slice of readPcmSlices(source.samples, channels, FRAMES_PER_READ)) {
-    for (let frame = 0; frame < feeder.frames(slice); ) {
+    for (let frame = 0; frame < feeder.frames(slice);) {
       if (fed + frame > 0) {
         await yieldToPage();
         throwIfPipelineCancelled(options.signal);

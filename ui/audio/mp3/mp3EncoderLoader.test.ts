@@ -38,14 +38,17 @@ test.each([
   { event: 'error' as const, global: undefined, message: 'Não foi possível abrir o conversor MP3 local.' },
   { event: 'load' as const, global: undefined, message: 'O conversor MP3 local não carregou.' },
   { event: 'load' as const, global: { WavHeader: class {} }, message: 'O conversor MP3 local não carregou.' },
-])('a script that ends with $event and $global fails, leaves no element, and the next call loads again', async ({ event, global, message }) => {
-  const failed = loader.loadMp3Encoder();
-  finish(event, global);
-  await expect(failed).rejects.toThrow(message);
-  expect(scripts()).toHaveLength(0);
+])(
+  'a script that ends with $event and $global fails, leaves no element, and the next call loads again',
+  async ({ event, global, message }) => {
+    const failed = loader.loadMp3Encoder();
+    finish(event, global);
+    await expect(failed).rejects.toThrow(message);
+    expect(scripts()).toHaveLength(0);
 
-  const retried = loader.loadMp3Encoder();
-  expect(scripts()).toHaveLength(1);
-  finish('load', library);
-  await expect(retried).resolves.toBe(library);
-});
+    const retried = loader.loadMp3Encoder();
+    expect(scripts()).toHaveLength(1);
+    finish('load', library);
+    await expect(retried).resolves.toBe(library);
+  },
+);

@@ -13,7 +13,8 @@ import type { Mp3EncoderLibrary } from './mp3EncoderLoader';
 import { BlockFeeder, KBPS, Mp3Output } from './mp3Encoding';
 
 const dist = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../node_modules/@breezystack/lamejs/dist');
-const load = (file: string) => new Function(`${readFileSync(path.join(dist, file), 'utf8')};return lamejs`)() as Mp3EncoderLibrary;
+const load = (file: string) =>
+  new Function(`${readFileSync(path.join(dist, file), 'utf8')};return lamejs`)() as Mp3EncoderLibrary;
 
 const sentences = [
   'Era uma vez uma cidade à beira do rio, onde cada manhã começava com o som dos barcos e das vozes do mercado.',
@@ -29,7 +30,11 @@ function speech(rate: number, seconds: number): Int16Array {
     const parts = [130, 155, 180].map((speed) => {
       const spoken = path.join(folder, `${speed}.wav`);
       execFileSync('espeak-ng', ['-v', 'pt-br', '-s', String(speed), '-w', spoken, sentences.join(' ')]);
-      return execFileSync('sox', [spoken, '-r', String(rate), '-c', '1', '-b', '16', '-e', 'signed-integer', '-t', 'raw', '-'], { maxBuffer: 1 << 28 });
+      return execFileSync(
+        'sox',
+        [spoken, '-r', String(rate), '-c', '1', '-b', '16', '-e', 'signed-integer', '-t', 'raw', '-'],
+        { maxBuffer: 1 << 28 },
+      );
     });
     const bytes = Buffer.concat(parts);
     const all = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length >> 1);
@@ -54,7 +59,12 @@ function noise(samples: number): Int16Array {
   });
 }
 
-async function encode(library: Mp3EncoderLibrary, samples: Int16Array, channels: number, rate: number): Promise<Buffer> {
+async function encode(
+  library: Mp3EncoderLibrary,
+  samples: Int16Array,
+  channels: number,
+  rate: number,
+): Promise<Buffer> {
   const output = new Mp3Output();
   const feeder = new BlockFeeder(new library.Mp3Encoder(channels, rate, KBPS), channels, output);
   feeder.feedAll(samples);
@@ -71,12 +81,19 @@ beforeAll(() => {
 
 describe('the patched MP3 encoder', () => {
   test('is not the package file itself', () => {
-    expect(readFileSync(path.join(dist, 'lamejs.iife.js'), 'utf8')).not.toBe(readFileSync(path.join(dist, 'lamejs.iife.pristine.js'), 'utf8'));
+    expect(readFileSync(path.join(dist, 'lamejs.iife.js'), 'utf8')).not.toBe(
+      readFileSync(path.join(dist, 'lamejs.iife.pristine.js'), 'utf8'),
+    );
   });
 
   test.each([
     { name: 'a minute of 24 kHz mono speech', make: () => speech(24_000, 60), channels: 1, rate: 24_000 },
-    { name: '8 s of 44.1 kHz stereo speech, a voice a side', make: () => interleaved(speech(44_100, 8), speech(44_100, 16).subarray(44_100 * 8)), channels: 2, rate: 44_100 },
+    {
+      name: '8 s of 44.1 kHz stereo speech, a voice a side',
+      make: () => interleaved(speech(44_100, 8), speech(44_100, 16).subarray(44_100 * 8)),
+      channels: 2,
+      rate: 44_100,
+    },
     { name: '6 s of 16 kHz mono speech', make: () => speech(16_000, 6), channels: 1, rate: 16_000 },
     { name: '3 s of loud noise at 48 kHz', make: () => noise(48_000 * 3), channels: 1, rate: 48_000 },
     { name: '3 s of silence at 24 kHz stereo', make: () => new Int16Array(24_000 * 3 * 2), channels: 2, rate: 24_000 },
@@ -90,7 +107,9 @@ describe('the patched MP3 encoder', () => {
 
   test('two encoders used in turn keep to their own streams', { timeout: 300_000 }, async () => {
     const voice = speech(24_000, 10);
-    const tone = Int16Array.from({ length: 44_100 * 4 }, (_, i) => Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 44_100)));
+    const tone = Int16Array.from({ length: 44_100 * 4 }, (_, i) =>
+      Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 44_100)),
+    );
     const outputs = [new Mp3Output(), new Mp3Output()];
     const inputs = [voice, tone];
     const feeders = [

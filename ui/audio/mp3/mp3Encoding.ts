@@ -19,7 +19,7 @@ export class Mp3Output implements Mp3Sink {
   }
 
   add(bytes: Uint8Array | Int8Array) {
-    for (let at = 0; at < bytes.length; ) {
+    for (let at = 0; at < bytes.length;) {
       const take = Math.min(bytes.length - at, this.chunk.length - this.used);
       this.chunk.set(take === bytes.length ? bytes : bytes.subarray(at, at + take), this.used);
       this.used += take;
@@ -78,7 +78,7 @@ export class BlockFeeder {
   }
 
   feedAll(samples: Int16Array) {
-    for (let frame = 0; frame < this.frames(samples); ) frame = this.feed(samples, frame);
+    for (let frame = 0; frame < this.frames(samples);) frame = this.feed(samples, frame);
   }
 
   finish() {

@@ -40,7 +40,7 @@ export class Mp3FrameWindow implements Mp3Sink {
 
   add(bytes: Uint8Array | Int8Array) {
     const unsigned = new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.length);
-    for (let at = 0; at < unsigned.length && !this.broken; ) {
+    for (let at = 0; at < unsigned.length && !this.broken;) {
       if (this.bodyLeft === 0) {
         while (this.headBytes < 4 && at < unsigned.length) this.head[this.headBytes++] = unsigned[at++];
         if (this.headBytes < 4) return;
@@ -56,7 +56,8 @@ export class Mp3FrameWindow implements Mp3Sink {
 
   end() {
     const whole = !this.broken && this.headBytes === 0 && this.bodyLeft === 0;
-    if (!whole || this.frames < this.skip + (this.keep ?? 0)) throw new Error('os quadros MP3 do trecho não se alinham');
+    if (!whole || this.frames < this.skip + (this.keep ?? 0))
+      throw new Error('os quadros MP3 do trecho não se alinham');
   }
 
   private startFrame() {

@@ -6,7 +6,10 @@ import { encodeMp3Piece, type Mp3Piece } from './mp3Segments';
 
 export type ToPieceWorker =
   | { kind: 'load'; encoderUrl: string }
-  | ({ kind: 'piece'; index: number; part: Blob; channels: number; sampleRate: number } & Pick<Mp3Piece, 'skip' | 'keep'>);
+  | ({ kind: 'piece'; index: number; part: Blob; channels: number; sampleRate: number } & Pick<
+      Mp3Piece,
+      'skip' | 'keep'
+    >);
 
 export type FromPieceWorker =
   | { kind: 'ready' }

@@ -14,7 +14,12 @@ function voice(seconds: number, rate: number, channels = 1): Int16Array<ArrayBuf
     const t = Math.floor(i / channels) / rate;
     const swell = Math.max(0, Math.sin(2 * Math.PI * 1.7 * t)) * (0.55 + 0.45 * Math.sin(2 * Math.PI * 3.1 * t));
     const pitch = i % channels === 0 ? 140 : 190;
-    samples[i] = Math.round(swell * (6000 * Math.sin(2 * Math.PI * pitch * t) + 2500 * Math.sin(2 * Math.PI * 3 * pitch * t) + 900 * Math.sin(2 * Math.PI * 1300 * t)));
+    samples[i] = Math.round(
+      swell *
+        (6000 * Math.sin(2 * Math.PI * pitch * t) +
+          2500 * Math.sin(2 * Math.PI * 3 * pitch * t) +
+          900 * Math.sin(2 * Math.PI * 1300 * t)),
+    );
   }
   return samples;
 }
@@ -42,7 +47,17 @@ const framesOf = (bytes: Uint8Array, rate: number) => throughWindow(bytes, rate,
 // Joins near the start, at a lead-in's length and further on, and one close to the end.
 async function inPieces(samples: Int16Array, channels: number, rate: number, joins: number[]): Promise<Uint8Array> {
   const plan = mp3PiecesAt(samples.length / channels, rate, joins);
-  const parts = await Promise.all(plan.map((piece) => encodeMp3Piece(lamejs, new Blob([samples.slice(piece.start * channels, piece.end * channels)]), channels, rate, piece)));
+  const parts = await Promise.all(
+    plan.map((piece) =>
+      encodeMp3Piece(
+        lamejs,
+        new Blob([samples.slice(piece.start * channels, piece.end * channels)]),
+        channels,
+        rate,
+        piece,
+      ),
+    ),
+  );
   return new Uint8Array(await new Blob(parts).arrayBuffer());
 }
 
@@ -109,21 +124,39 @@ describe('pieces joined', () => {
   test('a piece whose encoder gives fewer frames than its share fails instead of leaving a gap', async () => {
     const rate = 24_000;
     const samples = voice(2, rate);
-    await expect(encodeMp3Piece(lamejs, new Blob([samples]), 1, rate, { skip: 0, keep: 10_000 })).rejects.toThrow('não se alinham');
+    await expect(encodeMp3Piece(lamejs, new Blob([samples]), 1, rate, { skip: 0, keep: 10_000 })).rejects.toThrow(
+      'não se alinham',
+    );
   });
 });
 
 describe('Mp3FrameWindow', () => {
   // At 24 kHz and 128 kbit/s every frame is 384 bytes.
-  test.each([1, 5, 383, 384, 385, 1000])('passes on the same frames whatever pieces the stream comes in: %i bytes', async (step) => {
-    const bytes = await oneRun(voice(1, 24_000), 1, 24_000);
-    expect(throughWindow(bytes, 24_000, 3, 10, step)).toEqual({ frames: bytes.length / 384, passed: bytes.subarray(3 * 384, 13 * 384) });
-    expect(throughWindow(bytes, 24_000, 3, null, step).passed).toEqual(bytes.subarray(3 * 384));
-  });
+  test.each([1, 5, 383, 384, 385, 1000])(
+    'passes on the same frames whatever pieces the stream comes in: %i bytes',
+    async (step) => {
+      const bytes = await oneRun(voice(1, 24_000), 1, 24_000);
+      expect(throughWindow(bytes, 24_000, 3, 10, step)).toEqual({
+        frames: bytes.length / 384,
+        passed: bytes.subarray(3 * 384, 13 * 384),
+      });
+      expect(throughWindow(bytes, 24_000, 3, null, step).passed).toEqual(bytes.subarray(3 * 384));
+    },
+  );
 
   test.each([
-    { name: 'a stream cut short', cut: (bytes: Uint8Array) => bytes.subarray(0, bytes.length - 1), rate: 24_000, keep: null },
-    { name: 'a stream that starts inside a frame', cut: (bytes: Uint8Array) => bytes.subarray(1), rate: 24_000, keep: null },
+    {
+      name: 'a stream cut short',
+      cut: (bytes: Uint8Array) => bytes.subarray(0, bytes.length - 1),
+      rate: 24_000,
+      keep: null,
+    },
+    {
+      name: 'a stream that starts inside a frame',
+      cut: (bytes: Uint8Array) => bytes.subarray(1),
+      rate: 24_000,
+      keep: null,
+    },
     { name: 'frames of another rate', cut: (bytes: Uint8Array) => bytes, rate: 16_000, keep: null },
     { name: 'fewer frames than asked for', cut: (bytes: Uint8Array) => bytes, rate: 24_000, keep: 1000 },
   ])('fails on $name', async ({ cut, rate, keep }) => {

@@ -38,10 +38,16 @@ export function planMp3Pieces(frames: number, sampleRate: number, workers: numbe
   if (frames <= 0 || workers < 1) return null;
   const perFrame = samplesPerMp3Frame(sampleRate);
   const total = Math.ceil(frames / perFrame);
-  const shares = ENCODER_RATES.has(sampleRate) ? Math.floor(total / Math.ceil((MIN_SHARE_SECONDS * sampleRate) / perFrame)) : 1;
+  const shares = ENCODER_RATES.has(sampleRate)
+    ? Math.floor(total / Math.ceil((MIN_SHARE_SECONDS * sampleRate) / perFrame))
+    : 1;
   const count = Math.max(1, Math.min(workers, shares));
   const share = Math.floor(total / count);
-  return mp3PiecesAt(frames, sampleRate, Array.from({ length: count - 1 }, (_, k) => (k + 1) * share));
+  return mp3PiecesAt(
+    frames,
+    sampleRate,
+    Array.from({ length: count - 1 }, (_, k) => (k + 1) * share),
+  );
 }
 
 // The pieces whose shares start at MP3 frame 0 and at each of `joins`, in order.
@@ -78,7 +84,7 @@ export async function encodeMp3Piece(
   const feeder = new BlockFeeder(new library.Mp3Encoder(channels, sampleRate, KBPS), channels, window ?? output);
   let fed = 0;
   for await (const slice of readPcmSlices(samples, channels, FRAMES_PER_READ)) {
-    for (let frame = 0; frame < feeder.frames(slice); ) {
+    for (let frame = 0; frame < feeder.frames(slice);) {
       frame = feeder.feed(slice, frame);
       onFed?.(fed + frame);
     }

@@ -19,7 +19,8 @@ export interface Mp3WorkerOptions {
 // about 100 MB of the window's process, near whose 1.5 GB the system's
 // memory pressure stalls the page.
 const MAX_WORKERS = 8;
-export const mp3WorkerCount = () => Math.min(MAX_WORKERS, Math.max(1, (globalThis.navigator?.hardwareConcurrency || 1) - 1));
+export const mp3WorkerCount = () =>
+  Math.min(MAX_WORKERS, Math.max(1, (globalThis.navigator?.hardwareConcurrency || 1) - 1));
 
 // The samples of a WAV, as a slice of its file, and how many frames.
 export interface Mp3Source {
@@ -33,7 +34,10 @@ export interface Mp3Source {
 // no workers, one that does not start or fails), so that the caller encodes
 // on the page's thread. Rejects only when cancelled, with every worker
 // stopped.
-export function encodeMp3InWorkers(source: Mp3Source, { signal, onProgress }: Mp3WorkerOptions): Promise<Blob[] | null> {
+export function encodeMp3InWorkers(
+  source: Mp3Source,
+  { signal, onProgress }: Mp3WorkerOptions,
+): Promise<Blob[] | null> {
   const { samples, frames, channels, sampleRate } = source;
   const plan = typeof Worker === 'function' ? planMp3Pieces(frames, sampleRate, mp3WorkerCount()) : null;
   if (!plan) return Promise.resolve(null);

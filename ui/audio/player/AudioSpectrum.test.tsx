@@ -21,7 +21,14 @@ test.each([
   { isPlaying: false, isActive: undefined, dot: 'idle', opacity: '0.45' },
 ])('playing $isPlaying, active $isActive: the dot is $dot', ({ isPlaying, isActive, dot, opacity }) => {
   const { container, getByText } = render(
-    <AudioSpectrum bars={[8]} isPlaying={isPlaying} isActive={isActive} status="Tocando" detail="00:42 / 02:10" className="extra" />,
+    <AudioSpectrum
+      bars={[8]}
+      isPlaying={isPlaying}
+      isActive={isActive}
+      status="Tocando"
+      detail="00:42 / 02:10"
+      className="extra"
+    />,
   );
   expect(container.querySelector('[data-spectrum-dot]')?.getAttribute('data-spectrum-dot')).toBe(dot);
   expect(container.querySelector<HTMLElement>('[data-spectrum-bar]')?.style.opacity).toBe(opacity);

@@ -21,11 +21,47 @@ const controls = (changes: Partial<PlayerControlsProps> = {}) => {
 
 test.each([
   { case: 'known', currentTime: 4, duration: 65, playable: true, max: '65', value: '4', disabled: false, end: '1:05' },
-  { case: 'capped at the end', currentTime: 80, duration: 65, playable: true, max: '65', value: '65', disabled: false, end: '1:05' },
-  { case: 'unknown', currentTime: 3, duration: undefined, playable: true, max: '0', value: '0', disabled: true, end: '--:--' },
-  { case: 'not finite', currentTime: 3, duration: Number.POSITIVE_INFINITY, playable: true, max: '0', value: '0', disabled: true, end: '--:--' },
+  {
+    case: 'capped at the end',
+    currentTime: 80,
+    duration: 65,
+    playable: true,
+    max: '65',
+    value: '65',
+    disabled: false,
+    end: '1:05',
+  },
+  {
+    case: 'unknown',
+    currentTime: 3,
+    duration: undefined,
+    playable: true,
+    max: '0',
+    value: '0',
+    disabled: true,
+    end: '--:--',
+  },
+  {
+    case: 'not finite',
+    currentTime: 3,
+    duration: Number.POSITIVE_INFINITY,
+    playable: true,
+    max: '0',
+    value: '0',
+    disabled: true,
+    end: '--:--',
+  },
   { case: 'empty', currentTime: 0, duration: 0, playable: true, max: '0', value: '0', disabled: true, end: '0:00' },
-  { case: 'no sound', currentTime: 0, duration: 65, playable: false, max: '65', value: '0', disabled: true, end: '1:05' },
+  {
+    case: 'no sound',
+    currentTime: 0,
+    duration: 65,
+    playable: false,
+    max: '65',
+    value: '0',
+    disabled: true,
+    end: '1:05',
+  },
 ])('the time line: $case', ({ currentTime, duration, playable, max, value, disabled, end }) => {
   const { line } = controls({ currentTime, duration, playable });
   expect([line.max, line.value, line.disabled]).toEqual([max, value, disabled]);

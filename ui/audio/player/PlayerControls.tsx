@@ -20,7 +20,16 @@ export interface PlayerControlsProps {
 const sliderClass = 'h-2 cursor-pointer accent-primary disabled:cursor-not-allowed disabled:opacity-50';
 
 // The time line and the volume of one audio of a shared player.
-export function PlayerControls({ currentTime, duration, playable, positionLabel, volume, onSeek, onToggleMute, onVolumeChange }: PlayerControlsProps) {
+export function PlayerControls({
+  currentTime,
+  duration,
+  playable,
+  positionLabel,
+  volume,
+  onSeek,
+  onToggleMute,
+  onVolumeChange,
+}: PlayerControlsProps) {
   const known = duration !== undefined && Number.isFinite(duration);
   const end = known ? duration : 0;
   const muteLabel = volume > 0 ? 'Silenciar' : 'Ativar som';
@@ -42,8 +51,20 @@ export function PlayerControls({ currentTime, duration, playable, positionLabel,
         <span>{formatPlaybackTime(known ? duration : undefined)}</span>
       </div>
       <div className="flex items-center gap-3 text-xs text-text-muted tabular-nums">
-        <Button type="button" size="icon" variant="ghost" className="size-8" title={muteLabel} aria-label={muteLabel} onClick={onToggleMute}>
-          {volume > 0 ? <Volume2 className="size-4" aria-hidden="true" /> : <VolumeX className="size-4" aria-hidden="true" />}
+        <Button
+          type="button"
+          size="icon"
+          variant="ghost"
+          className="size-8"
+          title={muteLabel}
+          aria-label={muteLabel}
+          onClick={onToggleMute}
+        >
+          {volume > 0 ? (
+            <Volume2 className="size-4" aria-hidden="true" />
+          ) : (
+            <VolumeX className="size-4" aria-hidden="true" />
+          )}
         </Button>
         <input
           type="range"

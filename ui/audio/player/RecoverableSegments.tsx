@@ -17,7 +17,16 @@ export interface RecoverableSegmentsProps {
 }
 
 // The segments of one audio, each to be heard alone or made again alone.
-export function RecoverableSegments({ segments, hint, listLabel, busy, isPreviewing, isRecreating, onTogglePreview, onRecreate }: RecoverableSegmentsProps) {
+export function RecoverableSegments({
+  segments,
+  hint,
+  listLabel,
+  busy,
+  isPreviewing,
+  isRecreating,
+  onTogglePreview,
+  onRecreate,
+}: RecoverableSegmentsProps) {
   return (
     <div className="flex flex-col gap-2">
       <div>
@@ -37,8 +46,20 @@ export function RecoverableSegments({ segments, hint, listLabel, busy, isPreview
                   {segment.text}
                 </p>
               </div>
-              <Button type="button" size="icon" variant="ghost" className="size-8" title={previewLabel} aria-label={previewLabel} onClick={() => onTogglePreview(segment.index)}>
-                {previewing ? <Pause className="size-4" aria-hidden="true" /> : <Play className="size-4" aria-hidden="true" />}
+              <Button
+                type="button"
+                size="icon"
+                variant="ghost"
+                className="size-8"
+                title={previewLabel}
+                aria-label={previewLabel}
+                onClick={() => onTogglePreview(segment.index)}
+              >
+                {previewing ? (
+                  <Pause className="size-4" aria-hidden="true" />
+                ) : (
+                  <Play className="size-4" aria-hidden="true" />
+                )}
               </Button>
               <Button
                 type="button"

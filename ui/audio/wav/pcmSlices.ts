@@ -7,7 +7,11 @@
 // back then, since the window's engine does not count what a read holds
 // towards its collections, and eight hours of read slices piled up to
 // gigabytes that the system's memory pressure then stalled the page over.
-export async function* readPcmSlices(blob: Blob, channels: number, framesPerSlice: number): AsyncGenerator<Int16Array<ArrayBuffer>> {
+export async function* readPcmSlices(
+  blob: Blob,
+  channels: number,
+  framesPerSlice: number,
+): AsyncGenerator<Int16Array<ArrayBuffer>> {
   const frameBytes = 2 * channels;
   const end = blob.size - (blob.size % frameBytes);
   for (let at = 0; at < end; at += framesPerSlice * frameBytes) {

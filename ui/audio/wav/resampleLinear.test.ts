@@ -33,7 +33,9 @@ test.each([
 });
 
 test('16-bit samples are rounded and stay within 16 bits', () => {
-  expect([...resamplePcm16(Int16Array.from([0, 3, 32767, -32768]), 12_000, 24_000)]).toEqual([0, 2, 3, 16385, 32767, 0, -32768, -32768]);
+  expect([...resamplePcm16(Int16Array.from([0, 3, 32767, -32768]), 12_000, 24_000)]).toEqual([
+    0, 2, 3, 16385, 32767, 0, -32768, -32768,
+  ]);
   const same = Int16Array.from([1, 2]);
   expect(resamplePcm16(same, 24_000, 24_000)).toBe(same);
 });

@@ -16,7 +16,11 @@ export function resampleLinear(input: Float32Array, fromRate: number, toRate: nu
 }
 
 // 16-bit samples at another rate, rounded and clamped back to 16 bits.
-export function resamplePcm16<T extends ArrayBufferLike>(input: Int16Array<T>, fromRate: number, toRate: number): Int16Array<T> | Int16Array<ArrayBuffer> {
+export function resamplePcm16<T extends ArrayBufferLike>(
+  input: Int16Array<T>,
+  fromRate: number,
+  toRate: number,
+): Int16Array<T> | Int16Array<ArrayBuffer> {
   if (fromRate === toRate || input.length === 0) return input;
   const resampled = resampleLinear(Float32Array.from(input), fromRate, toRate);
   const output = new Int16Array(resampled.length);

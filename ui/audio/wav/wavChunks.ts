@@ -44,7 +44,7 @@ export function isRiffWave(bytes: Uint8Array, size = bytes.length): boolean {
 export function riffLayout(bytes: Uint8Array, size = bytes.length): RiffLayout {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const layout: RiffLayout = { format: null, data: null, cutData: null, headsMissing: false };
-  for (let offset = 12; offset + 8 <= size; ) {
+  for (let offset = 12; offset + 8 <= size;) {
     if (offset + 8 > bytes.length) {
       layout.headsMissing = true;
       break;
@@ -79,7 +79,8 @@ export function riffLayout(bytes: Uint8Array, size = bytes.length): RiffLayout {
 export async function readWavHead(blob: Blob): Promise<Uint8Array> {
   for (let size = HEAD_BYTES; ; size *= 8) {
     const head = new Uint8Array(await blob.slice(0, size).arrayBuffer());
-    if (head.length >= blob.size || !isRiffWave(head, blob.size) || !riffLayout(head, blob.size).headsMissing) return head;
+    if (head.length >= blob.size || !isRiffWave(head, blob.size) || !riffLayout(head, blob.size).headsMissing)
+      return head;
   }
 }
 

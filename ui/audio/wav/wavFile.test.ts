@@ -31,28 +31,31 @@ describe('writeWavFromPcm', () => {
     { bytes: [1, 2, 3, 4], rate: 24_000, channels: 1 },
     { bytes: [9, 8, 7, 6, 5, 4, 3, 2], rate: 44_100, channels: 2 },
     { bytes: [1, 2, 3], rate: 16_000, channels: 1 },
-  ])('writes the 44-byte head before $bytes.length bytes at $rate Hz, $channels channel(s)', async ({ bytes, rate, channels }) => {
-    const blob = writeWavFromPcm(new Uint8Array(bytes), rate, channels);
-    expect(blob.type).toBe('audio/wav');
-    expect(await fields(blob)).toEqual({
-      riff: 'RIFF',
-      riffSize: 36 + bytes.length,
-      wave: 'WAVE',
-      fmt: 'fmt ',
-      fmtSize: 16,
-      format: 1,
-      channels,
-      rate,
-      byteRate: rate * channels * 2,
-      blockAlign: channels * 2,
-      bits: 16,
-      data: 'data',
-      dataSize: bytes.length,
-      // data of odd length gets no pad byte
-      samples: bytes,
-      length: 44 + bytes.length,
-    });
-  });
+  ])(
+    'writes the 44-byte head before $bytes.length bytes at $rate Hz, $channels channel(s)',
+    async ({ bytes, rate, channels }) => {
+      const blob = writeWavFromPcm(new Uint8Array(bytes), rate, channels);
+      expect(blob.type).toBe('audio/wav');
+      expect(await fields(blob)).toEqual({
+        riff: 'RIFF',
+        riffSize: 36 + bytes.length,
+        wave: 'WAVE',
+        fmt: 'fmt ',
+        fmtSize: 16,
+        format: 1,
+        channels,
+        rate,
+        byteRate: rate * channels * 2,
+        blockAlign: channels * 2,
+        bits: 16,
+        data: 'data',
+        dataSize: bytes.length,
+        // data of odd length gets no pad byte
+        samples: bytes,
+        length: 44 + bytes.length,
+      });
+    },
+  );
 
   test('writes only the bytes a view covers', async () => {
     const buffer = new Uint8Array([0, 0, 5, 6, 7, 8, 0]);
@@ -74,7 +77,11 @@ describe('the length of a WAV from its head', () => {
     ['2.5 s of 48 kHz stereo', () => writeWavFromPcm(pcm(480_000), 48_000, 2), 2.5],
     ['a chunk before the data', withList, 1],
     // a file cut short counts what it holds
-    ['a data chunk claiming more than is there', async () => (await Promise.resolve(writeWavFromPcm(pcm(48_000), 24_000, 1))).slice(0, 44 + 24_000), 0.5],
+    [
+      'a data chunk claiming more than is there',
+      async () => (await Promise.resolve(writeWavFromPcm(pcm(48_000), 24_000, 1))).slice(0, 44 + 24_000),
+      0.5,
+    ],
     ['a head alone', () => writeWavFromPcm(pcm(0), 24_000, 1), 0],
     ['bytes that are not a WAV', () => new Blob(['not a wav file at all, just text']), null],
     ['nothing', () => new Blob([]), null],

@@ -24,7 +24,9 @@ export function wavHeader(dataLength: number, sampleRate: number, channels: numb
 
 // The bytes are taken as they are; data of odd length gets no pad byte.
 export function writeWavFromPcm(bytes: Uint8Array, sampleRate: number, channels: number): Blob {
-  return new Blob([wavHeader(bytes.byteLength, sampleRate, channels), bytes as Uint8Array<ArrayBuffer>], { type: 'audio/wav' });
+  return new Blob([wavHeader(bytes.byteLength, sampleRate, channels), bytes as Uint8Array<ArrayBuffer>], {
+    type: 'audio/wav',
+  });
 }
 
 // The length in seconds of the WAV whose first bytes are `head` and whose
@@ -36,7 +38,7 @@ export function wavDurationSeconds(head: ArrayBuffer, totalBytes: number): numbe
   const tag = (at: number) => String.fromCharCode(...new Uint8Array(head, at, 4));
   if (head.byteLength < 12 || tag(0) !== 'RIFF' || tag(8) !== 'WAVE') return null;
   let byteRate = 0;
-  for (let at = 12; at + 8 <= head.byteLength; ) {
+  for (let at = 12; at + 8 <= head.byteLength;) {
     const size = view.getUint32(at + 4, true);
     if (tag(at) === 'fmt ' && at + 20 <= head.byteLength) byteRate = view.getUint32(at + 16, true);
     if (tag(at) === 'data') return byteRate > 0 ? Math.min(size, Math.max(0, totalBytes - at - 8)) / byteRate : null;

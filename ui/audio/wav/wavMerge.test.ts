@@ -22,7 +22,14 @@ describe('mergeWavBlobs', () => {
     const { result, bytes, header, samples } = await merged([segment(first), segment(second)]);
     expect(result.type).toBe('audio/wav');
     expect(bytes.length).toBe(96_044);
-    expect(header).toEqual({ audioFormat: 1, numChannels: 1, sampleRate: 24_000, bitsPerSample: 16, dataOffset: 44, dataSize: 96_000 });
+    expect(header).toEqual({
+      audioFormat: 1,
+      numChannels: 1,
+      sampleRate: 24_000,
+      bitsPerSample: 16,
+      dataOffset: 44,
+      dataSize: 96_000,
+    });
     expect(new DataView(bytes.buffer).getUint32(4, true)).toBe(96_036);
     expect(samples).toEqual([...first, ...second]);
   });
@@ -35,35 +42,67 @@ describe('mergeWavBlobs', () => {
   test.each([
     {
       name: 'metadata holding the word "data" before the samples',
-      file: riff([['fmt ', fmtBody()], ['LIST', new TextEncoder().encode('INFOISFTdata made')], ['data', pcmBytes([5, 6, 7])]]),
+      file: riff([
+        ['fmt ', fmtBody()],
+        ['LIST', new TextEncoder().encode('INFOISFTdata made')],
+        ['data', pcmBytes([5, 6, 7])],
+      ]),
       samples: [5, 6, 7],
     },
     {
       name: 'an odd chunk with its pad byte before the samples',
-      file: riff([['junk', new Uint8Array([1, 2, 3])], ['fmt ', fmtBody()], ['data', pcmBytes([5, 6])]]),
+      file: riff([
+        ['junk', new Uint8Array([1, 2, 3])],
+        ['fmt ', fmtBody()],
+        ['data', pcmBytes([5, 6])],
+      ]),
       samples: [5, 6],
     },
     {
       name: 'a data chunk that runs past the end: the samples up to the end',
-      file: riff([['fmt ', fmtBody()], ['data', pcmBytes([5, 6, 7]), 4000]]),
+      file: riff([
+        ['fmt ', fmtBody()],
+        ['data', pcmBytes([5, 6, 7]), 4000],
+      ]),
       samples: [5, 6, 7],
     },
     {
       name: 'a data chunk of odd length: its whole samples only',
-      file: riff([['fmt ', fmtBody()], ['data', new Uint8Array([5, 0, 6, 0, 9])]]),
+      file: riff([
+        ['fmt ', fmtBody()],
+        ['data', new Uint8Array([5, 0, 6, 0, 9])],
+      ]),
       samples: [5, 6],
     },
     {
       name: 'a zero rate in the head: taken as it is',
-      file: riff([['fmt ', fmtBody({ rate: 0 })], ['data', pcmBytes([5, 6])]]),
+      file: riff([
+        ['fmt ', fmtBody({ rate: 0 })],
+        ['data', pcmBytes([5, 6])],
+      ]),
       samples: [5, 6],
     },
-    { name: 'no data chunk: no samples', file: riff([['fmt ', fmtBody()], ['LIST', pcmBytes([5, 6])]]), samples: [] },
-    { name: 'raw samples without a WAV head', file: pcmBytes([5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27]), samples: [5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27] },
+    {
+      name: 'no data chunk: no samples',
+      file: riff([
+        ['fmt ', fmtBody()],
+        ['LIST', pcmBytes([5, 6])],
+      ]),
+      samples: [],
+    },
+    {
+      name: 'raw samples without a WAV head',
+      file: pcmBytes([5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27]),
+      samples: [5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27],
+    },
     { name: 'a blob shorter than a WAV head', file: pcmBytes([5, 6, 7]), samples: [5, 6, 7] },
     {
       name: 'metadata of 100 KB before the samples',
-      file: riff([['fmt ', fmtBody()], ['LIST', new Uint8Array(100_000).fill(0x61)], ['data', pcmBytes([5, 6])]]),
+      file: riff([
+        ['fmt ', fmtBody()],
+        ['LIST', new Uint8Array(100_000).fill(0x61)],
+        ['data', pcmBytes([5, 6])],
+      ]),
       samples: [5, 6],
     },
   ])('between two plain segments, $name', async ({ file, samples }) => {
@@ -80,7 +119,11 @@ describe('mergeWavBlobs', () => {
   });
 
   test('a segment at another rate is resampled to the first segment rate', async () => {
-    const { header, samples } = await merged([segment([1, 2]), segment([0, 100, 200, 300], 48_000), segment([0, 1000], 12_000)]);
+    const { header, samples } = await merged([
+      segment([1, 2]),
+      segment([0, 100, 200, 300], 48_000),
+      segment([0, 1000], 12_000),
+    ]);
     expect(header?.sampleRate).toBe(24_000);
     expect(samples).toEqual([1, 2, 0, 200, 0, 500, 1000, 1000]);
   });

@@ -29,10 +29,18 @@ export async function extractWavData(blob: Blob): Promise<Uint8Array> {
 }
 
 const isPcm16Mono = (format: WavFormat | null): format is WavFormat =>
-  format !== null && format.audioFormat === 1 && format.bitsPerSample === 16 && format.numChannels === 1 && format.sampleRate > 0;
+  format !== null &&
+  format.audioFormat === 1 &&
+  format.bitsPerSample === 16 &&
+  format.numChannels === 1 &&
+  format.sampleRate > 0;
 
 async function resampledPcm16(samples: Blob, fromRate: number, toRate: number): Promise<Uint8Array<ArrayBuffer>> {
-  const { buffer, byteOffset, byteLength } = resamplePcm16(new Int16Array(await samples.arrayBuffer()), fromRate, toRate);
+  const { buffer, byteOffset, byteLength } = resamplePcm16(
+    new Int16Array(await samples.arrayBuffer()),
+    fromRate,
+    toRate,
+  );
   return new Uint8Array(buffer, byteOffset, byteLength);
 }
 
@@ -45,7 +53,9 @@ export async function mergeWavBlobs(blobs: readonly Blob[]): Promise<Blob> {
   const rate = parts[0].format?.sampleRate || RAW_PCM_RATE;
   const pieces = await Promise.all(
     parts.map(({ samples, format }) =>
-      isPcm16Mono(format) && format.sampleRate !== rate && samples.size > 0 ? resampledPcm16(samples, format.sampleRate, rate) : samples,
+      isPcm16Mono(format) && format.sampleRate !== rate && samples.size > 0
+        ? resampledPcm16(samples, format.sampleRate, rate)
+        : samples,
     ),
   );
   const dataLength = pieces.reduce((sum, piece) => sum + (piece instanceof Blob ? piece.size : piece.byteLength), 0);

@@ -11,12 +11,21 @@ export type FieldUpdate = <K extends keyof EmotionTtsForm>(field: K, value: Emot
 
 const label = 'text-sm font-semibold text-text';
 const help = 'text-xs text-text-muted';
-const select = 'h-10 w-full rounded-xl border border-border bg-surface px-3 text-sm text-text focus-visible:ring-2 focus-visible:ring-primary outline-none disabled:opacity-60';
+const select =
+  'h-10 w-full rounded-xl border border-border bg-surface px-3 text-sm text-text focus-visible:ring-2 focus-visible:ring-primary outline-none disabled:opacity-60';
 
 // The paste button keeps the focus, and so the selection, in its text box.
 export function PasteButton({ title, onPaste, disabled }: { title: string; onPaste: () => void; disabled?: boolean }) {
   return (
-    <Button type="button" size="sm" variant="outline" title={title} disabled={disabled} onMouseDown={(event) => event.preventDefault()} onClick={onPaste}>
+    <Button
+      type="button"
+      size="sm"
+      variant="outline"
+      title={title}
+      disabled={disabled}
+      onMouseDown={(event) => event.preventDefault()}
+      onClick={onPaste}
+    >
       <ClipboardPaste className="size-4" aria-hidden="true" />
       Colar
     </Button>
@@ -39,7 +48,13 @@ export function VoiceRow({ form, update, previewVoice, onPreview }: VoiceRowProp
           Voz
         </label>
         <div className="flex items-center gap-2">
-          <select id="emotiontts-voice" aria-describedby="emotiontts-voice-help" className={select} value={form.voice} onChange={(event) => update('voice', event.target.value)}>
+          <select
+            id="emotiontts-voice"
+            aria-describedby="emotiontts-voice-help"
+            className={select}
+            value={form.voice}
+            onChange={(event) => update('voice', event.target.value)}
+          >
             <option value="">Selecione uma voz</option>
             {geminiVoices.map((voice) => (
               <option key={voice.name} value={voice.name}>
@@ -55,7 +70,11 @@ export function VoiceRow({ form, update, previewVoice, onPreview }: VoiceRowProp
             aria-label={previewing ? `Parar prévia de ${form.voice}` : `Ouvir prévia de ${form.voice}`}
             onClick={() => onPreview(form.voice)}
           >
-            {previewing ? <Pause className="size-4" aria-hidden="true" /> : <Play className="size-4" aria-hidden="true" />}
+            {previewing ? (
+              <Pause className="size-4" aria-hidden="true" />
+            ) : (
+              <Play className="size-4" aria-hidden="true" />
+            )}
           </Button>
         </div>
         <p id="emotiontts-voice-help" className={help}>
@@ -64,7 +83,9 @@ export function VoiceRow({ form, update, previewVoice, onPreview }: VoiceRowProp
       </div>
       <div className="flex flex-col gap-2">
         <span className={label}>Motor de voz</span>
-        <span className="inline-flex h-10 w-fit items-center rounded-full border border-primary/50 bg-primary/10 px-4 text-sm font-semibold text-text">Gemini 3.1 Flash TTS</span>
+        <span className="inline-flex h-10 w-fit items-center rounded-full border border-primary/50 bg-primary/10 px-4 text-sm font-semibold text-text">
+          Gemini 3.1 Flash TTS
+        </span>
         <p className={help}>Modelo gerenciado pelo app para garantir compatibilidade e qualidade.</p>
       </div>
     </div>
@@ -128,7 +149,9 @@ export function DirectionSection({ form, update, customRef, onPasteCustom }: Dir
               rows={6}
               value={form.customDirectionPrompt}
               onChange={(event) => update('customDirectionPrompt', event.target.value)}
-              placeholder={'# AUDIO PROFILE: Seu Personagem\n## "Título"\n\n### DIRECTOR\'S NOTES\nStyle: Descreva o estilo...\nPacing: Descreva o ritmo...\nAccent: Descreva o sotaque...'}
+              placeholder={
+                '# AUDIO PROFILE: Seu Personagem\n## "Título"\n\n### DIRECTOR\'S NOTES\nStyle: Descreva o estilo...\nPacing: Descreva o ritmo...\nAccent: Descreva o sotaque...'
+              }
               className="w-full rounded-xl border border-border bg-surface px-4 py-3 font-mono text-xs text-text outline-none focus-visible:ring-2 focus-visible:ring-primary"
             />
           </div>
@@ -136,7 +159,9 @@ export function DirectionSection({ form, update, customRef, onPasteCustom }: Dir
         {preset && preset.id !== 'none' && (
           <div className="flex flex-col gap-2">
             <span className={label}>Preview do Prompt</span>
-            <pre className="max-h-64 overflow-auto rounded-xl border border-border bg-surface p-3 font-mono text-xs whitespace-pre-wrap text-text-muted">{preset.prompt}</pre>
+            <pre className="max-h-64 overflow-auto rounded-xl border border-border bg-surface p-3 font-mono text-xs whitespace-pre-wrap text-text-muted">
+              {preset.prompt}
+            </pre>
           </div>
         )}
       </div>
@@ -151,10 +176,26 @@ interface HumanizationControlsProps {
   onReset: () => void;
 }
 
-function Check({ checked, onChange, children, disabled }: { checked: boolean; onChange: (value: boolean) => void; children: string; disabled?: boolean }) {
+function Check({
+  checked,
+  onChange,
+  children,
+  disabled,
+}: {
+  checked: boolean;
+  onChange: (value: boolean) => void;
+  children: string;
+  disabled?: boolean;
+}) {
   return (
     <label className={cn('flex items-center gap-2 text-sm text-text', disabled && 'opacity-60')}>
-      <input type="checkbox" className="size-4 accent-[#D97757]" checked={checked} disabled={disabled} onChange={(event) => onChange(event.target.checked)} />
+      <input
+        type="checkbox"
+        className="size-4 accent-[#D97757]"
+        checked={checked}
+        disabled={disabled}
+        onChange={(event) => onChange(event.target.checked)}
+      />
       {children}
     </label>
   );
@@ -182,12 +223,18 @@ export function HumanizationControls({ form, update, busy, onReset }: Humanizati
         />
         Ativar humanização automática
       </label>
-      <fieldset aria-label="Recursos da humanização" disabled={!form.enableHumanization || busy} className="flex flex-col gap-3 disabled:opacity-60">
+      <fieldset
+        aria-label="Recursos da humanização"
+        disabled={!form.enableHumanization || busy}
+        className="flex flex-col gap-3 disabled:opacity-60"
+      >
         <Check checked={form.enableCreativeAI} onChange={(value) => update('enableCreativeAI', value)}>
           Humanização com IA do Gemini
         </Check>
         <p id="emotiontts-humanization-help" className={help}>
-          A humanização básica ajusta pausas. A opção com IA também pode acrescentar hesitações e expressões conversacionais. Antes de gerar, você poderá revisar o roteiro ajustado. A Direção define o tom geral; tags indicam momentos específicos.
+          A humanização básica ajusta pausas. A opção com IA também pode acrescentar hesitações e expressões
+          conversacionais. Antes de gerar, você poderá revisar o roteiro ajustado. A Direção define o tom geral; tags
+          indicam momentos específicos.
         </p>
         <div className="flex flex-col gap-2">
           <div className="flex items-center justify-between">

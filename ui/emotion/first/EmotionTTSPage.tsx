@@ -3,7 +3,11 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 
 import { Button } from '../../components/Button';
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
-import { defaultEmotionTtsForm, type EmotionTtsForm, type HumanizationOptions } from '../../gemini/speech/emotionTtsForm';
+import {
+  defaultEmotionTtsForm,
+  type EmotionTtsForm,
+  type HumanizationOptions,
+} from '../../gemini/speech/emotionTtsForm';
 import { loadGeminiKeys } from '../../gemini/keys/geminiKeys';
 import { countGraphemes } from '../../gemini/text/graphemes';
 import { insertTextAtCursor, readClipboardText } from '../../lib/pasteText';
@@ -46,12 +50,17 @@ const countFormat = new Intl.NumberFormat('pt-BR');
 
 function KeyCard() {
   return (
-    <div role="note" className="rounded-2xl border border-amber-500/50 bg-amber-500/10 px-5 py-4 text-sm leading-relaxed text-text">
+    <div
+      role="note"
+      className="rounded-2xl border border-amber-500/50 bg-amber-500/10 px-5 py-4 text-sm leading-relaxed text-text"
+    >
       <p className="font-bold">Configuração necessária</p>
       <p className="mt-1">
         {'Você precisa configurar pelo menos uma chave Gemini para usar esta ferramenta. Use o botão '}
         <strong>Configurar APIs</strong>
-        {' acima para acessar a página de configuração. Para processar múltiplos arquivos com estabilidade, priorize uma '}
+        {
+          ' acima para acessar a página de configuração. Para processar múltiplos arquivos com estabilidade, priorize uma '
+        }
         <strong>API paga</strong>
         {', pois o limite gratuito pode não dar conta. O app usa'}
         <strong> Gemini 3.1 Flash TTS</strong>
@@ -90,9 +99,28 @@ function QuotaChip() {
   );
 }
 
-function ActionButton({ eyebrow, label, icon, disabled, onClick }: { eyebrow: string; label: string; icon: ReactNode; disabled?: boolean; onClick: () => void }) {
+function ActionButton({
+  eyebrow,
+  label,
+  icon,
+  disabled,
+  onClick,
+}: {
+  eyebrow: string;
+  label: string;
+  icon: ReactNode;
+  disabled?: boolean;
+  onClick: () => void;
+}) {
   return (
-    <LiquidMetalButton type="button" disabled={disabled} onClick={onClick} icon={icon} className="flex-1" contentClassName="justify-start px-5 py-3 disabled:opacity-60">
+    <LiquidMetalButton
+      type="button"
+      disabled={disabled}
+      onClick={onClick}
+      icon={icon}
+      className="flex-1"
+      contentClassName="justify-start px-5 py-3 disabled:opacity-60"
+    >
       <span className="flex flex-col text-left">
         <span className="text-[10px] font-semibold tracking-wider uppercase opacity-80">{eyebrow}</span>
         <span>{label}</span>
@@ -124,11 +152,20 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
   const analysis = useTagAnalysis({ formRef, notify, isBusy });
   const player = useHistoryPlayer(history, setHistory, notify);
   const replaceRecord = useCallback(
-    (from: CloudGenerationRecord, to: CloudGenerationRecord) => setHistory((list) => list.map((each) => (each === from ? to : each))),
+    (from: CloudGenerationRecord, to: CloudGenerationRecord) =>
+      setHistory((list) => list.map((each) => (each === from ? to : each))),
     [],
   );
   useStoredAudioReady(history, replaceRecord, emotionHistoryRules);
-  const persistence = useEmotionPersistence({ form, setForm, history, setHistory, review: review.review, setReview: review.setReview, mountedRef });
+  const persistence = useEmotionPersistence({
+    form,
+    setForm,
+    history,
+    setHistory,
+    review: review.review,
+    setReview: review.setReview,
+    mountedRef,
+  });
   const jobs = useEmotionJobs({
     setHistory,
     mountedRef,
@@ -165,13 +202,19 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
         const wasAnalysing = analysis.abort();
         const wasPreparing = review.abort();
         if (analysis.proposal) notify('info', 'O roteiro foi editado; a sugestão de análise anterior foi descartada.');
-        else if (wasAnalysing) notify('warning', 'Análise cancelada porque o roteiro foi editado. Analise novamente para usar a versão atual.');
-        else if (wasPreparing) notify('info', 'Preparação cancelada porque o roteiro mudou. Prepare novamente a versão humanizada.');
+        else if (wasAnalysing)
+          notify(
+            'warning',
+            'Análise cancelada porque o roteiro foi editado. Analise novamente para usar a versão atual.',
+          );
+        else if (wasPreparing)
+          notify('info', 'Preparação cancelada porque o roteiro mudou. Prepare novamente a versão humanizada.');
         analysis.setProposal(null);
         analysis.setApplied(null);
         review.clear();
       } else if (HUMANIZATION_FIELDS.has(field)) {
-        if (review.abort()) notify('info', 'Preparação cancelada porque os ajustes mudaram. Prepare novamente a versão humanizada.');
+        if (review.abort())
+          notify('info', 'Preparação cancelada porque os ajustes mudaram. Prepare novamente a versão humanizada.');
         review.clear();
       }
       formRef.current = { ...formRef.current, [field]: value };
@@ -233,14 +276,18 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
     if (!applied) return;
     analysis.setApplied(null);
     if (formRef.current.text !== applied.appliedText) {
-      notify('warning', 'O roteiro foi editado depois das tags. Para proteger essas edições, não foi possível desfazer automaticamente.');
+      notify(
+        'warning',
+        'O roteiro foi editado depois das tags. Para proteger essas edições, não foi possível desfazer automaticamente.',
+      );
       return;
     }
     update('text', applied.sourceText);
     notify('info', 'A aplicação das tags foi desfeita.');
   };
 
-  const download = (record: CloudGenerationRecord, format: 'wav' | 'mp3') => void downloadRecord(record, format, notify);
+  const download = (record: CloudGenerationRecord, format: 'wav' | 'mp3') =>
+    void downloadRecord(record, format, notify);
 
   const mainLabel = review.preparing
     ? 'Preparando versão para revisão…'
@@ -254,29 +301,54 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
     : validReview
       ? 'usará a versão humanizada revisada'
       : 'preparará uma versão para revisar primeiro';
-  const summary = [form.voice || 'selecione uma voz', form.model, form.directionPromptId === 'none' ? 'sem direção adicional' : 'com direção vocal', plan].join(' · ');
-  const cancelLabel = jobs.kind === 'resume' ? 'Cancelar retomada' : jobs.kind === 'segment' ? 'Cancelar recriação' : 'Parar geração';
+  const summary = [
+    form.voice || 'selecione uma voz',
+    form.model,
+    form.directionPromptId === 'none' ? 'sem direção adicional' : 'com direção vocal',
+    plan,
+  ].join(' · ');
+  const cancelLabel =
+    jobs.kind === 'resume' ? 'Cancelar retomada' : jobs.kind === 'segment' ? 'Cancelar recriação' : 'Parar geração';
   const proposal = analysis.proposal && analysis.proposal.sourceText === form.text ? analysis.proposal : null;
   const canUndo = analysis.applied !== null && analysis.applied.appliedText === form.text;
 
   return (
     <div className="relative min-h-screen overflow-clip bg-gradient-to-br from-background via-background to-primary/10 font-sans text-text">
-      <div aria-hidden="true" className="pointer-events-none absolute -top-32 -left-24 size-96 rounded-full bg-primary/20 blur-3xl" />
-      <div aria-hidden="true" className="pointer-events-none absolute top-1/3 -right-24 size-80 rounded-full bg-info/15 blur-3xl" />
-      <div aria-hidden="true" className="pointer-events-none absolute bottom-0 left-1/3 size-96 rounded-full bg-success/10 blur-3xl" />
+      <div
+        aria-hidden="true"
+        className="pointer-events-none absolute -top-32 -left-24 size-96 rounded-full bg-primary/20 blur-3xl"
+      />
+      <div
+        aria-hidden="true"
+        className="pointer-events-none absolute top-1/3 -right-24 size-80 rounded-full bg-info/15 blur-3xl"
+      />
+      <div
+        aria-hidden="true"
+        className="pointer-events-none absolute bottom-0 left-1/3 size-96 rounded-full bg-success/10 blur-3xl"
+      />
       <main className="relative mx-auto flex w-full max-w-5xl flex-col gap-6 px-4 py-8 sm:px-6">
         <LiquidMetalFrame contentClassName="flex flex-col gap-4 p-6">
-          <p className="text-xs font-semibold tracking-wider text-primary uppercase">05 Voz &amp; IA Multimodal · EmotionTTS</p>
-          <h1 className="text-2xl font-bold tracking-tight text-text sm:text-3xl">Emotion TTS — Texto para voz com emoções</h1>
+          <p className="text-xs font-semibold tracking-wider text-primary uppercase">
+            05 Voz &amp; IA Multimodal · EmotionTTS
+          </p>
+          <h1 className="text-2xl font-bold tracking-tight text-text sm:text-3xl">
+            Emotion TTS — Texto para voz com emoções
+          </h1>
           <p className="text-sm text-text-muted">
-            Use a 1.0 para analisar o roteiro e revisar tags sugeridas, com humanização opcional. Para vozes Gemini 3.8 e direção vocal separada, abra a 2.0.
+            Use a 1.0 para analisar o roteiro e revisar tags sugeridas, com humanização opcional. Para vozes Gemini 3.8
+            e direção vocal separada, abra a 2.0.
           </p>
           <div className="flex flex-wrap items-center gap-2">
             <Button type="button" variant="ghost" onClick={onBack}>
               <ArrowLeft className="size-4" aria-hidden="true" />
               Voltar ao menu
             </Button>
-            <LiquidMetalButton type="button" onClick={onOpenApiConfig} icon={<Settings className="size-4" aria-hidden="true" />} contentClassName="px-4 py-2 text-xs">
+            <LiquidMetalButton
+              type="button"
+              onClick={onOpenApiConfig}
+              icon={<Settings className="size-4" aria-hidden="true" />}
+              contentClassName="px-4 py-2 text-xs"
+            >
               Configurar APIs
             </LiquidMetalButton>
             <ThemeToggleButton />
@@ -295,7 +367,9 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
           <Card className="border-0">
             <CardHeader>
               <h2 className="text-lg font-bold text-text">Texto e Emoções</h2>
-              <CardDescription>Escreva o roteiro, selecione a voz e revise qualquer adaptação antes da síntese.</CardDescription>
+              <CardDescription>
+                Escreva o roteiro, selecione a voz e revise qualquer adaptação antes da síntese.
+              </CardDescription>
             </CardHeader>
             <CardContent>
               {!persistence.restored && (
@@ -304,74 +378,126 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
                 </p>
               )}
               <fieldset disabled={!persistence.restored} className="flex min-w-0 flex-col gap-5">
-              <div className="flex flex-col gap-2">
-                <div className="flex flex-wrap items-center justify-between gap-2">
-                  <label htmlFor="emotiontts-transcript" className="text-sm font-semibold text-text">
-                    Texto
-                  </label>
-                  <div className="flex items-center gap-2">
-                    <span id="emotiontts-character-count" aria-label="Quantidade de caracteres" aria-live="off" className="text-xs text-text-muted tabular-nums">
-                      {`${countFormat.format(countGraphemes(form.text))} caracteres`}
-                    </span>
-                    <PasteButton title="Colar texto da area de transferencia" onPaste={() => void paste(scriptRef.current, 'text')} />
+                <div className="flex flex-col gap-2">
+                  <div className="flex flex-wrap items-center justify-between gap-2">
+                    <label htmlFor="emotiontts-transcript" className="text-sm font-semibold text-text">
+                      Texto
+                    </label>
+                    <div className="flex items-center gap-2">
+                      <span
+                        id="emotiontts-character-count"
+                        aria-label="Quantidade de caracteres"
+                        aria-live="off"
+                        className="text-xs text-text-muted tabular-nums"
+                      >
+                        {`${countFormat.format(countGraphemes(form.text))} caracteres`}
+                      </span>
+                      <PasteButton
+                        title="Colar texto da area de transferencia"
+                        onPaste={() => void paste(scriptRef.current, 'text')}
+                      />
+                    </div>
                   </div>
+                  <TaggedTextBox
+                    id="emotiontts-transcript"
+                    textareaRef={scriptRef}
+                    rows={8}
+                    value={form.text}
+                    onChange={(value) => update('text', value)}
+                    placeholder="Cole o roteiro para narrar com emoções e humanização..."
+                    describedBy="emotiontts-character-count emotiontts-tag-help"
+                  />
+                  <p id="emotiontts-tag-help" className="text-xs text-text-muted">
+                    <strong>Emoção:</strong>
+                    {' reação ou sentimento · '}
+                    <strong>Hesitação:</strong>
+                    {' pausa de fala · '}
+                    <strong>Ritmo:</strong>
+                    {' pausa e cadência · '}
+                    <strong>Estilo:</strong>
+                    {' direção de interpretação'}
+                  </p>
                 </div>
-                <TaggedTextBox
-                  id="emotiontts-transcript"
-                  textareaRef={scriptRef}
-                  rows={8}
-                  value={form.text}
-                  onChange={(value) => update('text', value)}
-                  placeholder="Cole o roteiro para narrar com emoções e humanização..."
-                  describedBy="emotiontts-character-count emotiontts-tag-help"
+
+                <VoiceRow
+                  form={form}
+                  update={update}
+                  previewVoice={player.previewVoice}
+                  onPreview={player.toggleVoicePreview}
                 />
-                <p id="emotiontts-tag-help" className="text-xs text-text-muted">
-                  <strong>Emoção:</strong>
-                  {' reação ou sentimento · '}
-                  <strong>Hesitação:</strong>
-                  {' pausa de fala · '}
-                  <strong>Ritmo:</strong>
-                  {' pausa e cadência · '}
-                  <strong>Estilo:</strong>
-                  {' direção de interpretação'}
-                </p>
-              </div>
-
-              <VoiceRow form={form} update={update} previewVoice={player.previewVoice} onPreview={player.toggleVoicePreview} />
-              <DirectionSection form={form} update={update} customRef={customRef} onPasteCustom={() => void paste(customRef.current, 'customDirectionPrompt')} />
-              <HumanizationControls form={form} update={update} busy={busy} onReset={resetHumanization} />
-
-              {validReview && <ReviewSection text={validReview.text} onEdit={review.editText} busy={busy} onDiscard={review.clear} />}
-
-              <p aria-label="Resumo da geração" className="text-sm text-text-muted">{`Na próxima geração: ${summary}.`}</p>
-
-              <div className="flex flex-col gap-3 sm:flex-row">
-                <ActionButton
-                  eyebrow="Diretor de texto com IA"
-                  label={analysis.analysing ? 'Analisando texto…' : 'Analisar texto e propor tags'}
-                  icon={<Wand2 className="size-5" aria-hidden="true" />}
-                  disabled={busy}
-                  onClick={() => void analysis.analyse()}
+                <DirectionSection
+                  form={form}
+                  update={update}
+                  customRef={customRef}
+                  onPasteCustom={() => void paste(customRef.current, 'customDirectionPrompt')}
                 />
-                <ActionButton
-                  eyebrow="Ação principal"
-                  label={mainLabel}
-                  icon={jobs.kind || review.preparing ? <LoaderCircle className="size-5 animate-spin" aria-hidden="true" /> : <Sparkles className="size-5" aria-hidden="true" />}
-                  disabled={busy}
-                  onClick={generate}
-                />
-                {jobs.kind && <ActionButton eyebrow="Interromper" label={cancelLabel} icon={<Square className="size-5" aria-hidden="true" />} onClick={jobs.cancel} />}
-              </div>
+                <HumanizationControls form={form} update={update} busy={busy} onReset={resetHumanization} />
 
-              {review.preparing && <CancelButton onClick={review.cancel}>Cancelar preparação</CancelButton>}
-              {analysis.progress && <AnalysisProgress current={analysis.progress.current} total={analysis.progress.total} onCancel={analysis.cancel} />}
-              {proposal && (
-                <ProposalSection text={proposal.text} onEdit={analysis.editProposal} onApply={applyTags} onDiscard={() => analysis.setProposal(null)} />
-              )}
-              {canUndo && <UndoTagsButton onUndo={undoTags} />}
+                {validReview && (
+                  <ReviewSection
+                    text={validReview.text}
+                    onEdit={review.editText}
+                    busy={busy}
+                    onDiscard={review.clear}
+                  />
+                )}
 
-              <PageNoticeBox notice={notice} />
-              <QuotaChip />
+                <p
+                  aria-label="Resumo da geração"
+                  className="text-sm text-text-muted"
+                >{`Na próxima geração: ${summary}.`}</p>
+
+                <div className="flex flex-col gap-3 sm:flex-row">
+                  <ActionButton
+                    eyebrow="Diretor de texto com IA"
+                    label={analysis.analysing ? 'Analisando texto…' : 'Analisar texto e propor tags'}
+                    icon={<Wand2 className="size-5" aria-hidden="true" />}
+                    disabled={busy}
+                    onClick={() => void analysis.analyse()}
+                  />
+                  <ActionButton
+                    eyebrow="Ação principal"
+                    label={mainLabel}
+                    icon={
+                      jobs.kind || review.preparing ? (
+                        <LoaderCircle className="size-5 animate-spin" aria-hidden="true" />
+                      ) : (
+                        <Sparkles className="size-5" aria-hidden="true" />
+                      )
+                    }
+                    disabled={busy}
+                    onClick={generate}
+                  />
+                  {jobs.kind && (
+                    <ActionButton
+                      eyebrow="Interromper"
+                      label={cancelLabel}
+                      icon={<Square className="size-5" aria-hidden="true" />}
+                      onClick={jobs.cancel}
+                    />
+                  )}
+                </div>
+
+                {review.preparing && <CancelButton onClick={review.cancel}>Cancelar preparação</CancelButton>}
+                {analysis.progress && (
+                  <AnalysisProgress
+                    current={analysis.progress.current}
+                    total={analysis.progress.total}
+                    onCancel={analysis.cancel}
+                  />
+                )}
+                {proposal && (
+                  <ProposalSection
+                    text={proposal.text}
+                    onEdit={analysis.editProposal}
+                    onApply={applyTags}
+                    onDiscard={() => analysis.setProposal(null)}
+                  />
+                )}
+                {canUndo && <UndoTagsButton onUndo={undoTags} />}
+
+                <PageNoticeBox notice={notice} />
+                <QuotaChip />
               </fieldset>
             </CardContent>
           </Card>

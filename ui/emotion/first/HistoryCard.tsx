@@ -31,7 +31,15 @@ function detailsLine(record: CloudGenerationRecord): string {
   return `${date} • Voz ${record.voice} • ${record.model} • Temp ${record.temperature.toFixed(1)} • ${segments}${planned} etapa(s)`;
 }
 
-function RecordCard({ record, player, jobRunning, recreating, onResume, onRecreate, onDownload }: { record: CloudGenerationRecord } & Omit<HistoryCardProps, 'history'>) {
+function RecordCard({
+  record,
+  player,
+  jobRunning,
+  recreating,
+  onResume,
+  onRecreate,
+  onDownload,
+}: { record: CloudGenerationRecord } & Omit<HistoryCardProps, 'history'>) {
   const loaded = player.loadedId === record.id;
   const playing = player.playingId === record.id;
   const hasUrl = record.url !== '';
@@ -40,7 +48,10 @@ function RecordCard({ record, player, jobRunning, recreating, onResume, onRecrea
   const segments = Array.isArray(record.segments) ? record.segments : [];
   const { humanization, recovery } = record;
   return (
-    <li className="flex flex-col gap-3 rounded-2xl border border-border bg-background/60 p-4" aria-label={`Áudio de ${record.voice}`}>
+    <li
+      className="flex flex-col gap-3 rounded-2xl border border-border bg-background/60 p-4"
+      aria-label={`Áudio de ${record.voice}`}
+    >
       <p className="line-clamp-2 text-sm text-text">{record.text}</p>
       <p className="text-xs text-text-muted">{detailsLine(record)}</p>
       <div className="flex flex-wrap items-center gap-2">
@@ -55,12 +66,25 @@ function RecordCard({ record, player, jobRunning, recreating, onResume, onRecrea
           {playing ? <Pause className="size-4" aria-hidden="true" /> : <Play className="size-4" aria-hidden="true" />}
         </Button>
         {(['wav', 'mp3'] as const).map((format) => (
-          <Button key={format} size="sm" variant="outline" disabled={!hasUrl} title={`Baixar ${format.toUpperCase()}`} onClick={() => onDownload(record, format)}>
+          <Button
+            key={format}
+            size="sm"
+            variant="outline"
+            disabled={!hasUrl}
+            title={`Baixar ${format.toUpperCase()}`}
+            onClick={() => onDownload(record, format)}
+          >
             <Download className="size-4" aria-hidden="true" />
             {format.toUpperCase()}
           </Button>
         ))}
-        <Button size="icon" variant="ghost" title="Excluir áudio" aria-label={`Excluir áudio de ${record.voice}`} onClick={() => player.remove(record)}>
+        <Button
+          size="icon"
+          variant="ghost"
+          title="Excluir áudio"
+          aria-label={`Excluir áudio de ${record.voice}`}
+          onClick={() => player.remove(record)}
+        >
           <Trash2 className="size-4" aria-hidden="true" />
         </Button>
       </div>
@@ -73,7 +97,8 @@ function RecordCard({ record, player, jobRunning, recreating, onResume, onRecrea
       />
       {record.audioUnavailable && (
         <p role="status" className="text-xs text-text-muted">
-          Este registro antigo não contém o arquivo de áudio. Você ainda pode gerar uma nova versão ou excluir o registro.
+          Este registro antigo não contém o arquivo de áudio. Você ainda pode gerar uma nova versão ou excluir o
+          registro.
         </p>
       )}
       <PlayerControls
@@ -87,7 +112,10 @@ function RecordCard({ record, player, jobRunning, recreating, onResume, onRecrea
         onVolumeChange={player.setVolume}
       />
       {recovery && (
-        <div role="alert" className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-amber-500/50 bg-amber-500/10 px-3 py-2 text-xs text-text">
+        <div
+          role="alert"
+          className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-amber-500/50 bg-amber-500/10 px-3 py-2 text-xs text-text"
+        >
           <p>
             <strong>{`Geração interrompida na etapa ${recovery.failedSegmentIndex + 1} de ${recovery.segmentPlan.length}.`}</strong>
             {' O áudio parcial e as etapas concluídas foram preservados.'}
@@ -103,13 +131,18 @@ function RecordCard({ record, player, jobRunning, recreating, onResume, onRecrea
           segments={segments}
           hint="Ouça uma etapa e recrie somente a que precisar."
           busy={jobRunning}
-          isPreviewing={(index) => player.segmentPreview?.recordId === record.id && player.segmentPreview.index === index}
+          isPreviewing={(index) =>
+            player.segmentPreview?.recordId === record.id && player.segmentPreview.index === index
+          }
           isRecreating={(index) => recreating?.recordId === record.id && recreating.index === index}
           onTogglePreview={(index) => player.toggleSegmentPreview(record, index)}
           onRecreate={(index) => onRecreate(record, index)}
         />
       ) : (
-        <p className="text-xs text-text-muted">Este áudio foi criado antes da recuperação por etapas. Gere uma nova versão para poder recriar trechos isolados.</p>
+        <p className="text-xs text-text-muted">
+          Este áudio foi criado antes da recuperação por etapas. Gere uma nova versão para poder recriar trechos
+          isolados.
+        </p>
       )}
       <div className="flex flex-wrap gap-x-4 gap-y-1 text-[11px] text-text-muted">
         <span>{`Humanização: ${humanization.enableHumanization ? 'Ativa' : 'Off'}${humanization.enableCreativeAI ? ' · IA Criativa' : ''}`}</span>
@@ -128,11 +161,16 @@ export function HistoryCard(props: HistoryCardProps) {
       <Card className="border-0">
         <CardHeader>
           <h2 className="text-lg font-bold text-text">Áudios gerados</h2>
-          <CardDescription>Player moderno com linha do tempo, volume, espectro dinâmico, ações rápidas e downloads.</CardDescription>
+          <CardDescription>
+            Player moderno com linha do tempo, volume, espectro dinâmico, ações rápidas e downloads.
+          </CardDescription>
         </CardHeader>
         <CardContent>
           {history.length === 0 ? (
-            <div id="audio-list" className="rounded-2xl border border-dashed border-border px-4 py-8 text-center text-sm text-text-muted">
+            <div
+              id="audio-list"
+              className="rounded-2xl border border-dashed border-border px-4 py-8 text-center text-sm text-text-muted"
+            >
               Nenhum áudio gerado ainda. Os áudios com emoções aparecerão aqui.
             </div>
           ) : (

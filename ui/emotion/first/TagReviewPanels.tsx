@@ -4,19 +4,39 @@ import { Button } from '../../components/Button';
 import { countBracketedRuns } from '../taggedText';
 import { TaggedTextBox } from '../TaggedTextBox';
 
-export function ReviewSection({ text, onEdit, busy, onDiscard }: { text: string; onEdit: (text: string) => void; busy: boolean; onDiscard: () => void }) {
+export function ReviewSection({
+  text,
+  onEdit,
+  busy,
+  onDiscard,
+}: {
+  text: string;
+  onEdit: (text: string) => void;
+  busy: boolean;
+  onDiscard: () => void;
+}) {
   return (
-    <section aria-labelledby="emotiontts-review-heading" className="flex flex-col gap-3 rounded-2xl border border-primary/40 bg-primary/5 p-4">
+    <section
+      aria-labelledby="emotiontts-review-heading"
+      className="flex flex-col gap-3 rounded-2xl border border-primary/40 bg-primary/5 p-4"
+    >
       <h3 id="emotiontts-review-heading" className="text-sm font-bold text-text">
         Revise o roteiro humanizado antes de gerar
       </h3>
       <p className="text-xs text-text-muted">
-        O áudio usará exatamente a versão abaixo; tags entre colchetes ficam destacadas em laranja. O roteiro original acima continuará salvo sem alterações.
+        O áudio usará exatamente a versão abaixo; tags entre colchetes ficam destacadas em laranja. O roteiro original
+        acima continuará salvo sem alterações.
       </p>
       <label htmlFor="emotiontts-humanization-preview" className="sr-only">
         Versão final para gerar o áudio
       </label>
-      <TaggedTextBox id="emotiontts-humanization-preview" rows={6} value={text} onChange={onEdit} className="[&_textarea]:min-h-36" />
+      <TaggedTextBox
+        id="emotiontts-humanization-preview"
+        rows={6}
+        value={text}
+        onChange={onEdit}
+        className="[&_textarea]:min-h-36"
+      />
       <Button type="button" variant="outline" size="sm" className="self-start" disabled={busy} onClick={onDiscard}>
         Descartar versão e preparar novamente
       </Button>
@@ -33,7 +53,15 @@ export function CancelButton({ children, onClick }: { children: string; onClick:
   );
 }
 
-export function AnalysisProgress({ current, total, onCancel }: { current: number; total: number; onCancel: () => void }) {
+export function AnalysisProgress({
+  current,
+  total,
+  onCancel,
+}: {
+  current: number;
+  total: number;
+  onCancel: () => void;
+}) {
   return (
     <div className="flex flex-wrap items-center justify-between gap-3 text-sm text-text">
       <p role="status" aria-live="polite">{`Analisando o roteiro · trecho ${current} de ${total}.`}</p>
@@ -52,7 +80,10 @@ interface ProposalProps {
 export function ProposalSection({ text, onEdit, onApply, onDiscard }: ProposalProps) {
   const runs = countBracketedRuns(text);
   return (
-    <section aria-labelledby="emotiontts-proposal-heading" className="flex flex-col gap-3 rounded-2xl border border-primary/40 bg-primary/5 p-4">
+    <section
+      aria-labelledby="emotiontts-proposal-heading"
+      className="flex flex-col gap-3 rounded-2xl border border-primary/40 bg-primary/5 p-4"
+    >
       <h3 id="emotiontts-proposal-heading" className="text-sm font-bold text-text">
         Revise as tags propostas
       </h3>

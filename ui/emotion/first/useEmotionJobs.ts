@@ -31,7 +31,14 @@ const modeText = (form: EmotionTtsForm) =>
 // The page's three jobs (generate, resume, recreate one segment), one at a
 // time under one cancellation controller. After each wait a job reads the
 // mounted flag and the latest list, never what it saw when it started.
-export function useEmotionJobs({ setHistory, mountedRef, notify, releasePlayer, stopSegmentPreview, lateSaver }: JobOptions) {
+export function useEmotionJobs({
+  setHistory,
+  mountedRef,
+  notify,
+  releasePlayer,
+  stopSegmentPreview,
+  lateSaver,
+}: JobOptions) {
   const [kind, setKind] = useState<JobKind | null>(null);
   const [recreating, setRecreating] = useState<{ recordId: string; index: number } | null>(null);
   const controllerRef = useRef<AbortController | null>(null);
@@ -69,13 +76,22 @@ export function useEmotionJobs({ setHistory, mountedRef, notify, releasePlayer, 
           return;
         }
         setHistory((list) => withNewRecord(record, list));
-        if (record.recovery) notify('warning', `As etapas prontas foram salvas. Retome a partir da etapa ${stepOf(record)}.`);
-        else if (controller.signal.aborted) notify('info', 'A geração terminou antes do cancelamento ser processado. O áudio completo foi preservado.');
+        if (record.recovery)
+          notify('warning', `As etapas prontas foram salvas. Retome a partir da etapa ${stepOf(record)}.`);
+        else if (controller.signal.aborted)
+          notify('info', 'A geração terminou antes do cancelamento ser processado. O áudio completo foi preservado.');
         else notify('success', 'Áudio gerado! Clique para ouvir ou baixar.');
-        setTimeout(() => document.getElementById('audio-list')?.scrollIntoView({ behavior: 'smooth', block: 'start' }), 80);
+        setTimeout(
+          () => document.getElementById('audio-list')?.scrollIntoView({ behavior: 'smooth', block: 'start' }),
+          80,
+        );
       } catch (error) {
         if (!mountedRef.current) return;
-        if (isAbortError(error)) notify('info', 'Geração cancelada antes de concluir a primeira etapa. O histórico anterior continua preservado.');
+        if (isAbortError(error))
+          notify(
+            'info',
+            'Geração cancelada antes de concluir a primeira etapa. O histórico anterior continua preservado.',
+          );
         else notify('error', errorText(error, 'Erro ao gerar áudio'));
       } finally {
         end(controller);
@@ -110,13 +126,17 @@ export function useEmotionJobs({ setHistory, mountedRef, notify, releasePlayer, 
         setHistory((list) => withReplacedRecord(resumed, list));
         if (resumed.recovery) {
           const lead = controller.signal.aborted ? 'Retomada cancelada.' : 'As novas etapas foram salvas.';
-          notify(controller.signal.aborted ? 'info' : 'warning', `${lead} Retome a partir da etapa ${stepOf(resumed)}.`);
+          notify(
+            controller.signal.aborted ? 'info' : 'warning',
+            `${lead} Retome a partir da etapa ${stepOf(resumed)}.`,
+          );
         } else {
           notify('success', 'Geração retomada e áudio final montado.');
         }
       } catch (error) {
         if (!mountedRef.current) return;
-        if (isAbortError(error)) notify('info', 'Retomada cancelada. As etapas já salvas continuam disponíveis para outra tentativa.');
+        if (isAbortError(error))
+          notify('info', 'Retomada cancelada. As etapas já salvas continuam disponíveis para outra tentativa.');
         else notify('error', errorText(error, 'Não foi possível retomar este áudio.'));
       } finally {
         end(controller);
@@ -152,11 +172,13 @@ export function useEmotionJobs({ setHistory, mountedRef, notify, releasePlayer, 
         releaseUrl(record.url);
         releaseUrl(record.segments.find((segment) => segment.index === index)?.url);
         setHistory((list) => withReplacedRecord(recreated, list));
-        if (controller.signal.aborted) notify('info', `A etapa ${index + 1} terminou antes do cancelamento. O áudio atualizado foi preservado.`);
+        if (controller.signal.aborted)
+          notify('info', `A etapa ${index + 1} terminou antes do cancelamento. O áudio atualizado foi preservado.`);
         else notify('success', `Etapa ${index + 1} recriada e áudio final remontado.`);
       } catch (error) {
         if (!mountedRef.current) return;
-        if (isAbortError(error)) notify('info', 'Recriação cancelada. O áudio anterior e suas etapas continuam salvos.');
+        if (isAbortError(error))
+          notify('info', 'Recriação cancelada. O áudio anterior e suas etapas continuam salvos.');
         else notify('error', errorText(error, 'Não foi possível recriar esta etapa.'));
       } finally {
         end(controller);
@@ -174,5 +196,14 @@ export function useEmotionJobs({ setHistory, mountedRef, notify, releasePlayer, 
   // At unmount: the running job ends on its own, and finds the page gone.
   const abort = useCallback(() => controllerRef.current?.abort(), []);
 
-  return { kind, recreating, isRunning: () => controllerRef.current !== null, generate, resume, recreate, cancel, abort };
+  return {
+    kind,
+    recreating,
+    isRunning: () => controllerRef.current !== null,
+    generate,
+    resume,
+    recreate,
+    cancel,
+    abort,
+  };
 }

@@ -54,49 +54,65 @@ const alertOrder: readonly StoredKey[] = ['history', 'form', 'review'];
 // written again while the page is open, so what is stored survives; a key
 // whose save failed neither, except the history, which tries a list with
 // less audio (a deletion to free room).
-export function useEmotionPersistence({ form, setForm, history, setHistory, review, setReview, mountedRef }: PersistenceOptions) {
+export function useEmotionPersistence({
+  form,
+  setForm,
+  history,
+  setHistory,
+  review,
+  setReview,
+  mountedRef,
+}: PersistenceOptions) {
   const [restored, setRestored] = useState(false);
   const [failures, setFailures] = useState<Partial<Record<StoredKey, string>>>({});
   const saving = useRef<Record<StoredKey, boolean>>({ form: false, history: false, review: false });
   const historyGate = useRef(createHistoryWriteGate());
 
-  const fail = useCallback((key: StoredKey, message: string) => setFailures((known) => ({ ...known, [key]: message })), []);
+  const fail = useCallback(
+    (key: StoredKey, message: string) => setFailures((known) => ({ ...known, [key]: message })),
+    [],
+  );
 
   useEffect(() => {
     let open = true;
-    void Promise.allSettled([loadEmotionTtsForm(), loadEmotionTtsHistory(), loadHumanizationReview()]).then(([storedForm, storedHistory, storedReview]) => {
-      if (!open) {
-        if (storedHistory.status === 'fulfilled') storedHistory.value.forEach(releaseRecordUrls);
-        return;
-      }
-      const settle = <T,>(key: StoredKey, result: PromiseSettledResult<T>, apply: (value: T) => void) => {
-        if (result.status === 'fulfilled') {
-          apply(result.value);
-          saving.current[key] = true;
-        } else {
-          fail(key, messages[key].load);
+    void Promise.allSettled([loadEmotionTtsForm(), loadEmotionTtsHistory(), loadHumanizationReview()]).then(
+      ([storedForm, storedHistory, storedReview]) => {
+        if (!open) {
+          if (storedHistory.status === 'fulfilled') storedHistory.value.forEach(releaseRecordUrls);
+          return;
         }
-      };
-      settle('form', storedForm, setForm);
-      settle('history', storedHistory, (list) => {
-        historyGate.current.restored(list);
-        setHistory(list);
-      });
-      settle('review', storedReview, setReview);
-      setRestored(true);
-    });
+        const settle = <T>(key: StoredKey, result: PromiseSettledResult<T>, apply: (value: T) => void) => {
+          if (result.status === 'fulfilled') {
+            apply(result.value);
+            saving.current[key] = true;
+          } else {
+            fail(key, messages[key].load);
+          }
+        };
+        settle('form', storedForm, setForm);
+        settle('history', storedHistory, (list) => {
+          historyGate.current.restored(list);
+          setHistory(list);
+        });
+        settle('review', storedReview, setReview);
+        setRestored(true);
+      },
+    );
     return () => {
       open = false;
     };
   }, [setForm, setHistory, setReview, fail]);
 
-  const save = useCallback(<T,>(key: StoredKey, write: (value: T) => Promise<void>, value: T) => {
-    if (!saving.current[key]) return;
-    write(value).catch(() => {
-      saving.current[key] = false;
-      if (mountedRef.current) fail(key, messages[key].save);
-    });
-  }, [mountedRef, fail]);
+  const save = useCallback(
+    <T>(key: StoredKey, write: (value: T) => Promise<void>, value: T) => {
+      if (!saving.current[key]) return;
+      write(value).catch(() => {
+        saving.current[key] = false;
+        if (mountedRef.current) fail(key, messages[key].save);
+      });
+    },
+    [mountedRef, fail],
+  );
 
   useEffect(() => {
     if (restored) save('form', saveEmotionTtsForm, form);

@@ -52,13 +52,28 @@ class FakeAudioContext {
 }
 
 const record = (url: string): CloudGenerationRecord =>
-  ({ id: 'r1', text: 'Registro', voice: 'Charon', url, blob: new Blob([]), audioUnavailable: url === '' }) as unknown as CloudGenerationRecord;
+  ({
+    id: 'r1',
+    text: 'Registro',
+    voice: 'Charon',
+    url,
+    blob: new Blob([]),
+    audioUnavailable: url === '',
+  }) as unknown as CloudGenerationRecord;
 
 const stored = record('blob:stored-view');
 const inMemory = record('blob:in-memory');
 
 function player(initial: CloudGenerationRecord) {
-  const hook = renderHook(({ history }) => useHistoryPlayer(history, () => {}, () => {}), { initialProps: { history: [initial] } });
+  const hook = renderHook(
+    ({ history }) =>
+      useHistoryPlayer(
+        history,
+        () => {},
+        () => {},
+      ),
+    { initialProps: { history: [initial] } },
+  );
   return { hook, audio: FakeAudio.made.at(-1)! };
 }
 

@@ -39,7 +39,10 @@ function durationOf(blob: Blob): Promise<number | null> {
     known = blob
       .slice(0, WAV_HEAD_BYTES)
       .arrayBuffer()
-      .then((head) => wavDurationSeconds(head, blob.size), () => null);
+      .then(
+        (head) => wavDurationSeconds(head, blob.size),
+        () => null,
+      );
     headDurations.set(blob, known);
   }
   return known;
@@ -315,7 +318,8 @@ export function useHistoryPlayer(
 
   const stopSegmentPreview = useCallback((recordId?: string, index?: number) => {
     setSegmentPreview((current) => {
-      if (!current || (recordId !== undefined && (current.recordId !== recordId || current.index !== index))) return current;
+      if (!current || (recordId !== undefined && (current.recordId !== recordId || current.index !== index)))
+        return current;
       segmentAudioRef.current?.pause();
       segmentAudioRef.current = null;
       return null;

@@ -40,7 +40,8 @@ export function useHumanizationReview({ formRef, notify, isBusy }: ReviewOptions
         notify('success', 'Versão humanizada pronta para revisão. O roteiro original continua preservado.');
       }
     } catch (error) {
-      if (!controller.signal.aborted) notify('error', errorText(error, 'Não foi possível preparar a versão humanizada.'));
+      if (!controller.signal.aborted)
+        notify('error', errorText(error, 'Não foi possível preparar a versão humanizada.'));
     } finally {
       finish(controller);
     }
@@ -52,7 +53,10 @@ export function useHumanizationReview({ formRef, notify, isBusy }: ReviewOptions
   }, [abort, notify]);
 
   const clear = useCallback(() => setReview(null), []);
-  const editText = useCallback((text: string) => setReview((current) => (current ? { ...current, text } : current)), []);
+  const editText = useCallback(
+    (text: string) => setReview((current) => (current ? { ...current, text } : current)),
+    [],
+  );
 
   return { review, setReview, preparing: run.running, isPreparing: isRunning, prepare, abort, cancel, clear, editText };
 }

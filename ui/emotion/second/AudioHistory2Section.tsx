@@ -30,7 +30,14 @@ export function recordFacts(record: CloudGenerationRecord): string {
   ].join(' · ');
 }
 
-function RecordBlock({ record, generating, onDownload, onDelete, onResume, onRecreate }: { record: CloudGenerationRecord } & Omit<AudioHistory2Props, 'records' | 'storageNotice'>) {
+function RecordBlock({
+  record,
+  generating,
+  onDownload,
+  onDelete,
+  onResume,
+  onRecreate,
+}: { record: CloudGenerationRecord } & Omit<AudioHistory2Props, 'records' | 'storageNotice'>) {
   const { recovery } = record;
   const segments = Array.isArray(record.segments) ? record.segments : [];
   const partial = recovery ? ' parcial' : '';
@@ -40,7 +47,14 @@ function RecordBlock({ record, generating, onDownload, onDelete, onResume, onRec
       <p className="text-xs text-text-muted">{recordFacts(record)}</p>
       <div className="flex flex-wrap items-center gap-2">
         {(['wav', 'mp3'] as const).map((format) => (
-          <Button key={format} type="button" size="sm" variant="outline" disabled={!record.url} onClick={() => onDownload(record, format)}>
+          <Button
+            key={format}
+            type="button"
+            size="sm"
+            variant="outline"
+            disabled={!record.url}
+            onClick={() => onDownload(record, format)}
+          >
             <Download className="size-4" aria-hidden="true" />
             {`${format.toUpperCase()}${partial}`}
           </Button>
@@ -58,14 +72,24 @@ function RecordBlock({ record, generating, onDownload, onDelete, onResume, onRec
         </Button>
       </div>
       {record.url ? (
-        <SettledAudio controls preload="metadata" src={record.url} aria-label={`Ouvir áudio de ${record.voice}`} className="w-full" />
+        <SettledAudio
+          controls
+          preload="metadata"
+          src={record.url}
+          aria-label={`Ouvir áudio de ${record.voice}`}
+          className="w-full"
+        />
       ) : (
         <p role="status" className="text-xs text-text-muted">
-          Este registro antigo não contém o arquivo de áudio. Os dados foram mantidos; gere uma nova versão ou exclua o registro.
+          Este registro antigo não contém o arquivo de áudio. Os dados foram mantidos; gere uma nova versão ou exclua o
+          registro.
         </p>
       )}
       {recovery && (
-        <div role="alert" className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-amber-500/50 bg-amber-500/10 px-3 py-2 text-xs text-text">
+        <div
+          role="alert"
+          className="flex flex-wrap items-center justify-between gap-3 rounded-xl border border-amber-500/50 bg-amber-500/10 px-3 py-2 text-xs text-text"
+        >
           <p>
             <strong>{`Geração interrompida na etapa ${recovery.failedSegmentIndex + 1} de ${recovery.segmentPlan.length}.`}</strong>
             {' O áudio parcial foi salvo; as etapas prontas não serão geradas outra vez.'}
@@ -87,13 +111,25 @@ function RecordBlock({ record, generating, onDownload, onDelete, onResume, onRec
                     <strong className="text-text">{`Etapa ${segment.index + 1}`}</strong>
                     {` · ${segment.text.slice(0, 110)}`}
                   </span>
-                  <Button type="button" size="sm" variant="ghost" disabled={generating} onClick={() => onRecreate(record, segment.index)}>
+                  <Button
+                    type="button"
+                    size="sm"
+                    variant="ghost"
+                    disabled={generating}
+                    onClick={() => onRecreate(record, segment.index)}
+                  >
                     <RefreshCw className="size-4" aria-hidden="true" />
                     {' Recriar'}
                   </Button>
                 </div>
                 {segments.length > 1 && segment.url && (
-                  <SettledAudio controls preload="none" src={segment.url} aria-label={`Ouvir etapa ${segment.index + 1}`} className="h-8 w-full" />
+                  <SettledAudio
+                    controls
+                    preload="none"
+                    src={segment.url}
+                    aria-label={`Ouvir etapa ${segment.index + 1}`}
+                    className="h-8 w-full"
+                  />
                 )}
               </li>
             ))}
@@ -107,10 +143,15 @@ function RecordBlock({ record, generating, onDownload, onDelete, onResume, onRec
 // Every audio of the page, newest first, kept on the device until deleted.
 export function AudioHistory2Section({ records, storageNotice, ...actions }: AudioHistory2Props) {
   return (
-    <section aria-label="Áudios gerados" className="flex flex-col gap-4 rounded-2xl border border-border bg-surface p-5">
+    <section
+      aria-label="Áudios gerados"
+      className="flex flex-col gap-4 rounded-2xl border border-border bg-surface p-5"
+    >
       <div className="flex flex-col gap-1">
         <h2 className="text-lg font-bold text-text">Áudios gerados</h2>
-        <p className="text-sm text-text-muted">Seu roteiro e os áudios ficam salvos neste dispositivo para continuar depois sem gerar novamente.</p>
+        <p className="text-sm text-text-muted">
+          Seu roteiro e os áudios ficam salvos neste dispositivo para continuar depois sem gerar novamente.
+        </p>
       </div>
       {storageNotice && (
         <p role="alert" className="rounded-xl border border-red-500/50 bg-red-500/10 px-4 py-3 text-sm text-text">
@@ -118,7 +159,9 @@ export function AudioHistory2Section({ records, storageNotice, ...actions }: Aud
         </p>
       )}
       {records.length === 0 ? (
-        <p className="rounded-2xl border border-dashed border-border px-4 py-8 text-center text-sm text-text-muted">O primeiro áudio aparecerá aqui após a geração.</p>
+        <p className="rounded-2xl border border-dashed border-border px-4 py-8 text-center text-sm text-text-muted">
+          O primeiro áudio aparecerá aqui após a geração.
+        </p>
       ) : (
         <ul className="flex flex-col gap-4">
           {records.map((record) => (

@@ -19,7 +19,15 @@ export const fieldSelect =
   'h-10 w-full rounded-xl border border-border bg-surface px-3 text-sm text-text outline-none focus-visible:ring-2 focus-visible:ring-primary disabled:opacity-60';
 const box = 'rounded-2xl border border-border bg-background/50 p-4';
 
-export function Collapsible({ title, children, className }: { title: ReactNode; children: ReactNode; className?: string }) {
+export function Collapsible({
+  title,
+  children,
+  className,
+}: {
+  title: ReactNode;
+  children: ReactNode;
+  className?: string;
+}) {
   return (
     <details className={cn('group', box, className)}>
       <summary className="flex cursor-pointer list-none items-center justify-between gap-2 text-sm font-semibold text-text">
@@ -31,9 +39,14 @@ export function Collapsible({ title, children, className }: { title: ReactNode; 
   );
 }
 
-export function NewWindowLink({ href, children }: { href: string; children: string }) {
+export function NewWindowLink({ href, children }: { href: string; children: ReactNode }) {
   return (
-    <a href={href} target="_blank" rel="noopener noreferrer" className="inline-flex items-center gap-1 font-semibold text-primary underline-offset-2 hover:underline">
+    <a
+      href={href}
+      target="_blank"
+      rel="noopener noreferrer"
+      className="inline-flex items-center gap-1 font-semibold text-primary underline-offset-2 hover:underline"
+    >
       {children}
       <ExternalLink className="size-3.5" aria-hidden="true" />
     </a>
@@ -75,13 +88,18 @@ export function PriceBlock() {
         </tbody>
       </table>
       <p className={fieldHelp}>
-        *Estimativa apenas do áudio de saída, calculada com 25 tokens por segundo; o texto de entrada é cobrado à parte. Valores padrão até 31/12/2026; a tabela
-        oficial prevê aumento em 01/01/2027. Para sair do nível gratuito, ative o faturamento no projeto da sua chave Gemini. A cobrança e as cotas pertencem ao
-        projeto Google, não ao Morvane. O nível pago pode oferecer cotas maiores, mas não garante menor latência por pedido.
+        *Estimativa apenas do áudio de saída, calculada com 25 tokens por segundo; o texto de entrada é cobrado à parte.
+        Valores padrão até 31/12/2026; a tabela oficial prevê aumento em 01/01/2027. Para sair do nível gratuito, ative
+        o faturamento no projeto da sua chave Gemini. A cobrança e as cotas pertencem ao projeto Google, não ao Morvane.
+        O nível pago pode oferecer cotas maiores, mas não garante menor latência por pedido.
       </p>
       <p className="flex flex-wrap gap-4 text-xs">
-        <NewWindowLink href={`${geminiDocsOrigin}/gemini-api/docs/pricing?hl=pt-br`}>Ver preços oficiais atualizados </NewWindowLink>
-        <NewWindowLink href={`${geminiDocsOrigin}/gemini-api/docs/billing?hl=pt-br`}>Como ativar o nível pago </NewWindowLink>
+        <NewWindowLink href={`${geminiDocsOrigin}/gemini-api/docs/pricing?hl=pt-br`}>
+          Ver preços oficiais atualizados{' '}
+        </NewWindowLink>
+        <NewWindowLink href={`${geminiDocsOrigin}/gemini-api/docs/billing?hl=pt-br`}>
+          Como ativar o nível pago{' '}
+        </NewWindowLink>
       </p>
     </Collapsible>
   );
@@ -91,7 +109,9 @@ export function TagPalette({ disabled, onInsert }: { disabled: boolean; onInsert
   return (
     <Collapsible title="Tags vocais oficiais do Gemini 3.8">
       <p className={fieldHelp}>
-        {'Insira um evento pontual exatamente onde ele deve acontecer. As tags ficam em inglês e usam <...>; não use a sintaxe antiga '}
+        {
+          'Insira um evento pontual exatamente onde ele deve acontecer. As tags ficam em inglês e usam <...>; não use a sintaxe antiga '
+        }
         <code>[tag]</code>
         {', pois ela pode ser narrada literalmente.'}
       </p>
@@ -125,7 +145,15 @@ export function TagPalette({ disabled, onInsert }: { disabled: boolean; onInsert
   );
 }
 
-export function DirectionBlock({ settings, update, busy }: { settings: Emotion2Settings; update: SettingsUpdate; busy: boolean }) {
+export function DirectionBlock({
+  settings,
+  update,
+  busy,
+}: {
+  settings: Emotion2Settings;
+  update: SettingsUpdate;
+  busy: boolean;
+}) {
   const { directionPromptId: id } = settings;
   const style = id === 'custom' || id === 'none' ? '' : directionStyleFor(id, settings.customDirectionPrompt);
   return (
@@ -138,12 +166,19 @@ export function DirectionBlock({ settings, update, busy }: { settings: Emotion2S
       }
     >
       <p className={fieldHelp}>
-        Controle estilo, ritmo e sotaque sem alterar o roteiro. Para o Gemini 3.8, a direção é curta, enviada separadamente e nunca é falada.
+        Controle estilo, ritmo e sotaque sem alterar o roteiro. Para o Gemini 3.8, a direção é curta, enviada
+        separadamente e nunca é falada.
       </p>
       <label htmlFor="emotiontts2-direction" className={fieldLabel}>
         Template de direção
       </label>
-      <select id="emotiontts2-direction" className={fieldSelect} value={id} disabled={busy} onChange={(event) => update('directionPromptId', event.target.value)}>
+      <select
+        id="emotiontts2-direction"
+        className={fieldSelect}
+        value={id}
+        disabled={busy}
+        onChange={(event) => update('directionPromptId', event.target.value)}
+      >
         {directionPresets.map((preset) => (
           <option key={preset.id} value={preset.id}>
             {`${preset.name} · ${preset.description}`}
@@ -168,8 +203,8 @@ export function DirectionBlock({ settings, update, busy }: { settings: Emotion2S
             className="w-full rounded-xl border border-border bg-surface px-4 py-3 text-sm text-text outline-none focus-visible:ring-2 focus-visible:ring-primary disabled:opacity-60"
           />
           <p id="emotiontts2-custom-direction-help" className={fieldHelp}>
-            Use uma instrução curta e objetiva (até 600 caracteres), de preferência em inglês. Descreva performance, ritmo, entonação ou sotaque; textos longos
-            podem tornar a voz menos consistente.
+            Use uma instrução curta e objetiva (até 600 caracteres), de preferência em inglês. Descreva performance,
+            ritmo, entonação ou sotaque; textos longos podem tornar a voz menos consistente.
           </p>
         </>
       )}
@@ -183,16 +218,40 @@ export function DirectionBlock({ settings, update, busy }: { settings: Emotion2S
   );
 }
 
-function Check({ checked, disabled, onChange, children }: { checked: boolean; disabled: boolean; onChange: (value: boolean) => void; children: ReactNode }) {
+function Check({
+  checked,
+  disabled,
+  onChange,
+  children,
+}: {
+  checked: boolean;
+  disabled: boolean;
+  onChange: (value: boolean) => void;
+  children: ReactNode;
+}) {
   return (
     <label className={cn('flex items-start gap-2 text-sm text-text', disabled && 'opacity-60')}>
-      <input type="checkbox" className="mt-0.5 size-4 accent-[#D97757]" checked={checked} disabled={disabled} onChange={(event) => onChange(event.target.checked)} />
+      <input
+        type="checkbox"
+        className="mt-0.5 size-4 accent-[#D97757]"
+        checked={checked}
+        disabled={disabled}
+        onChange={(event) => onChange(event.target.checked)}
+      />
       <span>{children}</span>
     </label>
   );
 }
 
-export function HumanizationBlock({ settings, update, busy }: { settings: Emotion2Settings; update: SettingsUpdate; busy: boolean }) {
+export function HumanizationBlock({
+  settings,
+  update,
+  busy,
+}: {
+  settings: Emotion2Settings;
+  update: SettingsUpdate;
+  busy: boolean;
+}) {
   const off = busy || !settings.enableHumanization;
   const level = creativityLevelNames[settings.creativityLevel];
   return (
@@ -200,16 +259,22 @@ export function HumanizationBlock({ settings, update, busy }: { settings: Emotio
       <h3 id="emotiontts2-humanization-heading" className="text-sm font-semibold text-text">
         Humanização do roteiro
       </h3>
-      <Check checked={settings.enableHumanization} disabled={busy} onChange={(value) => update('enableHumanization', value)}>
+      <Check
+        checked={settings.enableHumanization}
+        disabled={busy}
+        onChange={(value) => update('enableHumanization', value)}
+      >
         <strong>Ativar humanização automática </strong>
         <span className="text-text-muted">
-          Pode acrescentar palavras conversacionais. Antes de gerar, você verá e poderá editar a versão final; sua transcrição original continuará salva.
+          Pode acrescentar palavras conversacionais. Antes de gerar, você verá e poderá editar a versão final; sua
+          transcrição original continuará salva.
         </span>
       </Check>
       <Check checked={settings.enableCreativeAI} disabled={off} onChange={(value) => update('enableCreativeAI', value)}>
         <strong>Humanização Criativa com IA </strong>
         <span className="text-text-muted">
-          O diretor Gemini adapta o texto para soar mais conversacional. Esta opção faz uma chamada extra, sujeita à cota do projeto.
+          O diretor Gemini adapta o texto para soar mais conversacional. Esta opção faz uma chamada extra, sujeita à
+          cota do projeto.
         </span>
       </Check>
       <fieldset disabled={off} className="flex flex-col gap-3 disabled:opacity-60">
@@ -238,7 +303,11 @@ export function HumanizationBlock({ settings, update, busy }: { settings: Emotio
           <Check checked={settings.addHesitations} disabled={off} onChange={(value) => update('addHesitations', value)}>
             Hesitações leves
           </Check>
-          <Check checked={settings.addConversational} disabled={off} onChange={(value) => update('addConversational', value)}>
+          <Check
+            checked={settings.addConversational}
+            disabled={off}
+            onChange={(value) => update('addConversational', value)}
+          >
             Elementos conversacionais
           </Check>
         </div>
@@ -257,7 +326,10 @@ interface ProposalProps {
 export function TagProposalReview({ text, onEdit, onApply, onDiscard }: ProposalProps) {
   const count = countOfficialTags(text);
   return (
-    <section aria-labelledby="emotiontts2-proposal-heading" className="flex flex-col gap-3 rounded-2xl border border-primary/40 bg-primary/5 p-4">
+    <section
+      aria-labelledby="emotiontts2-proposal-heading"
+      className="flex flex-col gap-3 rounded-2xl border border-primary/40 bg-primary/5 p-4"
+    >
       <h3 id="emotiontts2-proposal-heading" className="text-sm font-bold text-text">
         Revise as tags propostas
       </h3>
@@ -265,7 +337,14 @@ export function TagProposalReview({ text, onEdit, onApply, onDiscard }: Proposal
         {count === 1 ? '1 tag oficial destacada em laranja.' : `${count} tags oficiais destacadas em laranja.`}
         {' Edite a proposta para remover ou ajustar marcações; a transcrição original só muda ao aplicar.'}
       </p>
-      <TaggedTextBox id="emotiontts2-proposal" label="Proposta editável com tags vocais" rows={5} value={text} onChange={onEdit} split={splitAngleTaggedText} />
+      <TaggedTextBox
+        id="emotiontts2-proposal"
+        label="Proposta editável com tags vocais"
+        rows={5}
+        value={text}
+        onChange={onEdit}
+        split={splitAngleTaggedText}
+      />
       <div className="flex flex-wrap gap-2">
         <Button type="button" size="sm" onClick={onApply}>
           Aplicar tags à transcrição
@@ -287,20 +366,38 @@ export function UndoTags({ onUndo }: { onUndo: () => void }) {
   );
 }
 
-export function HumanizedReview({ text, onEdit, onDiscard }: { text: string; onEdit: (text: string) => void; onDiscard: () => void }) {
+export function HumanizedReview({
+  text,
+  onEdit,
+  onDiscard,
+}: {
+  text: string;
+  onEdit: (text: string) => void;
+  onDiscard: () => void;
+}) {
   return (
-    <section aria-labelledby="emotiontts2-review-heading" className="flex flex-col gap-3 rounded-2xl border border-primary/40 bg-primary/5 p-4">
+    <section
+      aria-labelledby="emotiontts2-review-heading"
+      className="flex flex-col gap-3 rounded-2xl border border-primary/40 bg-primary/5 p-4"
+    >
       <h3 id="emotiontts2-review-heading" className="text-sm font-bold text-text">
         Revise a versão humanizada
       </h3>
       <p className={fieldHelp}>
-        O áudio usará exatamente o texto abaixo; tags oficiais do Gemini 3.8 ficam destacadas em laranja. A transcrição original acima não será alterada.
+        O áudio usará exatamente o texto abaixo; tags oficiais do Gemini 3.8 ficam destacadas em laranja. A transcrição
+        original acima não será alterada.
       </p>
-      <TaggedTextBox id="emotiontts2-review" label="Versão final que será narrada" rows={6} value={text} onChange={onEdit} split={splitAngleTaggedText} />
+      <TaggedTextBox
+        id="emotiontts2-review"
+        label="Versão final que será narrada"
+        rows={6}
+        value={text}
+        onChange={onEdit}
+        split={splitAngleTaggedText}
+      />
       <Button type="button" size="sm" variant="outline" className="self-start" onClick={onDiscard}>
         Descartar versão e preparar novamente
       </Button>
     </section>
   );
 }
-

@@ -30,14 +30,30 @@ interface VoiceFieldProps {
 }
 
 // The model and the voice of the next generation.
-export function Emotion2VoiceField({ settings, update, groups, selectedLabel, catalogueCount, canFavorite, isFavorite, onToggleFavorite, onOpenLibrary, openLibraryRef }: VoiceFieldProps) {
+export function Emotion2VoiceField({
+  settings,
+  update,
+  groups,
+  selectedLabel,
+  catalogueCount,
+  canFavorite,
+  isFavorite,
+  onToggleFavorite,
+  onOpenLibrary,
+  openLibraryRef,
+}: VoiceFieldProps) {
   return (
     <div className="grid gap-4 md:grid-cols-2">
       <div className="flex flex-col gap-2">
         <label htmlFor="emotiontts2-model" className={fieldLabel}>
           Modelo
         </label>
-        <select id="emotiontts2-model" className={fieldSelect} value={settings.model} onChange={(event) => update('model', event.target.value)}>
+        <select
+          id="emotiontts2-model"
+          className={fieldSelect}
+          value={settings.model}
+          onChange={(event) => update('model', event.target.value)}
+        >
           {models.map(([id, text]) => (
             <option key={id} value={id}>
               {text}
@@ -50,7 +66,12 @@ export function Emotion2VoiceField({ settings, update, groups, selectedLabel, ca
           Voz
         </label>
         <div className="flex items-center gap-2">
-          <select id="emotiontts2-voice" className={fieldSelect} value={settings.voice} onChange={(event) => update('voice', event.target.value)}>
+          <select
+            id="emotiontts2-voice"
+            className={fieldSelect}
+            value={settings.voice}
+            onChange={(event) => update('voice', event.target.value)}
+          >
             {groups.map((group, index) =>
               group.label === '' ? (
                 group.options.map((option) => (
@@ -110,7 +131,8 @@ export function Emotion2VoiceField({ settings, update, groups, selectedLabel, ca
               className={cn(fieldSelect, 'font-mono')}
             />
             <p id="emotiontts2-custom-voice-help" className={fieldHelp}>
-              IDs voice_... e voicekey_... precisam da chave do projeto de origem. Vozes públicas usam o rodízio de chaves.
+              IDs voice_... e voicekey_... precisam da chave do projeto de origem. Vozes públicas usam o rodízio de
+              chaves.
             </p>
           </>
         )}

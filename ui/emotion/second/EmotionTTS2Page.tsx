@@ -16,7 +16,16 @@ import { favoriteKey, toggleFavoriteVoice, type FavoriteVoice } from './emotion2
 import { downloadEmotion2Record } from './emotion2RecordDownload';
 import { CUSTOM_DIRECTION_LIMIT, isValidVoiceId, type Emotion2Settings } from './emotion2Settings';
 import { projectIndexFor, selectedVoiceOf, voiceChoiceGroups, voiceIdOf } from './emotion2VoiceChoice';
-import { DirectionBlock, HumanizationBlock, HumanizedReview, PriceBlock, TagPalette, TagProposalReview, UndoTags, type SettingsUpdate } from './Emotion2FormSections';
+import {
+  DirectionBlock,
+  HumanizationBlock,
+  HumanizedReview,
+  PriceBlock,
+  TagPalette,
+  TagProposalReview,
+  UndoTags,
+  type SettingsUpdate,
+} from './Emotion2FormSections';
 import { Emotion2VoiceField } from './Emotion2VoiceField';
 import { releaseRecordUrls } from '../historyRecords';
 import { insertAngleTag, splitAngleTaggedText } from './officialTags';
@@ -35,14 +44,26 @@ export interface EmotionTTS2PageProps {
 }
 
 const countFormat = new Intl.NumberFormat('pt-BR');
-const progressText = (progress: SlotProgress | null) => (progress ? `${progress.label}: ${progress.current}/${progress.total}` : '');
+const progressText = (progress: SlotProgress | null) =>
+  progress ? `${progress.label}: ${progress.current}/${progress.total}` : '';
 
 // The second emotion page: a literal transcript with angle-bracket tags,
 // spoken by a 3.8 model with a short direction style beside it.
 export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProps) {
   const mountedRef = useRef(true);
   const stored = useEmotion2Persistence(mountedRef);
-  const { settings, setSettings, favorites, setFavorites, transcript, review, setReview, history, historyRef, setHistory } = stored;
+  const {
+    settings,
+    setSettings,
+    favorites,
+    setFavorites,
+    transcript,
+    review,
+    setReview,
+    history,
+    historyRef,
+    setHistory,
+  } = stored;
   const settingsRef = useRef(settings);
   settingsRef.current = settings;
   const transcriptRef = useRef(transcript);
@@ -53,7 +74,13 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
   const [clipboardFeedback, setClipboardFeedback] = useState('');
   const [libraryOpen, setLibraryOpen] = useState(false);
 
-  const jobs = useEmotion2Jobs({ mountedRef, historyRef, setHistory, writeHistoryAfterClose: stored.writeHistoryAfterClose, setReview });
+  const jobs = useEmotion2Jobs({
+    mountedRef,
+    historyRef,
+    setHistory,
+    writeHistoryAfterClose: stored.writeHistoryAfterClose,
+    setReview,
+  });
   const busyRef = useRef<() => boolean>(() => false);
   const isBusy = useCallback(() => busyRef.current(), []);
   const clearGenerationError = useCallback(() => jobs.setError(''), [jobs.setError]);
@@ -63,9 +90,21 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
 
   // the panel's one error line: the last failure of the catalogue or of a sample
   const [libraryError, setLibraryError] = useState('');
-  const samples = useVoiceSamples({ settingsRef, setFavorites, setError: setLibraryError, setStorageNotice: stored.setStorageNotice, mountedRef });
+  const samples = useVoiceSamples({
+    settingsRef,
+    setFavorites,
+    setError: setLibraryError,
+    setStorageNotice: stored.setStorageNotice,
+    mountedRef,
+  });
   const closeShownPreview = useCallback(() => samples.closePreview(true), [samples.closePreview]);
-  const catalogue = useVoiceCatalogue({ settingsRef, setSettings, setError: setLibraryError, mountedRef, closePreview: closeShownPreview });
+  const catalogue = useVoiceCatalogue({
+    settingsRef,
+    setSettings,
+    setError: setLibraryError,
+    mountedRef,
+    closePreview: closeShownPreview,
+  });
 
   useEffect(() => {
     mountedRef.current = true;
@@ -82,9 +121,14 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
   const sources = { catalogue: catalogue.voices, favorites, cache: samples.cache };
   const selected = selectedVoiceOf(settings, sources);
   const reviewInForce =
-    review && isSameSourceText(review.sourceText, transcript) && review.settingsSignature === humanizationSettingsSignature(settings) ? review : null;
+    review &&
+    isSameSourceText(review.sourceText, transcript) &&
+    review.settingsSignature === humanizationSettingsSignature(settings)
+      ? review
+      : null;
 
-  const update: SettingsUpdate = (field, value) => setSettings((current: Emotion2Settings) => ({ ...current, [field]: value }));
+  const update: SettingsUpdate = (field, value) =>
+    setSettings((current: Emotion2Settings) => ({ ...current, [field]: value }));
 
   const changeTranscript = (text: string) => {
     const wasAnalysing = analysis.abort();
@@ -152,17 +196,32 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
     const text = transcriptRef.current;
     const current = settingsRef.current;
     if (text.trim() === '') return jobs.setError('Digite a transcrição antes de gerar o áudio.');
-    if (current.voice === 'custom' && !isValidVoiceId(current.customVoiceId.trim())) return jobs.setError('Informe um nome ou ID de voz válido da biblioteca Gemini.');
-    if (current.directionPromptId === 'custom' && current.customDirectionPrompt.trim().length > CUSTOM_DIRECTION_LIMIT) {
+    if (current.voice === 'custom' && !isValidVoiceId(current.customVoiceId.trim()))
+      return jobs.setError('Informe um nome ou ID de voz válido da biblioteca Gemini.');
+    if (
+      current.directionPromptId === 'custom' &&
+      current.customDirectionPrompt.trim().length > CUSTOM_DIRECTION_LIMIT
+    ) {
       return jobs.setError('Para o Gemini 3.8, reduza a direção personalizada para no máximo 600 caracteres.');
     }
     const voiceId = voiceIdOf(current);
     if (current.enableHumanization && !reviewInForce) return void jobs.prepare(text, current, voiceId);
-    void jobs.generate({ transcript: text, settings: current, voiceId, projectIndex: projectIndexFor(voiceId, current), preparedText: reviewInForce?.text });
+    void jobs.generate({
+      transcript: text,
+      settings: current,
+      voiceId,
+      projectIndex: projectIndexFor(voiceId, current),
+      preparedText: reviewInForce?.text,
+    });
   };
 
   const toggleFavorite = (favorite: FavoriteVoice) => setFavorites((list) => toggleFavoriteVoice(list, favorite));
-  const selectedFavorite: FavoriteVoice = { id: selected.id, label: selected.label, languageCode: selected.languageCode, projectIndex: selected.projectIndex };
+  const selectedFavorite: FavoriteVoice = {
+    id: selected.id,
+    label: selected.label,
+    languageCode: selected.languageCode,
+    projectIndex: selected.projectIndex,
+  };
   const isFavorite = favorites.some((favorite) => favoriteKey(favorite) === favoriteKey(selectedFavorite));
 
   const openLibrary = () => {
@@ -177,7 +236,9 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
   };
 
   const download = (record: CloudGenerationRecord, format: AudioFormat) =>
-    void downloadEmotion2Record(record, format).catch((caught: unknown) => jobs.setError(errorText(caught, 'Não foi possível baixar o áudio.')));
+    void downloadEmotion2Record(record, format).catch((caught: unknown) =>
+      jobs.setError(errorText(caught, 'Não foi possível baixar o áudio.')),
+    );
 
   const remove = (record: CloudGenerationRecord) => {
     if (!window.confirm('Excluir este áudio do histórico local? Esta ação não pode ser desfeita.')) return;
@@ -194,7 +255,11 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
     : reviewInForce
       ? 'usará a versão humanizada revisada'
       : 'preparará uma versão para revisar primeiro';
-  const summaryTail = [settings.model, settings.directionPromptId === 'none' ? 'sem direção adicional' : 'com direção vocal', plan].join(' · ');
+  const summaryTail = [
+    settings.model,
+    settings.directionPromptId === 'none' ? 'sem direção adicional' : 'com direção vocal',
+    plan,
+  ].join(' · ');
   const mainLabel = jobs.preparing
     ? 'Preparando versão para revisar...'
     : settings.enableHumanization && !reviewInForce
@@ -211,14 +276,20 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
         <LiquidMetalFrame contentClassName="flex flex-col gap-4 p-6">
           <h1 className="text-2xl font-bold tracking-tight text-text sm:text-3xl">Emotion TTS 2.0</h1>
           <p className="text-sm text-text-muted">
-            Use a 2.0 para vozes Gemini 3.8 e direção vocal separada. A análise sugere tags sem trocar palavras; a humanização é opcional e revisável.
+            Use a 2.0 para vozes Gemini 3.8 e direção vocal separada. A análise sugere tags sem trocar palavras; a
+            humanização é opcional e revisável.
           </p>
           <div className="flex flex-wrap items-center gap-2">
             <Button type="button" variant="ghost" onClick={onBack}>
               <ArrowLeft className="size-4" aria-hidden="true" />
               {' Menu'}
             </Button>
-            <LiquidMetalButton type="button" onClick={onOpenApiConfig} icon={<Settings className="size-4" aria-hidden="true" />} contentClassName="px-4 py-2 text-xs">
+            <LiquidMetalButton
+              type="button"
+              onClick={onOpenApiConfig}
+              icon={<Settings className="size-4" aria-hidden="true" />}
+              contentClassName="px-4 py-2 text-xs"
+            >
               {' Configurar APIs'}
             </LiquidMetalButton>
             <ThemeToggleButton />
@@ -237,10 +308,15 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
           error={libraryError}
         />
 
-        <section aria-label="Criar áudio com emoção" className="flex flex-col gap-5 rounded-2xl border border-border bg-surface p-5">
+        <section
+          aria-label="Criar áudio com emoção"
+          className="flex flex-col gap-5 rounded-2xl border border-border bg-surface p-5"
+        >
           <div className="flex flex-col gap-1">
             <h2 className="text-lg font-bold text-text">Roteiro e geração</h2>
-            <p className="text-sm text-text-muted">Escreva, revise a interpretação e só então gere o áudio. O rascunho permanece salvo neste dispositivo.</p>
+            <p className="text-sm text-text-muted">
+              Escreva, revise a interpretação e só então gere o áudio. O rascunho permanece salvo neste dispositivo.
+            </p>
           </div>
 
           <div className="flex flex-col gap-2">
@@ -277,8 +353,9 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
               describedBy="emotiontts2-transcript-help"
             />
             <p id="emotiontts2-transcript-help" className="text-xs text-text-muted">
-              O texto é lido literalmente. No Gemini 3.8, use tags pontuais em inglês no formato &lt;...&gt;; as tags oficiais ficam destacadas em laranja. Emoção e
-              ritmo sustentados ficam na Direção Avançada. Roteiros longos são divididos em etapas que podem ser recriadas.
+              O texto é lido literalmente. No Gemini 3.8, use tags pontuais em inglês no formato &lt;...&gt;; as tags
+              oficiais ficam destacadas em laranja. Emoção e ritmo sustentados ficam na Direção Avançada. Roteiros
+              longos são divididos em etapas que podem ser recriadas.
             </p>
             {clipboardFeedback && (
               <p role="status" className="text-xs text-text">
@@ -305,7 +382,11 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
           <div className="flex flex-col gap-2">
             <div className="flex flex-wrap items-center gap-2">
               <Button type="button" variant="secondary" disabled={busy} onClick={() => void analysis.analyse()}>
-                {analysis.analysing ? <LoaderCircle className="size-4 animate-spin" aria-hidden="true" /> : <Sparkles className="size-4" aria-hidden="true" />}
+                {analysis.analysing ? (
+                  <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
+                ) : (
+                  <Sparkles className="size-4" aria-hidden="true" />
+                )}
                 {analysis.analysing ? 'Analisando texto...' : 'Analisar texto e adicionar tags'}
               </Button>
               {analysis.analysing && (
@@ -316,21 +397,39 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
               )}
             </div>
             <p className="text-xs text-text-muted">
-              Usa Gemini 3.5 Flash-Lite para identificar reações e pausas que façam sentido. A voz só é gerada depois, pelo modelo 3.8 escolhido.
+              Usa Gemini 3.5 Flash-Lite para identificar reações e pausas que façam sentido. A voz só é gerada depois,
+              pelo modelo 3.8 escolhido.
             </p>
             {analysisStatus && (
-              <p role="status" aria-label="Estado da análise" className="rounded-xl border border-info/50 bg-info/10 px-4 py-2 text-sm text-text">
+              <p
+                role="status"
+                aria-label="Estado da análise"
+                className="rounded-xl border border-info/50 bg-info/10 px-4 py-2 text-sm text-text"
+              >
                 {analysisStatus}
               </p>
             )}
-            {proposal && <TagProposalReview text={proposal.text} onEdit={analysis.editProposal} onApply={applyTags} onDiscard={discardProposal} />}
+            {proposal && (
+              <TagProposalReview
+                text={proposal.text}
+                onEdit={analysis.editProposal}
+                onApply={applyTags}
+                onDiscard={discardProposal}
+              />
+            )}
             {canUndo && <UndoTags onUndo={undoTags} />}
           </div>
 
           <TagPalette disabled={busy} onInsert={insertTag} />
           <DirectionBlock settings={settings} update={update} busy={busy} />
           <HumanizationBlock settings={settings} update={update} busy={busy} />
-          {reviewInForce && <HumanizedReview text={reviewInForce.text} onEdit={(text) => setReview({ ...reviewInForce, text })} onDiscard={() => setReview(null)} />}
+          {reviewInForce && (
+            <HumanizedReview
+              text={reviewInForce.text}
+              onEdit={(text) => setReview({ ...reviewInForce, text })}
+              onDiscard={() => setReview(null)}
+            />
+          )}
 
           <p aria-label="Resumo da geração" className="text-sm text-text-muted">
             {'Na próxima geração: '}
@@ -342,7 +441,13 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
               type="button"
               disabled={busy || !stored.historyLoaded}
               onClick={generate}
-              icon={jobs.generating || jobs.preparing ? <LoaderCircle className="size-5 animate-spin" aria-hidden="true" /> : <Sparkles className="size-5" aria-hidden="true" />}
+              icon={
+                jobs.generating || jobs.preparing ? (
+                  <LoaderCircle className="size-5 animate-spin" aria-hidden="true" />
+                ) : (
+                  <Sparkles className="size-5" aria-hidden="true" />
+                )
+              }
               contentClassName="px-5 py-3"
             >
               {mainLabel}
@@ -366,14 +471,18 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
             </p>
           ) : (
             generationStatus && (
-              <p role="status" aria-label="Estado da geração" className="rounded-xl border border-info/50 bg-info/10 px-4 py-3 text-sm text-text">
+              <p
+                role="status"
+                aria-label="Estado da geração"
+                className="rounded-xl border border-info/50 bg-info/10 px-4 py-3 text-sm text-text"
+              >
                 {generationStatus}
               </p>
             )
           )}
           <p className="text-xs text-text-muted">
-            Ambos os modelos têm nível gratuito, sujeito às cotas do projeto. O app troca a chave a cada geração com voz pública. Chaves do mesmo projeto Google
-            compartilham a cota.
+            Ambos os modelos têm nível gratuito, sujeito às cotas do projeto. O app troca a chave a cada geração com voz
+            pública. Chaves do mesmo projeto Google compartilham a cota.
           </p>
         </section>
 

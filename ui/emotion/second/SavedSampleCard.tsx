@@ -34,7 +34,16 @@ function SamplePlayer({ player, label }: { player: HTMLAudioElement; label: stri
 
 // The sample of one voice under its row: played at once, and kept on the
 // device under a name and description of the user's own.
-export function SavedSampleCard({ label, description, player, saved, saving, canSave, onSave, onRemove }: SavedSampleCardProps) {
+export function SavedSampleCard({
+  label,
+  description,
+  player,
+  saved,
+  saving,
+  canSave,
+  onSave,
+  onRemove,
+}: SavedSampleCardProps) {
   const [editing, setEditing] = useState(!saved);
   const [edits, setEdits] = useState<{ label: string; description: string } | null>(null);
   const [formError, setFormError] = useState('');
@@ -90,7 +99,9 @@ export function SavedSampleCard({ label, description, player, saved, saving, can
               className="mt-1 w-full rounded-xl border border-border bg-surface px-3 py-2 text-sm font-normal text-text outline-none focus-visible:ring-2 focus-visible:ring-primary"
             />
           </label>
-          <p className={fieldHelp}>O nome e a descrição ficam neste dispositivo. Você continua usando a mesma voz nas gerações.</p>
+          <p className={fieldHelp}>
+            O nome e a descrição ficam neste dispositivo. Você continua usando a mesma voz nas gerações.
+          </p>
           {formError && (
             <p role="alert" className="text-xs text-red-600 dark:text-red-400">
               {formError}

@@ -35,18 +35,35 @@ interface ListedVoice {
 
 // Saved samples of this project that pass the last search come first, each
 // shown as its catalogue voice under the user's own name.
-function listedVoices(catalogue: LibraryPanelProps['catalogue'], samples: LibraryPanelProps['samples'], settings: Emotion2Settings): ListedVoice[] {
+function listedVoices(
+  catalogue: LibraryPanelProps['catalogue'],
+  samples: LibraryPanelProps['samples'],
+  settings: Emotion2Settings,
+): ListedVoice[] {
   const saved = samples.cache
-    .filter((entry) => (entry.projectIndex === undefined || entry.projectIndex === settings.voiceProjectIndex) && matchesVoiceFilter(entry, catalogue.lastSearch, catalogue.language))
+    .filter(
+      (entry) =>
+        (entry.projectIndex === undefined || entry.projectIndex === settings.voiceProjectIndex) &&
+        matchesVoiceFilter(entry, catalogue.lastSearch, catalogue.language),
+    )
     .map((entry) => {
       const loaded = catalogue.voices.find((voice) => voice.id === entry.voiceId);
       return {
-        voice: { ...loaded, id: entry.voiceId, display_name: entry.label, description: entry.description || loaded?.description, language_code: entry.languageCode },
+        voice: {
+          ...loaded,
+          id: entry.voiceId,
+          display_name: entry.label,
+          description: entry.description || loaded?.description,
+          language_code: entry.languageCode,
+        },
         savedDescription: entry.description ?? '',
       };
     });
   const savedIds = new Set(saved.map((each) => each.voice.id));
-  return [...saved, ...catalogue.voices.filter((voice) => !savedIds.has(voice.id)).map((voice) => ({ voice, savedDescription: '' }))];
+  return [
+    ...saved,
+    ...catalogue.voices.filter((voice) => !savedIds.has(voice.id)).map((voice) => ({ voice, savedDescription: '' })),
+  ];
 }
 
 const genders: [CatalogueVoiceGender, string][] = [
@@ -58,14 +75,29 @@ const genders: [CatalogueVoiceGender, string][] = [
 // The voice library of the second emotion page: the catalogue of a key's
 // project, samples kept on the device, favourites and voices made from a
 // description.
-export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorites, onToggleFavorite, catalogue, samples, error }: LibraryPanelProps) {
+export function VoiceLibraryPanel({
+  open,
+  onToggle,
+  searchRef,
+  settings,
+  favorites,
+  onToggleFavorite,
+  catalogue,
+  samples,
+  error,
+}: LibraryPanelProps) {
   const { busy } = catalogue;
   const favoriteKeys = new Set(favorites.map(favoriteKey));
   const rows = listedVoices(catalogue, samples, settings);
   return (
     <section aria-labelledby="emotiontts2-library-heading" className="rounded-2xl border border-border bg-surface">
       <h2 id="emotiontts2-library-heading" className="text-base font-bold text-text">
-        <button type="button" aria-expanded={open} onClick={onToggle} className="flex w-full items-center justify-between gap-2 px-5 py-4 text-left">
+        <button
+          type="button"
+          aria-expanded={open}
+          onClick={onToggle}
+          className="flex w-full items-center justify-between gap-2 px-5 py-4 text-left"
+        >
           Biblioteca de vozes 3.8 · trocar ou criar voz
           <ChevronDown className={cn('size-4 transition-transform', open && 'rotate-180')} aria-hidden="true" />
         </button>
@@ -73,11 +105,12 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
       {open && (
         <div className="flex flex-col gap-4 px-5 pb-5">
           <p className={fieldHelp}>
-            Explore as novas vozes do Google ou crie uma identidade vocal brasileira por descrição. O catálogo só é consultado quando você abre esta seção.
+            Explore as novas vozes do Google ou crie uma identidade vocal brasileira por descrição. O catálogo só é
+            consultado quando você abre esta seção.
           </p>
           <p className={fieldHelp}>
-            As características do catálogo são resumidas em português no próprio app, sem usar cota. Ao salvar uma amostra, você pode escolher o nome e editar a
-            descrição.
+            As características do catálogo são resumidas em português no próprio app, sem usar cota. Ao salvar uma
+            amostra, você pode escolher o nome e editar a descrição.
           </p>
           <div className="flex flex-col gap-2">
             <label htmlFor="emotiontts2-project" className={fieldLabel}>
@@ -97,14 +130,21 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
                   catalogue.keys.map((_, index) => <option key={index} value={index}>{`Chave ${index + 1}`}</option>)
                 )}
               </select>
-              <Button type="button" variant="outline" className="shrink-0" disabled={busy} onClick={catalogue.refreshKeys}>
+              <Button
+                type="button"
+                variant="outline"
+                className="shrink-0"
+                disabled={busy}
+                onClick={catalogue.refreshKeys}
+              >
                 <RefreshCw className="size-4" aria-hidden="true" />
                 Atualizar chaves
               </Button>
             </div>
             <p className={fieldHelp}>
-              A escolha acima serve para consultar o catálogo e criar vozes no projeto. Com vozes públicas, a chave de síntese gira automaticamente a cada geração
-              completa; vozes criadas ou replicadas exigem a chave do projeto de origem.
+              A escolha acima serve para consultar o catálogo e criar vozes no projeto. Com vozes públicas, a chave de
+              síntese gira automaticamente a cada geração completa; vozes criadas ou replicadas exigem a chave do
+              projeto de origem.
             </p>
           </div>
 
@@ -118,9 +158,14 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
             ) : (
               <ul className="flex flex-wrap gap-2">
                 {favorites.map((favorite) => {
-                  const label = plainName(voiceDisplayLabel(samples.cache, favorite.id, favorite.label, favorite.projectIndex));
+                  const label = plainName(
+                    voiceDisplayLabel(samples.cache, favorite.id, favorite.label, favorite.projectIndex),
+                  );
                   return (
-                    <li key={favoriteKey(favorite)} className="flex items-center rounded-full border border-border bg-background/60">
+                    <li
+                      key={favoriteKey(favorite)}
+                      className="flex items-center rounded-full border border-border bg-background/60"
+                    >
                       <button
                         type="button"
                         disabled={busy}
@@ -130,7 +175,12 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
                         <bdi>{label}</bdi>
                         {favorite.projectIndex === undefined ? '' : ` · chave ${favorite.projectIndex + 1}`}
                       </button>
-                      <button type="button" aria-label={`Remover ${label} dos favoritos`} className="pr-2 text-primary" onClick={() => onToggleFavorite(favorite)}>
+                      <button
+                        type="button"
+                        aria-label={`Remover ${label} dos favoritos`}
+                        className="pr-2 text-primary"
+                        onClick={() => onToggleFavorite(favorite)}
+                      >
                         <Star className="size-3.5 fill-current" aria-hidden="true" />
                       </button>
                     </li>
@@ -165,13 +215,19 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
               className={cn(fieldSelect, 'min-w-48 flex-1')}
             />
             <Button type="button" disabled={busy} onClick={catalogue.search}>
-              {busy ? <LoaderCircle className="size-4 animate-spin" aria-hidden="true" /> : <Search className="size-4" aria-hidden="true" />}
+              {busy ? (
+                <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
+              ) : (
+                <Search className="size-4" aria-hidden="true" />
+              )}
               {' Buscar vozes'}
             </Button>
           </div>
           <p className={fieldHelp}>
             {'Não sabe o que buscar? '}
-            <NewWindowLink href={`${googleAiStudioOrigin}/generate-speech`}>Explorar o catálogo de vozes no Google AI Studio </NewWindowLink>
+            <NewWindowLink href={`${googleAiStudioOrigin}/generate-speech`}>
+              Explorar o catálogo de vozes no Google AI Studio{' '}
+            </NewWindowLink>
             {' ou pesquise aqui por nome, sotaque ou timbre.'}
           </p>
           <p className={fieldHelp}>
@@ -182,21 +238,40 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
           </p>
 
           {rows.length > 0 && (
-            <ul aria-label="Vozes encontradas" className={cn('flex flex-col gap-2 overflow-y-auto pr-1', samples.preview ? 'max-h-[40rem]' : 'max-h-96')}>
+            <ul
+              aria-label="Vozes encontradas"
+              className={cn('flex flex-col gap-2 overflow-y-auto pr-1', samples.preview ? 'max-h-[40rem]' : 'max-h-96')}
+            >
               {rows.map(({ voice, savedDescription }) => {
                 const projectIndex = projectIndexFor(voice.id, settings);
                 const key = cacheKeyOf(voice.id, settings);
-                const label = plainName(voiceDisplayLabel(samples.cache, voice.id, voice.display_name ?? '', projectIndex));
+                const label = plainName(
+                  voiceDisplayLabel(samples.cache, voice.id, voice.display_name ?? '', projectIndex),
+                );
                 const description = plainName(savedDescription || describeCatalogueVoice(voice));
                 const language = languageLabel(voice.language_code ?? '');
                 const hasSaved = samples.cache.some((entry) => entry.cacheKey === key);
                 const isFavorite = favoriteKeys.has(favoriteKey({ id: voice.id, projectIndex }));
                 const isOpen = samples.preview?.cacheKey === key;
                 const isLoading = samples.loadingKey === key;
-                const sampleText = isLoading ? 'Cancelar amostra' : isOpen ? 'Fechar amostra' : hasSaved ? 'Ouvir salva' : 'Ouvir amostra';
-                const favorite: FavoriteVoice = { id: voice.id, label, languageCode: voice.language_code, projectIndex };
+                const sampleText = isLoading
+                  ? 'Cancelar amostra'
+                  : isOpen
+                    ? 'Fechar amostra'
+                    : hasSaved
+                      ? 'Ouvir salva'
+                      : 'Ouvir amostra';
+                const favorite: FavoriteVoice = {
+                  id: voice.id,
+                  label,
+                  languageCode: voice.language_code,
+                  projectIndex,
+                };
                 return (
-                  <li key={voice.id} className="flex flex-col gap-2 rounded-xl border border-border bg-background/60 p-3">
+                  <li
+                    key={voice.id}
+                    className="flex flex-col gap-2 rounded-xl border border-border bg-background/60 p-3"
+                  >
                     <div className="flex flex-wrap items-center gap-2">
                       <div className="min-w-0 flex-1">
                         <p className="truncate text-sm font-semibold text-text">
@@ -228,7 +303,13 @@ export function VoiceLibraryPanel({ open, onToggle, searchRef, settings, favorit
                         {isLoading && <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />}
                         {sampleText}
                       </Button>
-                      <Button type="button" size="sm" variant="outline" disabled={busy} onClick={() => catalogue.useVoice(voice.id, projectIndex)}>
+                      <Button
+                        type="button"
+                        size="sm"
+                        variant="outline"
+                        disabled={busy}
+                        onClick={() => catalogue.useVoice(voice.id, projectIndex)}
+                      >
                         Usar voz
                       </Button>
                     </div>
@@ -286,7 +367,11 @@ function CreateVoiceBlock({ catalogue }: { catalogue: LibraryPanelProps['catalog
       </label>
       <label className={fieldLabel}>
         Apresentação vocal
-        <select value={creation.gender} onChange={(event) => creation.setGender(event.target.value as CatalogueVoiceGender)} className={cn(fieldSelect, 'mt-1 font-normal')}>
+        <select
+          value={creation.gender}
+          onChange={(event) => creation.setGender(event.target.value as CatalogueVoiceGender)}
+          className={cn(fieldSelect, 'mt-1 font-normal')}
+        >
           {genders.map(([value, text]) => (
             <option key={value} value={value}>
               {text}
@@ -305,7 +390,9 @@ function CreateVoiceBlock({ catalogue }: { catalogue: LibraryPanelProps['catalog
           className="mt-1 w-full rounded-xl border border-border bg-surface px-3 py-2 text-sm font-normal text-text outline-none focus-visible:ring-2 focus-visible:ring-primary"
         />
       </label>
-      <p className={fieldHelp}>Descreva timbre, idade e sotaque aqui. Use a direção emocional abaixo apenas para a interpretação de cada áudio.</p>
+      <p className={fieldHelp}>
+        Descreva timbre, idade e sotaque aqui. Use a direção emocional abaixo apenas para a interpretação de cada áudio.
+      </p>
       <Button type="button" className="self-start" disabled={busy} onClick={() => void catalogue.createAndUseVoice()}>
         {busy && <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />}
         {' Criar e usar voz'}

@@ -9,13 +9,21 @@ describe('directionStyles', () => {
   test('one short style for every preset, in the presets’ order, and none for "none"', () => {
     expect(directionStyles.map((each) => each.id)).toEqual(directionPresets.map((preset) => preset.id));
     expect(directionStyles[0].style).toBe('');
-    expect(directionStyles.slice(1).every((each) => each.style.length > 40 && each.style.length < 120 && !each.style.includes('\n'))).toBe(true);
+    expect(
+      directionStyles
+        .slice(1)
+        .every((each) => each.style.length > 40 && each.style.length < 120 && !each.style.includes('\n')),
+    ).toBe(true);
   });
 
   test.each([
     ['none', '', ''],
     ['calm-narrator', 'ignored', 'calm, authoritative narrator; measured pace and clear, neutral articulation'],
-    ['children-storyteller', '', "playful children's storyteller; warm imagination, animated expression and gentle clarity"],
+    [
+      'children-storyteller',
+      '',
+      "playful children's storyteller; warm imagination, animated expression and gentle clarity",
+    ],
     ['custom', '  warm, hopeful; soft accent \n', 'warm, hopeful; soft accent'],
     ['custom', '   ', ''],
     ['sumiu', 'ignored', ''],
@@ -40,7 +48,12 @@ describe('buildEmotion2Options', () => {
   };
 
   test.each([
-    ['a preset', { directionPromptId: 'podcast-host' }, 'custom', 'engaging podcast host; clear, conversational delivery with thoughtful pacing'],
+    [
+      'a preset',
+      { directionPromptId: 'podcast-host' },
+      'custom',
+      'engaging podcast host; clear, conversational delivery with thoughtful pacing',
+    ],
     ['no direction', { directionPromptId: 'none', customDirectionPrompt: 'left over' }, 'none', ''],
     ['a custom direction', { directionPromptId: 'custom', customDirectionPrompt: ' breathy ' }, 'custom', 'breathy'],
     ['a blank custom direction', { directionPromptId: 'custom', customDirectionPrompt: '  ' }, 'none', ''],

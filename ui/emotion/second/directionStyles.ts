@@ -22,9 +22,15 @@ const rows: readonly Row[] = [
   ['warm-storyteller', 'warm, intimate storyteller; gentle pacing, expressive phrasing and natural pauses'],
   ['motivational-coach', 'encouraging motivational coach; confident warmth, uplifting energy and purposeful pauses'],
   ['conversational-friend', 'friendly conversational companion; relaxed, natural rhythm and approachable warmth'],
-  ['dramatic-theater', 'dramatic theatrical performer; controlled intensity, expressive dynamics and deliberate pauses'],
+  [
+    'dramatic-theater',
+    'dramatic theatrical performer; controlled intensity, expressive dynamics and deliberate pauses',
+  ],
   ['podcast-host', 'engaging podcast host; clear, conversational delivery with thoughtful pacing'],
-  ['audiobook-narrator', 'immersive audiobook narrator; rich expression, steady pacing and clear character-neutral delivery'],
+  [
+    'audiobook-narrator',
+    'immersive audiobook narrator; rich expression, steady pacing and clear character-neutral delivery',
+  ],
   ['commercial-ad', 'polished commercial voice; confident, engaging delivery with concise energetic pacing'],
   ['tutorial-instructor', 'patient expert instructor; calm, step-by-step pacing and exceptionally clear diction'],
   ['meditation-guide', 'gentle meditation guide; slow soothing pace, soft warmth and spacious pauses'],
@@ -35,10 +41,15 @@ const rows: readonly Row[] = [
   ['horror-narrator', 'tense suspense narrator; restrained intensity, slower pacing and carefully placed pauses'],
   ['sports-commentator', 'excited sports commentator; dynamic energy, crisp articulation and escalating enthusiasm'],
   ['romantic-audiobook', 'tender romantic narrator; warm intimacy, unhurried pace and soft emotional expression'],
-  ['documentary-explorer', 'curious documentary explorer; vivid but credible narration with measured, descriptive pacing'],
+  [
+    'documentary-explorer',
+    'curious documentary explorer; vivid but credible narration with measured, descriptive pacing',
+  ],
 ];
 
-export const directionStyles: readonly DirectionStyle[] = Object.freeze(rows.map(([id, style]) => Object.freeze({ id, style })));
+export const directionStyles: readonly DirectionStyle[] = Object.freeze(
+  rows.map(([id, style]) => Object.freeze({ id, style })),
+);
 
 const styleById = new Map(rows);
 

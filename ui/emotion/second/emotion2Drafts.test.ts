@@ -8,7 +8,11 @@ import { defaultEmotion2Settings } from './emotion2Settings';
 afterEach(() => localStorage.clear());
 
 const settings = { ...defaultEmotion2Settings(), enableHumanization: true };
-const review = { sourceText: 'Oi, tudo bem?', settingsSignature: humanizationSettingsSignature(settings), text: 'Oi... tudo bem?' };
+const review = {
+  sourceText: 'Oi, tudo bem?',
+  settingsSignature: humanizationSettingsSignature(settings),
+  text: 'Oi... tudo bem?',
+};
 
 describe('the draft', () => {
   test('reads back as written, and as empty text when absent', () => {
@@ -24,10 +28,28 @@ describe('loadEmotion2Review', () => {
     ['nothing stored', null, review.sourceText, settings, false],
     ['text that is not JSON', '{"sourceText"', review.sourceText, settings, false],
     ['a field that is not text', JSON.stringify({ ...review, text: 3 }), review.sourceText, settings, false],
-    ['a missing signature', JSON.stringify({ sourceText: review.sourceText, text: review.text }), review.sourceText, settings, false],
+    [
+      'a missing signature',
+      JSON.stringify({ sourceText: review.sourceText, text: review.text }),
+      review.sourceText,
+      settings,
+      false,
+    ],
     ['a transcript changed by one space', JSON.stringify(review), `${review.sourceText} `, settings, false],
-    ['other humanization settings', JSON.stringify(review), review.sourceText, { ...settings, creativityLevel: 3 }, false],
-    ['another voice only', JSON.stringify(review), review.sourceText, { ...settings, voice: 'Puck', model: 'gemini-3.8-flash-tts' }, true],
+    [
+      'other humanization settings',
+      JSON.stringify(review),
+      review.sourceText,
+      { ...settings, creativityLevel: 3 },
+      false,
+    ],
+    [
+      'another voice only',
+      JSON.stringify(review),
+      review.sourceText,
+      { ...settings, voice: 'Puck', model: 'gemini-3.8-flash-tts' },
+      true,
+    ],
   ])('%s', (_, stored, transcript, current, restored) => {
     if (stored !== null) localStorage.setItem(EMOTION2_REVIEW_KEY, stored);
     expect(loadEmotion2Review(transcript, current)).toEqual(restored ? review : null);

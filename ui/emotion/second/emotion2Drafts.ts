@@ -10,14 +10,19 @@ import type { Emotion2Settings } from './emotion2Settings';
 import { restoreHumanizationReview } from '../emotionTtsStorage';
 import { isReviewFor, type HumanizationReview } from '../humanizationReview';
 
-export const loadEmotion2Draft = (storage?: Storage | null): string => readStoredText(EMOTION2_DRAFT_KEY, storage) ?? '';
+export const loadEmotion2Draft = (storage?: Storage | null): string =>
+  readStoredText(EMOTION2_DRAFT_KEY, storage) ?? '';
 
 // Raises when the storage refuses the write.
 export function saveEmotion2Draft(text: string, storage?: Storage | null): void {
   writeStoredText(EMOTION2_DRAFT_KEY, text, storage);
 }
 
-export function loadEmotion2Review(transcript: string, settings: Emotion2Settings, storage?: Storage | null): HumanizationReview | null {
+export function loadEmotion2Review(
+  transcript: string,
+  settings: Emotion2Settings,
+  storage?: Storage | null,
+): HumanizationReview | null {
   const review = restoreHumanizationReview(parseJson(readStoredText(EMOTION2_REVIEW_KEY, storage)));
   return isReviewFor(review, transcript, humanizationSettingsSignature(settings)) ? review : null;
 }

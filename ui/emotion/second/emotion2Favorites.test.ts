@@ -1,7 +1,14 @@
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { EMOTION2_FAVORITES_KEY } from '../../lib/storageKeys';
-import { favoriteKey, loadFavoriteVoices, restoreFavoriteVoices, saveFavoriteVoices, toggleFavoriteVoice, type FavoriteVoice } from './emotion2Favorites';
+import {
+  favoriteKey,
+  loadFavoriteVoices,
+  restoreFavoriteVoices,
+  saveFavoriteVoices,
+  toggleFavoriteVoice,
+  type FavoriteVoice,
+} from './emotion2Favorites';
 
 afterEach(() => localStorage.clear());
 
@@ -13,13 +20,41 @@ describe('restoreFavoriteVoices', () => {
     ['not a list', { id: 'Kore', label: 'Kore' }, []],
     ['nothing stored', null, []],
     ['entries that are not records', ['Kore', 3, null, [kore]], []],
-    ['an id that breaks the pattern', [{ id: '1abc', label: 'x' }, { id: '../etc', label: 'x' }, { id: 7, label: 'x' }], []],
+    [
+      'an id that breaks the pattern',
+      [
+        { id: '1abc', label: 'x' },
+        { id: '../etc', label: 'x' },
+        { id: 7, label: 'x' },
+      ],
+      [],
+    ],
     ['a label that is not text', [{ id: 'Kore' }, { id: 'Puck', label: 4 }], []],
-    ['a project that is not an integer', [{ id: 'voice_a', label: 'a', projectIndex: 1.5 }, { id: 'voice_b', label: 'b', projectIndex: '1' }, { id: 'voice_c', label: 'c', projectIndex: null }], []],
-    ['fields kept as stored', [{ id: 'voice_a', label: 'A', languageCode: 'pt-BR', projectIndex: 2, note: 'fica' }], [{ id: 'voice_a', label: 'A', languageCode: 'pt-BR', projectIndex: 2, note: 'fica' }]],
+    [
+      'a project that is not an integer',
+      [
+        { id: 'voice_a', label: 'a', projectIndex: 1.5 },
+        { id: 'voice_b', label: 'b', projectIndex: '1' },
+        { id: 'voice_c', label: 'c', projectIndex: null },
+      ],
+      [],
+    ],
+    [
+      'fields kept as stored',
+      [{ id: 'voice_a', label: 'A', languageCode: 'pt-BR', projectIndex: 2, note: 'fica' }],
+      [{ id: 'voice_a', label: 'A', languageCode: 'pt-BR', projectIndex: 2, note: 'fica' }],
+    ],
     ['bad entries among good ones', [kore, { id: '' }, own(1)], [kore, own(1)]],
-    ['the same voice twice keeps the first', [{ ...kore, label: 'nova' }, kore, own(1), { ...own(1), label: 'velha' }], [{ ...kore, label: 'nova' }, own(1)]],
-    ['one voice in two projects', [own(1), { ...own(1), projectIndex: 1 }, { ...own(1), projectIndex: undefined }], [own(1), { ...own(1), projectIndex: 1 }, { ...own(1), projectIndex: undefined }]],
+    [
+      'the same voice twice keeps the first',
+      [{ ...kore, label: 'nova' }, kore, own(1), { ...own(1), label: 'velha' }],
+      [{ ...kore, label: 'nova' }, own(1)],
+    ],
+    [
+      'one voice in two projects',
+      [own(1), { ...own(1), projectIndex: 1 }, { ...own(1), projectIndex: undefined }],
+      [own(1), { ...own(1), projectIndex: 1 }, { ...own(1), projectIndex: undefined }],
+    ],
   ])('%s', (_, stored, expected) => {
     expect(restoreFavoriteVoices(stored)).toEqual(expected);
   });
@@ -36,7 +71,12 @@ describe('toggleFavoriteVoice', () => {
   test.each<[string, FavoriteVoice[], FavoriteVoice, FavoriteVoice[]]>([
     ['adds first', [own(1)], kore, [kore, own(1)]],
     ['removes the same voice and project', [own(1), kore], { ...kore, label: 'outro rótulo' }, [own(1)]],
-    ['another project is another favourite', [own(1)], { ...own(1), projectIndex: 1 }, [{ ...own(1), projectIndex: 1 }, own(1)]],
+    [
+      'another project is another favourite',
+      [own(1)],
+      { ...own(1), projectIndex: 1 },
+      [{ ...own(1), projectIndex: 1 }, own(1)],
+    ],
   ])('%s', (_, list, favorite, expected) => {
     expect(toggleFavoriteVoice(list, favorite)).toEqual(expected);
   });
@@ -57,7 +97,10 @@ describe('toggleFavoriteVoice', () => {
 });
 
 describe('favourites in local storage', () => {
-  test.each([['text that is not JSON', '[{'], ['a record', '{"id":"Kore"}']])('%s reads as none', (_, text) => {
+  test.each([
+    ['text that is not JSON', '[{'],
+    ['a record', '{"id":"Kore"}'],
+  ])('%s reads as none', (_, text) => {
     localStorage.setItem(EMOTION2_FAVORITES_KEY, text);
     expect(loadFavoriteVoices()).toEqual([]);
   });

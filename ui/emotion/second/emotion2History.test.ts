@@ -5,7 +5,14 @@ import { restoreAudioHistory, toAudioHistoryEntries } from './emotion2History';
 
 const wav = (bytes = 44) => new Blob([new Uint8Array(bytes)], { type: 'audio/wav' });
 const segment = (index: number, bytes = 44) => ({ index, text: `etapa ${index}`, blob: wav(bytes) });
-const humanization = { enableHumanization: true, enableCreativeAI: true, creativityLevel: 1, addPauses: false, addHesitations: true, addConversational: false };
+const humanization = {
+  enableHumanization: true,
+  enableCreativeAI: true,
+  creativityLevel: 1,
+  addPauses: false,
+  addHesitations: true,
+  addConversational: false,
+};
 
 function audio(overrides: Record<string, unknown> = {}) {
   return {
@@ -50,8 +57,24 @@ describe('restoreAudioHistory', () => {
   test.each([
     ['segments of 44 bytes', { segments: [segment(0), segment(1)] }, 2, false],
     ['a segment of 43 bytes', { segments: [segment(0), segment(1, 43)] }, undefined, false],
-    ['a recovery that matches its segments', { segments: [segment(0), segment(1)], recovery: { segmentPlan: plan, failedSegmentIndex: 2, errorMessage: 'cota' } }, 2, true],
-    ['failed at 2 of 5 with 3 segments', { segments: [segment(0), segment(1), segment(2)], recovery: { segmentPlan: plan, failedSegmentIndex: 2, errorMessage: 'cota' } }, undefined, false],
+    [
+      'a recovery that matches its segments',
+      {
+        segments: [segment(0), segment(1)],
+        recovery: { segmentPlan: plan, failedSegmentIndex: 2, errorMessage: 'cota' },
+      },
+      2,
+      true,
+    ],
+    [
+      'failed at 2 of 5 with 3 segments',
+      {
+        segments: [segment(0), segment(1), segment(2)],
+        recovery: { segmentPlan: plan, failedSegmentIndex: 2, errorMessage: 'cota' },
+      },
+      undefined,
+      false,
+    ],
   ])('%s', (_, overrides, segments, recovery) => {
     const record = first(audio(overrides));
     expect(record.segments?.length).toBe(segments);
@@ -65,7 +88,20 @@ describe('restoreAudioHistory', () => {
     ['a blank voice', { voice: '' }, { voice: 'Voz anterior' }],
     ['an infinite temperature', { temperature: Infinity }, { temperature: 1 }],
     ['a creation time of 0', { createdAt: 0 }, { createdAt: 0 }],
-    ['a humanization of the wrong shape', { humanization: { ...humanization, addPauses: 'sim' } }, { humanization: { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true } }],
+    [
+      'a humanization of the wrong shape',
+      { humanization: { ...humanization, addPauses: 'sim' } },
+      {
+        humanization: {
+          enableHumanization: false,
+          enableCreativeAI: false,
+          creativityLevel: 2,
+          addPauses: true,
+          addHesitations: true,
+          addConversational: true,
+        },
+      },
+    ],
     ['fields of later versions', { later: [1] }, { later: [1] }],
   ])('%s', (_, overrides, expected) => {
     expect(first(audio(overrides))).toMatchObject(expected);
@@ -81,21 +117,39 @@ describe('restoreAudioHistory', () => {
       { audio: audio({ id: 'f' }) },
     ]);
     expect(audios.map((record) => record.id)).toEqual(['a', 'b', 'c', 'd', 'e', 'f']);
-    expect([...projects]).toEqual([['a', 2], ['e', 0]]);
+    expect([...projects]).toEqual([
+      ['a', 2],
+      ['e', 0],
+    ]);
   });
 });
 
 describe('toAudioHistoryEntries', () => {
   test('stores records in order without URLs and reads back with the same projects', () => {
-    const { audios } = restoreAudioHistory([{ audio: audio({ id: 'new', segments: [segment(0), segment(1)] }) }, { audio: audio({ id: 'old', voice: 'Kore' }) }]);
-    const entries = toAudioHistoryEntries(audios, new Map([['new', 1], ['gone', 4]]));
-    expect(entries.map((entry) => [entry.audio.id, entry.projectIndex])).toEqual([['new', 1], ['old', undefined]]);
+    const { audios } = restoreAudioHistory([
+      { audio: audio({ id: 'new', segments: [segment(0), segment(1)] }) },
+      { audio: audio({ id: 'old', voice: 'Kore' }) },
+    ]);
+    const entries = toAudioHistoryEntries(
+      audios,
+      new Map([
+        ['new', 1],
+        ['gone', 4],
+      ]),
+    );
+    expect(entries.map((entry) => [entry.audio.id, entry.projectIndex])).toEqual([
+      ['new', 1],
+      ['old', undefined],
+    ]);
     expect(entries[1]).not.toHaveProperty('projectIndex');
     expect(entries[0].audio).not.toHaveProperty('url');
     expect((entries[0].audio.segments as object[]).every((each) => !('url' in each))).toBe(true);
     expect(entries[0].audio.blob).toBe(audios[0].blob);
     const again = restoreAudioHistory(entries);
-    expect(again.audios.map((record) => [record.id, record.segments.length, record.voice])).toEqual([['new', 2, 'voice_abc'], ['old', 1, 'Kore']]);
+    expect(again.audios.map((record) => [record.id, record.segments.length, record.voice])).toEqual([
+      ['new', 2, 'voice_abc'],
+      ['old', 1, 'Kore'],
+    ]);
     expect([...again.projects]).toEqual([['new', 1]]);
   });
 });

@@ -32,7 +32,10 @@ export const emotion2HistoryRules: HistoryRules = Object.freeze({
 
 const isIndex = (value: unknown): value is number => typeof value === 'number' && Number.isInteger(value) && value >= 0;
 
-export function toAudioHistoryEntries(records: readonly CloudGenerationRecord[], projects: HistoryProjectMap): AudioHistoryEntry[] {
+export function toAudioHistoryEntries(
+  records: readonly CloudGenerationRecord[],
+  projects: HistoryProjectMap,
+): AudioHistoryEntry[] {
   return records.map((record) => {
     const entry: AudioHistoryEntry = { audio: toStoredRecord(record) };
     const projectIndex = projects.get(record.id);
@@ -56,7 +59,10 @@ export function restoreAudioHistory(stored: unknown): RestoredAudioHistory {
 
 // Writes land one after another in call order; one that fails leaves the
 // next to run.
-export function saveAudioHistory(records: readonly CloudGenerationRecord[], projects: HistoryProjectMap): Promise<void> {
+export function saveAudioHistory(
+  records: readonly CloudGenerationRecord[],
+  projects: HistoryProjectMap,
+): Promise<void> {
   return writeAppData(EMOTION2_HISTORY_ENTRY, toAudioHistoryEntries(records, projects));
 }
 

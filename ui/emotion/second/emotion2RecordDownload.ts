@@ -9,7 +9,8 @@ import { emotion2AudioFileName, type AudioFormat } from '../recordDownload';
 // The download may start a while after the click; the address lives on.
 export const DOWNLOAD_URL_RELEASE_MS = 30_000;
 
-export const RECORD_AUDIO_MISSING = 'O arquivo deste registro não está disponível. Gere uma nova versão antes de baixar.';
+export const RECORD_AUDIO_MISSING =
+  'O arquivo deste registro não está disponível. Gere uma nova versão antes de baixar.';
 export const MP3_CONVERSION_FAILED = 'A conversão MP3 falhou. Baixe o WAV e tente novamente.';
 
 export async function downloadEmotion2Record(record: CloudGenerationRecord, format: AudioFormat): Promise<void> {

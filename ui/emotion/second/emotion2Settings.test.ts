@@ -1,7 +1,13 @@
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { EMOTION2_SETTINGS_KEY } from '../../lib/storageKeys';
-import { defaultEmotion2Settings, isValidVoiceId, loadEmotion2Settings, restoreEmotion2Settings, saveEmotion2Settings } from './emotion2Settings';
+import {
+  defaultEmotion2Settings,
+  isValidVoiceId,
+  loadEmotion2Settings,
+  restoreEmotion2Settings,
+  saveEmotion2Settings,
+} from './emotion2Settings';
 
 afterEach(() => localStorage.clear());
 
@@ -12,15 +18,37 @@ describe('restoreEmotion2Settings', () => {
     ['nothing stored', null, {}],
     ['a list instead of a record', [1, 2], {}],
     ['a text instead of a record', 'Kore', {}],
-    ['every field kept', {
-      model: 'gemini-3.8-flash-tts', voice: 'voice_abc-1', customVoiceId: 'voicekey_x', voiceProjectIndex: 3,
-      directionPromptId: 'calm-narrator', customDirectionPrompt: 'soft', enableHumanization: true, enableCreativeAI: true,
-      creativityLevel: 3, addPauses: false, addHesitations: false, addConversational: false,
-    }, {
-      model: 'gemini-3.8-flash-tts', voice: 'voice_abc-1', customVoiceId: 'voicekey_x', voiceProjectIndex: 3,
-      directionPromptId: 'calm-narrator', customDirectionPrompt: 'soft', enableHumanization: true, enableCreativeAI: true,
-      creativityLevel: 3, addPauses: false, addHesitations: false, addConversational: false,
-    }],
+    [
+      'every field kept',
+      {
+        model: 'gemini-3.8-flash-tts',
+        voice: 'voice_abc-1',
+        customVoiceId: 'voicekey_x',
+        voiceProjectIndex: 3,
+        directionPromptId: 'calm-narrator',
+        customDirectionPrompt: 'soft',
+        enableHumanization: true,
+        enableCreativeAI: true,
+        creativityLevel: 3,
+        addPauses: false,
+        addHesitations: false,
+        addConversational: false,
+      },
+      {
+        model: 'gemini-3.8-flash-tts',
+        voice: 'voice_abc-1',
+        customVoiceId: 'voicekey_x',
+        voiceProjectIndex: 3,
+        directionPromptId: 'calm-narrator',
+        customDirectionPrompt: 'soft',
+        enableHumanization: true,
+        enableCreativeAI: true,
+        creativityLevel: 3,
+        addPauses: false,
+        addHesitations: false,
+        addConversational: false,
+      },
+    ],
     ['the preview model', { model: 'gemini-3.1-flash-tts-preview' }, {}],
     ['a model with a prefix', { model: 'models/gemini-3.8-flash-tts' }, {}],
     ['a voice that begins with a digit', { voice: '1Kore' }, {}],
@@ -28,18 +56,38 @@ describe('restoreEmotion2Settings', () => {
     ['a voice with a slash', { voice: 'voice_../x' }, {}],
     ['a voice of 201 characters', { voice: `v${long(200)}` }, {}],
     ['a voice of 200 characters', { voice: `v${long(199)}` }, { voice: `v${long(199)}` }],
-    ['the custom voice choice', { voice: 'custom', customVoiceId: ' voice_a ' }, { voice: 'custom', customVoiceId: ' voice_a ' }],
+    [
+      'the custom voice choice',
+      { voice: 'custom', customVoiceId: ' voice_a ' },
+      { voice: 'custom', customVoiceId: ' voice_a ' },
+    ],
     ['a custom id that is too long', { customVoiceId: long(250) }, { customVoiceId: long(200) }],
     ['a custom id that is a number', { customVoiceId: 42 }, {}],
     ['a negative project', { voiceProjectIndex: -1 }, {}],
     ['a fractional project', { voiceProjectIndex: 1.5 }, {}],
     ['a project as text', { voiceProjectIndex: '2' }, {}],
     ['an unknown direction', { directionPromptId: 'sumiu' }, {}],
-    ['the custom direction', { directionPromptId: 'custom', customDirectionPrompt: 'warm' }, { directionPromptId: 'custom', customDirectionPrompt: 'warm' }],
-    ['an older version with only a style', { style: 'whispered' }, { directionPromptId: 'custom', customDirectionPrompt: 'whispered' }],
+    [
+      'the custom direction',
+      { directionPromptId: 'custom', customDirectionPrompt: 'warm' },
+      { directionPromptId: 'custom', customDirectionPrompt: 'warm' },
+    ],
+    [
+      'an older version with only a style',
+      { style: 'whispered' },
+      { directionPromptId: 'custom', customDirectionPrompt: 'whispered' },
+    ],
     ['a long older style', { style: long(2500) }, { directionPromptId: 'custom', customDirectionPrompt: long(2000) }],
-    ['a style beside a preset', { style: 'old', directionPromptId: 'podcast-host', customDirectionPrompt: 'new' }, { directionPromptId: 'podcast-host', customDirectionPrompt: 'new' }],
-    ['an unknown direction with a style', { style: 'old', directionPromptId: 'sumiu' }, { directionPromptId: 'custom', customDirectionPrompt: 'old' }],
+    [
+      'a style beside a preset',
+      { style: 'old', directionPromptId: 'podcast-host', customDirectionPrompt: 'new' },
+      { directionPromptId: 'podcast-host', customDirectionPrompt: 'new' },
+    ],
+    [
+      'an unknown direction with a style',
+      { style: 'old', directionPromptId: 'sumiu' },
+      { directionPromptId: 'custom', customDirectionPrompt: 'old' },
+    ],
     ['a long custom direction', { customDirectionPrompt: long(2001) }, { customDirectionPrompt: long(2000) }],
     ['creative text without humanization', { enableCreativeAI: true }, {}],
     ['humanization stored as text', { enableHumanization: 'true', enableCreativeAI: true }, {}],
@@ -61,8 +109,17 @@ describe('restoreEmotion2Settings', () => {
 
 describe('voice ids', () => {
   test.each([
-    ['Kore', true], ['custom', true], ['voice_abc', true], ['voicekey_A-b_9', true],
-    ['', false], ['a', false], ['_voice', false], ['9voice', false], ['voz com espaço', false], ['ação', false], ['a.b', false],
+    ['Kore', true],
+    ['custom', true],
+    ['voice_abc', true],
+    ['voicekey_A-b_9', true],
+    ['', false],
+    ['a', false],
+    ['_voice', false],
+    ['9voice', false],
+    ['voz com espaço', false],
+    ['ação', false],
+    ['a.b', false],
   ])('%s', (id, valid) => expect(isValidVoiceId(id)).toBe(valid));
 });
 
@@ -77,13 +134,27 @@ describe('settings in local storage', () => {
   });
 
   test('saved settings read back whole', () => {
-    const settings = { ...defaultEmotion2Settings(), voice: 'custom', customVoiceId: 'voice_z', voiceProjectIndex: 2, directionPromptId: 'custom', customDirectionPrompt: 'bright' };
+    const settings = {
+      ...defaultEmotion2Settings(),
+      voice: 'custom',
+      customVoiceId: 'voice_z',
+      voiceProjectIndex: 2,
+      directionPromptId: 'custom',
+      customDirectionPrompt: 'bright',
+    };
     saveEmotion2Settings(settings);
     expect(loadEmotion2Settings()).toEqual(settings);
   });
 
   test('a refused write raises and a storage that cannot be read gives the defaults', () => {
-    const refusing = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new DOMException('full', 'QuotaExceededError'); } } as unknown as Storage;
+    const refusing = {
+      getItem: () => {
+        throw new Error('denied');
+      },
+      setItem: () => {
+        throw new DOMException('full', 'QuotaExceededError');
+      },
+    } as unknown as Storage;
     expect(() => saveEmotion2Settings(defaultEmotion2Settings(), refusing)).toThrow('full');
     expect(loadEmotion2Settings(refusing)).toEqual(defaultEmotion2Settings());
   });

@@ -3,7 +3,11 @@
 // one damaged field never costs the others.
 
 import { directionPresets } from '../../gemini/speech/directionPresets';
-import { defaultHumanizationOptions, type CreativityLevel, type HumanizationOptions } from '../../gemini/speech/emotionTtsForm';
+import {
+  defaultHumanizationOptions,
+  type CreativityLevel,
+  type HumanizationOptions,
+} from '../../gemini/speech/emotionTtsForm';
 import { isGemini38TtsModel } from '../../gemini/geminiSpeech';
 import { VOICE_ID_PATTERN, isValidVoiceId } from '../../gemini/voices/geminiVoiceCatalogue';
 import { asObject, parseJson } from '../../lib/jsonValues';
@@ -65,7 +69,9 @@ export function restoreEmotion2Settings(stored: unknown): Emotion2Settings {
         : legacy !== ''
           ? 'custom'
           : 'none',
-    customDirectionPrompt: isText(fields.customDirectionPrompt) ? fields.customDirectionPrompt.slice(0, STORED_DIRECTION_LIMIT) : legacy,
+    customDirectionPrompt: isText(fields.customDirectionPrompt)
+      ? fields.customDirectionPrompt.slice(0, STORED_DIRECTION_LIMIT)
+      : legacy,
     enableHumanization: humanize,
     enableCreativeAI: humanize && fields.enableCreativeAI === true,
     creativityLevel: level === 1 || level === 3 ? (level as CreativityLevel) : 2,

@@ -27,12 +27,19 @@ const sources: VoiceSources = {
     { id: 'voicekey_outro', label: 'Do segundo projeto', projectIndex: 1 },
     { id: 'voice_meu', label: 'Minha criada', projectIndex: 0 },
   ],
-  cache: [sample('pt-br-clara', 'Clara do meu jeito', undefined, 'pt-BR'), sample('Puck', 'Puck salvo'), sample('voicekey_x', 'De outro projeto', 3)],
+  cache: [
+    sample('pt-br-clara', 'Clara do meu jeito', undefined, 'pt-BR'),
+    sample('Puck', 'Puck salvo'),
+    sample('voicekey_x', 'De outro projeto', 3),
+  ],
 };
 
 const settings = (changes: Partial<Emotion2Settings> = {}) => ({ ...defaultEmotion2Settings(), ...changes });
 const groupsOf = (changes: Partial<Emotion2Settings>, language = 'pt-BR') =>
-  voiceChoiceGroups(settings(changes), sources, language).map((group) => [group.label, group.options.map((option) => option.text)]);
+  voiceChoiceGroups(settings(changes), sources, language).map((group) => [
+    group.label,
+    group.options.map((option) => option.text),
+  ]);
 
 describe('the voice selector', () => {
   test('each voice appears in the first group that holds it, the project filters favourites and samples, and the catalogue group names its language', () => {
@@ -43,7 +50,13 @@ describe('the voice selector', () => {
       // Kore is a classic name, never a catalogue entry; the others are listed above
       ['Biblioteca Gemini 3.8 · pt-BR', ['Ravi · pt-BR']],
     ]);
-    expect(groups.map(([label]) => label)).toEqual(['Favoritas', 'Salvas neste dispositivo', 'Biblioteca Gemini 3.8 · pt-BR', 'Vozes clássicas', '']);
+    expect(groups.map(([label]) => label)).toEqual([
+      'Favoritas',
+      'Salvas neste dispositivo',
+      'Biblioteca Gemini 3.8 · pt-BR',
+      'Vozes clássicas',
+      '',
+    ]);
     expect(groupsOf({}, '')[2][0]).toBe('Biblioteca Gemini 3.8 · todos os idiomas');
     const classic = groups[3][1] as string[];
     expect(classic).toHaveLength(29);
@@ -54,26 +67,46 @@ describe('the voice selector', () => {
   test.each([
     // the second project: its own favourite, no favourite of project 0
     [{ voiceProjectIndex: 1 }, 'pt-BR', ['Favoritas', ['Davi · pt-BR', 'Do segundo projeto']]],
-    [{ voiceProjectIndex: 3 }, '', ['Salvas neste dispositivo', ['Clara do meu jeito · pt-BR', 'Puck salvo', 'De outro projeto']]],
+    [
+      { voiceProjectIndex: 3 },
+      '',
+      ['Salvas neste dispositivo', ['Clara do meu jeito · pt-BR', 'Puck salvo', 'De outro projeto']],
+    ],
   ] as const)('project %o', (changes, language, expected) => {
     expect(groupsOf(changes, language)).toContainEqual(expected);
   });
 
   test('a voice held by no group is offered as the selected one; "custom" never is', () => {
     expect(groupsOf({ voice: 'voice_perdida' }).at(-2)).toEqual(['', ['voice_perdida · voz selecionada']]);
-    expect(groupsOf({ voice: 'custom' }).flatMap(([, options]) => options).filter((text) => String(text).includes('voz selecionada'))).toEqual([]);
+    expect(
+      groupsOf({ voice: 'custom' })
+        .flatMap(([, options]) => options)
+        .filter((text) => String(text).includes('voz selecionada')),
+    ).toEqual([]);
   });
 });
 
 describe('the selected voice', () => {
   test.each([
     // a saved name comes before every other
-    [{ voice: 'pt-br-clara' }, { id: 'pt-br-clara', projectIndex: undefined, label: 'Clara do meu jeito', languageCode: 'pt-BR' }],
+    [
+      { voice: 'pt-br-clara' },
+      { id: 'pt-br-clara', projectIndex: undefined, label: 'Clara do meu jeito', languageCode: 'pt-BR' },
+    ],
     [{ voice: 'pt-br-davi' }, { id: 'pt-br-davi', projectIndex: undefined, label: 'Davi', languageCode: 'pt-BR' }],
     // a typed project id takes the project in the settings
-    [{ voice: 'custom', customVoiceId: '  voicekey_outro ', voiceProjectIndex: 1 }, { id: 'voicekey_outro', projectIndex: 1, label: 'Do segundo projeto', languageCode: undefined }],
-    [{ voice: 'Charon' }, { id: 'Charon', projectIndex: undefined, label: expect.stringContaining('(Charon)'), languageCode: undefined }],
-    [{ voice: 'custom', customVoiceId: 'desconhecida' }, { id: 'desconhecida', projectIndex: undefined, label: 'desconhecida', languageCode: undefined }],
+    [
+      { voice: 'custom', customVoiceId: '  voicekey_outro ', voiceProjectIndex: 1 },
+      { id: 'voicekey_outro', projectIndex: 1, label: 'Do segundo projeto', languageCode: undefined },
+    ],
+    [
+      { voice: 'Charon' },
+      { id: 'Charon', projectIndex: undefined, label: expect.stringContaining('(Charon)'), languageCode: undefined },
+    ],
+    [
+      { voice: 'custom', customVoiceId: 'desconhecida' },
+      { id: 'desconhecida', projectIndex: undefined, label: 'desconhecida', languageCode: undefined },
+    ],
   ] as const)('%o', (changes, expected) => {
     expect(selectedVoiceOf(settings(changes), sources)).toEqual(expected);
   });

@@ -27,11 +27,16 @@ export const voiceIdOf = (settings: Pick<Emotion2Settings, 'voice' | 'customVoic
 export const projectIndexFor = (id: string, settings: Pick<Emotion2Settings, 'voiceProjectIndex'>) =>
   isProjectVoice(id) ? settings.voiceProjectIndex : undefined;
 
-const withLanguage = (label: string, languageCode: string | undefined) => (languageCode ? `${label} · ${languageCode}` : label);
+const withLanguage = (label: string, languageCode: string | undefined) =>
+  languageCode ? `${label} · ${languageCode}` : label;
 
 // The name of a voice as the page shows it: a saved name first, then the
 // catalogue's, a favourite's, or the classic voice's Portuguese label.
-export function voiceLabel(id: string, projectIndex: number | undefined, { catalogue, favorites, cache }: VoiceSources): string {
+export function voiceLabel(
+  id: string,
+  projectIndex: number | undefined,
+  { catalogue, favorites, cache }: VoiceSources,
+): string {
   const fallback =
     catalogue.find((voice) => voice.id === id)?.display_name ??
     favorites.find((favorite) => favorite.id === id && favorite.projectIndex === projectIndex)?.label ??
@@ -73,11 +78,16 @@ export function voiceChoiceGroups(settings: Emotion2Settings, sources: VoiceSour
       'Favoritas',
       sources.favorites
         .filter((favorite) => ofProject(favorite.projectIndex))
-        .map((favorite) => ({ value: favorite.id, text: withLanguage(voiceLabel(favorite.id, favorite.projectIndex, sources), favorite.languageCode) })),
+        .map((favorite) => ({
+          value: favorite.id,
+          text: withLanguage(voiceLabel(favorite.id, favorite.projectIndex, sources), favorite.languageCode),
+        })),
     ),
     group(
       'Salvas neste dispositivo',
-      sources.cache.filter((entry) => ofProject(entry.projectIndex)).map((entry) => ({ value: entry.voiceId, text: withLanguage(entry.label, entry.languageCode) })),
+      sources.cache
+        .filter((entry) => ofProject(entry.projectIndex))
+        .map((entry) => ({ value: entry.voiceId, text: withLanguage(entry.label, entry.languageCode) })),
     ),
   ];
   if (sources.catalogue.length > 0) {
@@ -87,14 +97,25 @@ export function voiceChoiceGroups(settings: Emotion2Settings, sources: VoiceSour
         `Biblioteca Gemini 3.8 · ${language || 'todos os idiomas'}`,
         sources.catalogue
           .filter((voice) => !classic.has(voice.id))
-          .map((voice) => ({ value: voice.id, text: withLanguage(voiceLabel(voice.id, projectIndexFor(voice.id, settings), sources), voice.language_code) })),
+          .map((voice) => ({
+            value: voice.id,
+            text: withLanguage(voiceLabel(voice.id, projectIndexFor(voice.id, settings), sources), voice.language_code),
+          })),
       ),
     );
   }
-  groups.push(group('Vozes clássicas', geminiVoices.map((voice) => ({ value: voice.name, text: voice.label }))));
+  groups.push(
+    group(
+      'Vozes clássicas',
+      geminiVoices.map((voice) => ({ value: voice.name, text: voice.label })),
+    ),
+  );
   if (settings.voice !== 'custom' && !listed.has(settings.voice)) {
     const id = settings.voice;
-    groups.push({ label: '', options: [{ value: id, text: `${voiceLabel(id, projectIndexFor(id, settings), sources)} · voz selecionada` }] });
+    groups.push({
+      label: '',
+      options: [{ value: id, text: `${voiceLabel(id, projectIndexFor(id, settings), sources)} · voz selecionada` }],
+    });
   }
   groups.push({ label: '', options: [{ value: 'custom', text: 'Voz personalizada (ID do Google AI Studio)' }] });
   return groups.filter((each) => each.options.length > 0);

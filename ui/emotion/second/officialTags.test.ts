@@ -1,6 +1,12 @@
 import { describe, expect, test } from 'vitest';
 
-import { countOfficialTags, insertAngleTag, officialTagCategories, officialTags, splitAngleTaggedText } from './officialTags';
+import {
+  countOfficialTags,
+  insertAngleTag,
+  officialTagCategories,
+  officialTags,
+  splitAngleTaggedText,
+} from './officialTags';
 
 const tag = (text: string) => ({ text, isTag: true });
 const plain = (text: string) => ({ text, isTag: false });
@@ -9,7 +15,9 @@ describe('officialTags', () => {
   test('40 distinct names in three categories, listed in category order', () => {
     expect(officialTags).toHaveLength(40);
     expect(new Set(officialTags.map((each) => each.name)).size).toBe(40);
-    expect(officialTagCategories.map((category) => officialTags.filter((each) => each.category === category).length)).toEqual([12, 23, 5]);
+    expect(
+      officialTagCategories.map((category) => officialTags.filter((each) => each.category === category).length),
+    ).toEqual([12, 23, 5]);
     expect([...new Set(officialTags.map((each) => each.category))]).toEqual([...officialTagCategories]);
     expect(officialTags.every((each) => each.description !== '')).toBe(true);
   });
@@ -28,7 +36,11 @@ describe('splitAngleTaggedText and countOfficialTags', () => {
     ['<<laugh>>', [plain('<'), tag('<laugh>'), plain('>')]],
   ])('%j', (text, parts) => {
     expect(splitAngleTaggedText(text)).toEqual(parts);
-    expect(splitAngleTaggedText(text).map((part) => part.text).join('')).toBe(text);
+    expect(
+      splitAngleTaggedText(text)
+        .map((part) => part.text)
+        .join(''),
+    ).toBe(text);
     expect(countOfficialTags(text)).toBe(parts.filter((part) => part.isTag).length);
   });
 });
@@ -45,10 +57,16 @@ describe('insertAngleTag', () => {
     ['with a selection out of range', 'ab', -4, 99, '<sigh>', 6],
     ['with the ends reversed', 'abc', 2, 1, 'ab <sigh> c', 10],
   ])('%s', (_, value, start, end, expected, caret) => {
-    expect(insertAngleTag(value, start, end, 'sigh')).toEqual({ value: expected, selectionStart: caret, selectionEnd: caret });
+    expect(insertAngleTag(value, start, end, 'sigh')).toEqual({
+      value: expected,
+      selectionStart: caret,
+      selectionEnd: caret,
+    });
   });
 
   test('a name with a space goes in whole', () => {
-    expect(insertAngleTag('Eu voltei... finalmente!', 12, 12, 'short pause').value).toBe('Eu voltei... <short pause> finalmente!');
+    expect(insertAngleTag('Eu voltei... finalmente!', 12, 12, 'short pause').value).toBe(
+      'Eu voltei... <short pause> finalmente!',
+    );
   });
 });

@@ -12,7 +12,10 @@ export interface OfficialTag {
 
 export const officialTagCategories = Object.freeze(['Pausa e ar', 'Reações', 'Outros vocais'] as const);
 
-const groups: readonly (readonly [category: string, tags: readonly (readonly [name: string, description: string])[]])[] = [
+const groups: readonly (readonly [
+  category: string,
+  tags: readonly (readonly [name: string, description: string])[],
+])[] = [
   [
     'Pausa e ar',
     [
@@ -71,7 +74,9 @@ const groups: readonly (readonly [category: string, tags: readonly (readonly [na
 ];
 
 export const officialTags: readonly OfficialTag[] = Object.freeze(
-  groups.flatMap(([category, tags]) => tags.map(([name, description]) => Object.freeze({ name, category, description }))),
+  groups.flatMap(([category, tags]) =>
+    tags.map(([name, description]) => Object.freeze({ name, category, description })),
+  ),
 );
 
 const escapeForPattern = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
@@ -82,7 +87,7 @@ export const officialTagPattern = () => new RegExp(officialTagSource, 'gi');
 
 export function countOfficialTags(text: string): number {
   let count = 0;
-  for (const pattern = officialTagPattern(); pattern.exec(text) !== null; ) count += 1;
+  for (const pattern = officialTagPattern(); pattern.exec(text) !== null;) count += 1;
   return count;
 }
 
@@ -96,7 +101,12 @@ export interface TagInsertion {
 
 // The tag replaces the selection, with a space on either side where it
 // would otherwise touch a word.
-export function insertAngleTag(value: string, selectionStart: number, selectionEnd: number, name: string): TagInsertion {
+export function insertAngleTag(
+  value: string,
+  selectionStart: number,
+  selectionEnd: number,
+  name: string,
+): TagInsertion {
   const start = Math.min(Math.max(selectionStart, 0), value.length);
   const end = Math.max(start, Math.min(selectionEnd, value.length));
   const before = value.slice(0, start);

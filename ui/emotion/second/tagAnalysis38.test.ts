@@ -8,14 +8,32 @@ import { geminiApiOrigin } from '../../gemini/geminiApi';
 import { useFakeClockFetch, type FakeClockFetch } from '../../lib/testing/fakeClockFetch';
 import { geminiStandinSession, type GeminiFault } from '../../lib/testing/geminiStandin';
 import { installProtectedStore, removeProtectedStore } from '../../lib/testing/protectedStore';
-import { buildTagDirectorPrompt, evaluateTagProposal, maxNewTags, minNewTags, splitForTagAnalysis } from './tagAnalysis38';
+import {
+  buildTagDirectorPrompt,
+  evaluateTagProposal,
+  maxNewTags,
+  minNewTags,
+  splitForTagAnalysis,
+} from './tagAnalysis38';
 
 const words = (count: number) => Array.from({ length: count }, (_, n) => `palavra${n}`).join(' ');
 
 describe('tag budgets', () => {
   test.each([
-    [0, 1, 0], [1, 1, 0], [70, 1, 0], [71, 2, 0], [79, 2, 0], [80, 2, 2], [140, 2, 2],
-    [141, 3, 3], [210, 3, 3], [211, 4, 3], [280, 4, 3], [2730, 39, 29], [2731, 40, 29], [9000, 40, 29],
+    [0, 1, 0],
+    [1, 1, 0],
+    [70, 1, 0],
+    [71, 2, 0],
+    [79, 2, 0],
+    [80, 2, 2],
+    [140, 2, 2],
+    [141, 3, 3],
+    [210, 3, 3],
+    [211, 4, 3],
+    [280, 4, 3],
+    [2730, 39, 29],
+    [2731, 40, 29],
+    [9000, 40, 29],
   ])('%i words: at most %i, at least %i', (count, maximum, minimum) => {
     expect([maxNewTags(words(count)), minNewTags(words(count))]).toEqual([maximum, minimum]);
   });
@@ -33,9 +51,17 @@ describe('splitForTagAnalysis', () => {
     ['6,000 characters', 'a'.repeat(6000), [6000]],
     ['13,000 characters without white space', 'a'.repeat(13000), [6000, 6000, 1000]],
     ['a blank line is cut after both line ends', `${'a'.repeat(3000)}\n\n${'b'.repeat(4000)}`, [3002, 4000]],
-    ['the last boundary wins, whatever its kind', `${'a'.repeat(3000)}\n\n${'b'.repeat(1000)}. ${'c'.repeat(3000)}`, [4004, 3000]],
+    [
+      'the last boundary wins, whatever its kind',
+      `${'a'.repeat(3000)}\n\n${'b'.repeat(1000)}. ${'c'.repeat(3000)}`,
+      [4004, 3000],
+    ],
     ['a sentence end at the window’s end', `${'a'.repeat(5999)}.${'b'.repeat(100)}`, [6000, 100]],
-    ['a point inside a word is no boundary', `${'a'.repeat(3500)} ${'b'.repeat(1000)}.${'c'.repeat(2000)}`, [3501, 3001]],
+    [
+      'a point inside a word is no boundary',
+      `${'a'.repeat(3500)} ${'b'.repeat(1000)}.${'c'.repeat(2000)}`,
+      [3501, 3001],
+    ],
     ['a boundary before 3,000 is not taken', `${'a'.repeat(2999)} ${'b'.repeat(4000)}`, [6000, 1000]],
     ['a boundary at 3,000 is', `${'a'.repeat(3000)} ${'b'.repeat(4000)}`, [3001, 4000]],
     ['a hard cut keeps a character whole', `${'a'.repeat(5999)}😀${'b'.repeat(10)}`, [5999, 12]],
@@ -51,10 +77,26 @@ describe('evaluateTagProposal', () => {
   const keep = { text: chunk, addedTags: 0, discarded: false };
   const drop = { text: chunk, addedTags: 0, discarded: true };
   test.each<[string, string, object]>([
-    ['one tag added', core.replace('Eu', '<breath> Eu'), { text: `\n  ${core.replace('Eu', '<breath> Eu')}  `, addedTags: 1, discarded: false }],
-    ['a fenced reply', '```markdown\n' + core.replace('E você', '<short pause> E você') + '\n```', { text: `\n  ${core.replace('E você', '<short pause> E você')}  `, addedTags: 1, discarded: false }],
-    ['a tag in another case', core.replace('Eu', '<Short Pause> Eu'), { text: `\n  ${core.replace('Eu', '<Short Pause> Eu')}  `, addedTags: 1, discarded: false }],
-    ['a tag and a line break turned into a space', core.replace('Eu', '<breath> Eu').replace('\n', ' '), { text: `\n  ${core.replace('Eu', '<breath> Eu').replace('\n', ' ')}  `, addedTags: 1, discarded: false }],
+    [
+      'one tag added',
+      core.replace('Eu', '<breath> Eu'),
+      { text: `\n  ${core.replace('Eu', '<breath> Eu')}  `, addedTags: 1, discarded: false },
+    ],
+    [
+      'a fenced reply',
+      '```markdown\n' + core.replace('E você', '<short pause> E você') + '\n```',
+      { text: `\n  ${core.replace('E você', '<short pause> E você')}  `, addedTags: 1, discarded: false },
+    ],
+    [
+      'a tag in another case',
+      core.replace('Eu', '<Short Pause> Eu'),
+      { text: `\n  ${core.replace('Eu', '<Short Pause> Eu')}  `, addedTags: 1, discarded: false },
+    ],
+    [
+      'a tag and a line break turned into a space',
+      core.replace('Eu', '<breath> Eu').replace('\n', ' '),
+      { text: `\n  ${core.replace('Eu', '<breath> Eu').replace('\n', ' ')}  `, addedTags: 1, discarded: false },
+    ],
     ['nothing but white space changed', core.replace(' ', '   '), keep],
     ['a tag moved', core.replace(' <sigh>', '').replace('Eu voltei.', 'Eu voltei. <sigh>'), keep],
     ['a word changed', core.replace('voltei', 'cheguei').replace('Eu', '<breath> Eu'), drop],
@@ -70,7 +112,11 @@ describe('evaluateTagProposal', () => {
   });
 
   test('a square-bracket marking counts as a word', () => {
-    expect(evaluateTagProposal('Oi <sigh> tudo', 'Oi [sigh] tudo')).toEqual({ text: 'Oi [sigh] tudo', addedTags: 0, discarded: true });
+    expect(evaluateTagProposal('Oi <sigh> tudo', 'Oi [sigh] tudo')).toEqual({
+      text: 'Oi [sigh] tudo',
+      addedTags: 0,
+      discarded: true,
+    });
   });
 
   test('the maximum is enforced, the minimum is not', () => {
@@ -95,7 +141,12 @@ describe('buildTagDirectorPrompt', () => {
     expect(sections).toHaveLength(5);
     expect(sections[2].split('\n').slice(0, 1)).toEqual(['Hard rules:']);
     expect(sections[2].split('\n')).toHaveLength(8);
-    expect(sections[3].split('\n')).toEqual(['Allowed tags:', '- <breath> — respiração', expect.any(String), ...Array(38).fill(expect.any(String))]);
+    expect(sections[3].split('\n')).toEqual([
+      'Allowed tags:',
+      '- <breath> — respiração',
+      expect.any(String),
+      ...Array(38).fill(expect.any(String)),
+    ]);
     expect(sections[3]).toContain('\n- <throat-clearing> \u2014 limpa a garganta\n');
   });
 });
@@ -120,7 +171,14 @@ describe('analyzeTagsGemini38', () => {
   });
 
   const answers = (...texts: string[]) =>
-    session.standin.script({ faults: texts.map((text): GeminiFault => ({ route: 'interactions', fault: 'answer', http: 200, body: { output_text: text } })) });
+    session.standin.script({
+      faults: texts.map((text): GeminiFault => ({
+        route: 'interactions',
+        fault: 'answer',
+        http: 200,
+        body: { output_text: text },
+      })),
+    });
   const requests = async () => (await session.standin.log()).filter((entry) => entry.path === '/v1beta/interactions');
 
   function analyze(text: string, signal?: AbortSignal) {
@@ -135,7 +193,11 @@ describe('analyzeTagsGemini38', () => {
     const chunks = splitForTagAnalysis(text);
     expect(chunks).toHaveLength(3);
     const trailing = (chunk: string) => chunk.slice(chunk.trimEnd().length);
-    await answers(`<breath> ${chunks[0].trim()} <sigh>`, chunks[1].replace('uma', 'duas'), `${chunks[2].trim()} <short pause>`);
+    await answers(
+      `<breath> ${chunks[0].trim()} <sigh>`,
+      chunks[1].replace('uma', 'duas'),
+      `${chunks[2].trim()} <short pause>`,
+    );
     const { result, progress } = analyze(text);
     expect(await result).toEqual({
       text: `<breath> ${chunks[0].trim()} <sigh>${trailing(chunks[0])}${chunks[1]}${chunks[2].trim()} <short pause>${trailing(chunks[2])}`,
@@ -151,8 +213,16 @@ describe('analyzeTagsGemini38', () => {
   });
 
   test('a failed request ends the analysis with its error and nothing partial, and is not tried again', async () => {
-    await session.standin.script({ faults: [{ route: 'interactions', fault: 'http_error', http: 503, message: 'The model is overloaded. Try later.' }] });
-    await expect(analyze('Oi, tudo bem?').result).rejects.toMatchObject({ name: 'GeminiTextDirectorRequestError', message: 'The model is overloaded', statusCode: 503 });
+    await session.standin.script({
+      faults: [
+        { route: 'interactions', fault: 'http_error', http: 503, message: 'The model is overloaded. Try later.' },
+      ],
+    });
+    await expect(analyze('Oi, tudo bem?').result).rejects.toMatchObject({
+      name: 'GeminiTextDirectorRequestError',
+      message: 'The model is overloaded',
+      statusCode: 503,
+    });
     expect(await requests()).toHaveLength(1);
   });
 

@@ -53,7 +53,8 @@ function splitsSurrogatePair(text: string, cut: number): boolean {
 
 function cutOf(rest: string): number {
   let cut = -1;
-  for (const match of rest.slice(0, CHUNK_LIMIT).matchAll(boundary())) if (match.index >= EARLIEST_CUT) cut = match.index + match[0].length;
+  for (const match of rest.slice(0, CHUNK_LIMIT).matchAll(boundary()))
+    if (match.index >= EARLIEST_CUT) cut = match.index + match[0].length;
   if (cut !== -1) return cut;
   // A hard cut never parts the two halves of one character.
   return splitsSurrogatePair(rest, CHUNK_LIMIT) ? CHUNK_LIMIT - 1 : CHUNK_LIMIT;
@@ -106,7 +107,9 @@ function hardRules(maximum: number, minimum: number): string {
   ].join('\n');
 }
 
-const allowedTags = ['Allowed tags:', ...officialTags.map((tag) => `- <${tag.name}> \u2014 ${tag.description}`)].join('\n');
+const allowedTags = ['Allowed tags:', ...officialTags.map((tag) => `- <${tag.name}> \u2014 ${tag.description}`)].join(
+  '\n',
+);
 
 export function buildTagDirectorPrompt(chunk: string, maximum: number, minimum: number): string {
   return [
@@ -144,7 +147,10 @@ export async function analyzeTagsGemini38(
       continue;
     }
     const prompt = buildTagDirectorPrompt(chunk, maxNewTags(chunk), minNewTags(chunk));
-    const verdict = evaluateTagProposal(await requestTextDirector({ apiKey, model: TAG_ANALYSIS_MODEL, prompt, signal }), chunk);
+    const verdict = evaluateTagProposal(
+      await requestTextDirector({ apiKey, model: TAG_ANALYSIS_MODEL, prompt, signal }),
+      chunk,
+    );
     if (verdict.discarded) discardedChunks += 1;
     addedTags += verdict.addedTags;
     kept.push(verdict.text);

@@ -20,7 +20,9 @@ export function analysisOutcomeMessage(added: number, discarded: number, total: 
       : 'Nenhuma tag pontual foi necessária; o texto foi mantido como está.';
   }
   const count = added === 1 ? '1 tag proposta' : `${added} tags propostas`;
-  return discarded > 0 ? `${count}; ${discarded} trecho(s) inseguro(s) foi(ram) mantido(s) sem alteração.` : `${count}. Revise antes de aplicar.`;
+  return discarded > 0
+    ? `${count}; ${discarded} trecho(s) inseguro(s) foi(ram) mantido(s) sem alteração.`
+    : `${count}. Revise antes de aplicar.`;
 }
 
 interface AnalysisOptions {
@@ -74,7 +76,24 @@ export function useEmotion2Analysis({ transcriptRef, isBusy, clearGenerationErro
     setMessage('Análise cancelada. A transcrição original foi preservada.');
   }, [abort]);
 
-  const editProposal = useCallback((text: string) => setProposal((current) => (current ? { ...current, text } : current)), []);
+  const editProposal = useCallback(
+    (text: string) => setProposal((current) => (current ? { ...current, text } : current)),
+    [],
+  );
 
-  return { proposal, setProposal, applied, setApplied, progress, message, setMessage, analysing: run.running, isAnalysing: isRunning, analyse, abort, cancel, editProposal };
+  return {
+    proposal,
+    setProposal,
+    applied,
+    setApplied,
+    progress,
+    message,
+    setMessage,
+    analysing: run.running,
+    isAnalysing: isRunning,
+    analyse,
+    abort,
+    cancel,
+    editProposal,
+  };
 }

@@ -43,15 +43,19 @@ async function keyAt(position: number, missing: string): Promise<string> {
   return key;
 }
 
-const withRecordFirst = (record: CloudGenerationRecord, projectIndex: number | undefined) => (state: HistoryState): HistoryState => ({
-  records: [record, ...state.records],
-  projects: projectIndex === undefined ? state.projects : new Map(state.projects).set(record.id, projectIndex),
-});
+const withRecordFirst =
+  (record: CloudGenerationRecord, projectIndex: number | undefined) =>
+  (state: HistoryState): HistoryState => ({
+    records: [record, ...state.records],
+    projects: projectIndex === undefined ? state.projects : new Map(state.projects).set(record.id, projectIndex),
+  });
 
-const withRecordReplaced = (record: CloudGenerationRecord) => (state: HistoryState): HistoryState => ({
-  records: withReplacedRecord(record, state.records),
-  projects: state.projects,
-});
+const withRecordReplaced =
+  (record: CloudGenerationRecord) =>
+  (state: HistoryState): HistoryState => ({
+    records: withReplacedRecord(record, state.records),
+    projects: state.projects,
+  });
 
 const stepAfter = (record: CloudGenerationRecord) => (record.recovery ? record.recovery.failedSegmentIndex + 1 : 0);
 
@@ -59,7 +63,13 @@ const stepAfter = (record: CloudGenerationRecord) => (record.recovery ? record.r
 // again, one at a time) and the humanization preparation, which reports
 // through the slot's progress and error. After each wait a job reads the
 // mounted flag and the latest history, never what it saw when it started.
-export function useEmotion2Jobs({ mountedRef, historyRef, setHistory, writeHistoryAfterClose, setReview }: JobsOptions) {
+export function useEmotion2Jobs({
+  mountedRef,
+  historyRef,
+  setHistory,
+  writeHistoryAfterClose,
+  setReview,
+}: JobsOptions) {
   const slot = useSingleRun();
   const preparation = useSingleRun();
   const [progress, setProgress] = useState<SlotProgress | null>(null);
@@ -114,7 +124,14 @@ export function useEmotion2Jobs({ mountedRef, historyRef, setHistory, writeHisto
       const options = buildEmotion2Options(transcript, voiceId, settings);
       try {
         const key = projectIndex === undefined ? undefined : await keyAt(projectIndex, PROJECT_KEY_MISSING);
-        const record = await generateCloudSpeech(transcript, options, onProgress(controller, 'Gerando áudio'), controller.signal, key, preparedText);
+        const record = await generateCloudSpeech(
+          transcript,
+          options,
+          onProgress(controller, 'Gerando áudio'),
+          controller.signal,
+          key,
+          preparedText,
+        );
         if (!mountedRef.current) {
           writeHistoryAfterClose(withRecordFirst(record, projectIndex));
           releaseRecordUrls(record);
@@ -124,10 +141,20 @@ export function useEmotion2Jobs({ mountedRef, historyRef, setHistory, writeHisto
         const cancelled = controller.signal.aborted;
         if (record.recovery) {
           const k = stepAfter(record);
-          const label = cancelled ? `Geração cancelada; etapas concluídas salvas. Retome na etapa ${k}` : `Áudio parcial salvo; retome na etapa ${k}`;
-          setProgress({ current: record.recovery.failedSegmentIndex, total: record.recovery.segmentPlan.length, label });
+          const label = cancelled
+            ? `Geração cancelada; etapas concluídas salvas. Retome na etapa ${k}`
+            : `Áudio parcial salvo; retome na etapa ${k}`;
+          setProgress({
+            current: record.recovery.failedSegmentIndex,
+            total: record.recovery.segmentPlan.length,
+            label,
+          });
         } else {
-          setProgress({ current: 1, total: 1, label: cancelled ? 'Geração concluída antes do cancelamento' : 'Áudio pronto' });
+          setProgress({
+            current: 1,
+            total: 1,
+            label: cancelled ? 'Geração concluída antes do cancelamento' : 'Áudio pronto',
+          });
         }
       } catch (caught) {
         fail(controller, caught, 'Não foi possível gerar o áudio. Tente novamente.');
@@ -150,10 +177,19 @@ export function useEmotion2Jobs({ mountedRef, historyRef, setHistory, writeHisto
       if (!record.recovery || slot.isRunning()) return;
       const controller = slot.start();
       setError('');
-      setProgress({ current: record.recovery.failedSegmentIndex, total: record.recovery.segmentPlan.length, label: 'Retomando geração' });
+      setProgress({
+        current: record.recovery.failedSegmentIndex,
+        total: record.recovery.segmentPlan.length,
+        label: 'Retomando geração',
+      });
       try {
         const key = await recordKey(record);
-        const result = await resumeCloudSpeech(record, onProgress(controller, 'Retomando geração'), controller.signal, key);
+        const result = await resumeCloudSpeech(
+          record,
+          onProgress(controller, 'Retomando geração'),
+          controller.signal,
+          key,
+        );
         if (!mountedRef.current) {
           writeHistoryAfterClose(withRecordReplaced(result));
           if (result.url !== record.url) releaseUrl(result.url);
@@ -164,8 +200,14 @@ export function useEmotion2Jobs({ mountedRef, historyRef, setHistory, writeHisto
         setHistory(withRecordReplaced(result));
         if (result.recovery) {
           const k = stepAfter(result);
-          const label = controller.signal.aborted ? `Retomada cancelada; etapas salvas. Retome na etapa ${k}` : `Ainda falta a etapa ${k}`;
-          setProgress({ current: result.recovery.failedSegmentIndex, total: result.recovery.segmentPlan.length, label });
+          const label = controller.signal.aborted
+            ? `Retomada cancelada; etapas salvas. Retome na etapa ${k}`
+            : `Ainda falta a etapa ${k}`;
+          setProgress({
+            current: result.recovery.failedSegmentIndex,
+            total: result.recovery.segmentPlan.length,
+            label,
+          });
         } else {
           setProgress({ current: 1, total: 1, label: 'Áudio concluído' });
         }
@@ -195,7 +237,9 @@ export function useEmotion2Jobs({ mountedRef, historyRef, setHistory, writeHisto
         releaseUrl(record.url);
         releaseUrl(record.segments.find((segment) => segment.index === index)?.url);
         setHistory(withRecordReplaced(result));
-        const label = controller.signal.aborted ? `Etapa ${index + 1} concluída antes do cancelamento` : `Etapa ${index + 1} recriada`;
+        const label = controller.signal.aborted
+          ? `Etapa ${index + 1} concluída antes do cancelamento`
+          : `Etapa ${index + 1} recriada`;
         setProgress({ current: 1, total: 1, label });
       } catch (caught) {
         fail(controller, caught, 'Falha ao recriar a etapa.');

@@ -13,9 +13,12 @@ import type { HumanizationReview } from '../humanizationReview';
 export const SETTINGS_WRITE_FAILED = 'Não foi possível salvar os ajustes locais neste dispositivo.';
 export const FAVORITES_WRITE_FAILED = 'Não foi possível salvar suas vozes favoritas neste dispositivo.';
 export const DRAFT_WRITE_FAILED = 'Não foi possível salvar o rascunho neste dispositivo.';
-export const REVIEW_WRITE_FAILED = 'Não foi possível salvar a versão humanizada revisada. A transcrição original continua salva.';
-export const HISTORY_READ_FAILED = 'Não foi possível abrir o histórico local. Baixe seus novos áudios antes de fechar o app.';
-export const HISTORY_WRITE_FAILED = 'Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.';
+export const REVIEW_WRITE_FAILED =
+  'Não foi possível salvar a versão humanizada revisada. A transcrição original continua salva.';
+export const HISTORY_READ_FAILED =
+  'Não foi possível abrir o histórico local. Baixe seus novos áudios antes de fechar o app.';
+export const HISTORY_WRITE_FAILED =
+  'Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.';
 
 export type ProjectMap = ReadonlyMap<string, number>;
 
@@ -111,7 +114,6 @@ export function useEmotion2Persistence(mountedRef: { readonly current: boolean }
       },
     );
   }, [history, historyLoaded, mountedRef]);
-
 
   const setHistory = useCallback((change: SetStateAction<HistoryState>) => {
     setHistoryState((current) => {

@@ -52,7 +52,12 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
 
   const useVoice = useCallback(
     (id: string, projectIndex?: number) =>
-      setSettings((settings) => ({ ...settings, voice: id, customVoiceId: id, voiceProjectIndex: projectIndex ?? settings.voiceProjectIndex })),
+      setSettings((settings) => ({
+        ...settings,
+        voice: id,
+        customVoiceId: id,
+        voiceProjectIndex: projectIndex ?? settings.voiceProjectIndex,
+      })),
     [setSettings],
   );
 
@@ -70,7 +75,11 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
         const page = await listGeminiVoices(key, search, pageToken, languageCode);
         if (!current(number)) return;
         setVoices((loaded) => (pageToken ? mergeVoicesById(loaded, page.voices) : page.voices));
-        setNextPage(page.next_page_token ? { pageToken: page.next_page_token, search, language: languageCode, projectIndex } : null);
+        setNextPage(
+          page.next_page_token
+            ? { pageToken: page.next_page_token, search, language: languageCode, projectIndex }
+            : null,
+        );
       } catch (caught) {
         if (current(number)) setError(errorText(caught, 'Não foi possível carregar as vozes.'));
       } finally {
@@ -116,9 +125,11 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
     [keys, loadCatalogueVoices, settingsRef, setError],
   );
 
-  const search = () => void loadCatalogueVoices(searchField.trim(), language, settingsRef.current.voiceProjectIndex, '');
+  const search = () =>
+    void loadCatalogueVoices(searchField.trim(), language, settingsRef.current.voiceProjectIndex, '');
   const showMore = () => {
-    if (nextPage) void loadCatalogueVoices(nextPage.search, nextPage.language, nextPage.projectIndex, nextPage.pageToken);
+    if (nextPage)
+      void loadCatalogueVoices(nextPage.search, nextPage.language, nextPage.projectIndex, nextPage.pageToken);
   };
   const refreshKeys = () =>
     void readKeys().then((list) => {
@@ -137,7 +148,12 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
     try {
       const key = (await readKeys())[project];
       if (!key) throw new Error('Configure uma chave Gemini e selecione o projeto da voz.');
-      const voice = await createGeminiVoice(key, { model, displayName: name.trim(), description: description.trim(), gender });
+      const voice = await createGeminiVoice(key, {
+        model,
+        displayName: name.trim(),
+        description: description.trim(),
+        gender,
+      });
       if (!mountedRef.current) return;
       useVoice(voice.id, project);
       setVoices((loaded) => mergeVoicesById([voice], loaded));

@@ -10,7 +10,15 @@ import type { Emotion2Settings } from './emotion2Settings';
 import { projectIndexFor } from './emotion2VoiceChoice';
 import { releaseRecordUrls } from '../historyRecords';
 import { RECORD_KEY_MISSING } from './useEmotion2Jobs';
-import { findPreviewSample, loadPreviewCache, previewCacheKey, savePreviewCache, validateSavedSampleInput, withSavedSample, type PreviewCacheEntry } from './voicePreviewCache';
+import {
+  findPreviewSample,
+  loadPreviewCache,
+  previewCacheKey,
+  savePreviewCache,
+  validateSavedSampleInput,
+  withSavedSample,
+  type PreviewCacheEntry,
+} from './voicePreviewCache';
 
 export interface OpenPreview {
   cacheKey: string;
@@ -28,7 +36,8 @@ interface SampleOptions {
   mountedRef: RefObject<boolean>;
 }
 
-export const cacheKeyOf = (voiceId: string, settings: Emotion2Settings) => previewCacheKey(voiceId, projectIndexFor(voiceId, settings));
+export const cacheKeyOf = (voiceId: string, settings: Emotion2Settings) =>
+  previewCacheKey(voiceId, projectIndexFor(voiceId, settings));
 
 // The spoken samples of the voice library: one open (or loading) at a
 // time, and the samples the user keeps on the device, saved or removed one
@@ -71,21 +80,24 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
     [player],
   );
 
-  const closePreview = useCallback((clearView: boolean) => {
-    controllerRef.current?.abort();
-    controllerRef.current = null;
-    player.pause();
-    player.removeAttribute('src');
-    player.load();
-    const owned = ownedRef.current;
-    if (typeof owned === 'string') URL.revokeObjectURL(owned);
-    else if (owned) releaseRecordUrls(owned);
-    ownedRef.current = null;
-    if (clearView) {
-      setPreview(null);
-      setLoadingKey(null);
-    }
-  }, [player]);
+  const closePreview = useCallback(
+    (clearView: boolean) => {
+      controllerRef.current?.abort();
+      controllerRef.current = null;
+      player.pause();
+      player.removeAttribute('src');
+      player.load();
+      const owned = ownedRef.current;
+      if (typeof owned === 'string') URL.revokeObjectURL(owned);
+      else if (owned) releaseRecordUrls(owned);
+      ownedRef.current = null;
+      if (clearView) {
+        setPreview(null);
+        setLoadingKey(null);
+      }
+    },
+    [player],
+  );
 
   const togglePreview = useCallback(
     async (voice: CatalogueVoice) => {
@@ -163,10 +175,17 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
         if (!mountedRef.current) return true;
         setCache(written);
         setPreview((shown) => (shown?.cacheKey === key ? { ...shown, saved: true } : shown));
-        setFavorites((list) => list.map((favorite) => (favorite.id === voice.id && favorite.projectIndex === projectIndex ? { ...favorite, label: input.label } : favorite)));
+        setFavorites((list) =>
+          list.map((favorite) =>
+            favorite.id === voice.id && favorite.projectIndex === projectIndex
+              ? { ...favorite, label: input.label }
+              : favorite,
+          ),
+        );
         return true;
       } catch {
-        if (mountedRef.current) setError('Não foi possível salvar esta amostra neste dispositivo. Tente liberar espaço e novamente.');
+        if (mountedRef.current)
+          setError('Não foi possível salvar esta amostra neste dispositivo. Tente liberar espaço e novamente.');
         return false;
       } finally {
         state.current.savingKey = null;
@@ -198,5 +217,16 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
     [mountedRef, setError, settingsRef],
   );
 
-  return { cache, cacheReady, preview, player, loadingKey, savingKey, togglePreview, closePreview, saveSample, removeSample };
+  return {
+    cache,
+    cacheReady,
+    preview,
+    player,
+    loadingKey,
+    savingKey,
+    togglePreview,
+    closePreview,
+    saveSample,
+    removeSample,
+  };
 }

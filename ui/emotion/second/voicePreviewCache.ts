@@ -45,8 +45,19 @@ function restoreEntry(value: unknown): PreviewCacheEntry | null {
   if (!entry) return null;
   const { cacheKey, voiceId, label, description, languageCode, projectIndex, blob, savedAt } = entry;
   if (typeof cacheKey !== 'string' || !isValidVoiceId(voiceId) || typeof label !== 'string') return null;
-  if (!optionalText(description) || !optionalText(languageCode) || !(projectIndex === undefined || isIndex(projectIndex))) return null;
-  if (!(blob instanceof Blob) || blob.size < MIN_SAMPLE_BYTES || typeof savedAt !== 'number' || !Number.isFinite(savedAt)) return null;
+  if (
+    !optionalText(description) ||
+    !optionalText(languageCode) ||
+    !(projectIndex === undefined || isIndex(projectIndex))
+  )
+    return null;
+  if (
+    !(blob instanceof Blob) ||
+    blob.size < MIN_SAMPLE_BYTES ||
+    typeof savedAt !== 'number' ||
+    !Number.isFinite(savedAt)
+  )
+    return null;
   if (cacheKey !== previewCacheKey(voiceId, projectIndex)) return null;
   return {
     cacheKey,
@@ -65,7 +76,9 @@ export function restorePreviewCache(stored: unknown): PreviewCacheEntry[] {
   const entries = stored.map(restoreEntry).filter((entry): entry is PreviewCacheEntry => entry !== null);
   entries.sort((a, b) => b.savedAt - a.savedAt);
   const seen = new Set<string>();
-  return entries.filter((entry) => !seen.has(entry.cacheKey) && seen.add(entry.cacheKey)).slice(0, MAX_PREVIEW_CACHE_ENTRIES);
+  return entries
+    .filter((entry) => !seen.has(entry.cacheKey) && seen.add(entry.cacheKey))
+    .slice(0, MAX_PREVIEW_CACHE_ENTRIES);
 }
 
 // Rejects when the database cannot be read; waits for the writes asked for
@@ -83,14 +96,22 @@ export async function savePreviewCache(list: readonly PreviewCacheEntry[]): Prom
   return cleaned;
 }
 
-export function findPreviewSample(cache: readonly PreviewCacheEntry[], voiceId: string, projectIndex?: number): PreviewCacheEntry | undefined {
+export function findPreviewSample(
+  cache: readonly PreviewCacheEntry[],
+  voiceId: string,
+  projectIndex?: number,
+): PreviewCacheEntry | undefined {
   const key = previewCacheKey(voiceId, projectIndex);
   return cache.find((entry) => entry.cacheKey === key);
 }
 
 // The list to write when a sample is saved or renamed: the entry first, then
 // the others; a renamed entry keeps the time of its first save.
-export function withSavedSample(cache: readonly PreviewCacheEntry[], sample: NewPreviewSample, now = Date.now()): PreviewCacheEntry[] {
+export function withSavedSample(
+  cache: readonly PreviewCacheEntry[],
+  sample: NewPreviewSample,
+  now = Date.now(),
+): PreviewCacheEntry[] {
   const cacheKey = previewCacheKey(sample.voiceId, sample.projectIndex);
   const existing = cache.find((entry) => entry.cacheKey === cacheKey);
   const entry: PreviewCacheEntry = { ...sample, cacheKey, savedAt: existing?.savedAt ?? now };
@@ -113,7 +134,12 @@ export function validateSavedSampleInput(label: string, description: string): Sa
 }
 
 // A saved name replaces the catalogue's everywhere the page names the voice.
-export function voiceDisplayLabel(cache: readonly PreviewCacheEntry[], voiceId: string, fallback: string, projectIndex?: number): string {
+export function voiceDisplayLabel(
+  cache: readonly PreviewCacheEntry[],
+  voiceId: string,
+  fallback: string,
+  projectIndex?: number,
+): string {
   const saved = findPreviewSample(cache, voiceId, projectIndex)?.label.trim() ?? '';
   if (saved !== '') return saved;
   return fallback.trim() !== '' ? fallback.trim() : voiceId;

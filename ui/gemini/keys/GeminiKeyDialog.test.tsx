@@ -26,7 +26,11 @@ async function openDialog(stored: string[] | null = []) {
 
 const shownKeys = () => {
   const list = screen.queryByRole('list');
-  return list ? within(list).getAllByRole('listitem').map((item) => item.textContent) : [];
+  return list
+    ? within(list)
+        .getAllByRole('listitem')
+        .map((item) => item.textContent)
+    : [];
 };
 const message = () => document.querySelector('[aria-live="polite"]')!.textContent;
 const pasteArea = () => screen.getByLabelText('Adicionar chaves');
@@ -46,10 +50,20 @@ function expectNoKeyShown(keys: string[]) {
 describe('adding keys', () => {
   test.each<{ case: string; before: string[]; pasted: string; after: string[] }>([
     { case: 'comma and space, then a new line', before: [], pasted: 'a, b\nc', after: ['a', 'b', 'c'] },
-    { case: 'runs of blanks, commas, tabs and Windows line ends', before: [], pasted: ' \t a,,, b \r\n\r\n c \n', after: ['a', 'b', 'c'] },
+    {
+      case: 'runs of blanks, commas, tabs and Windows line ends',
+      before: [],
+      pasted: ' \t a,,, b \r\n\r\n c \n',
+      after: ['a', 'b', 'c'],
+    },
     { case: 'a key the list holds', before: ['a'], pasted: 'a', after: ['a'] },
     { case: 'the same new key twice in one go', before: ['a'], pasted: 'b b a', after: ['a', 'b', 'b'] },
-    { case: '25 new keys', before: [], pasted: Array.from({ length: 25 }, (_, i) => `k${i + 1}`).join('\n'), after: Array.from({ length: 20 }, (_, i) => `k${i + 1}`) },
+    {
+      case: '25 new keys',
+      before: [],
+      pasted: Array.from({ length: 25 }, (_, i) => `k${i + 1}`).join('\n'),
+      after: Array.from({ length: 20 }, (_, i) => `k${i + 1}`),
+    },
     { case: 'blank text', before: ['a'], pasted: ' ,\n ', after: ['a'] },
   ])('$case', ({ before, pasted, after }) => {
     expect(addPastedKeys(before, pasted)).toEqual(after);
@@ -112,7 +126,10 @@ describe('testing keys', () => {
     expect(message()).toBe('Testando chaves...');
     expect(screen.getByRole('button', { name: 'Testar chaves' })).toBeDisabled();
     await waitFor(() => expect(message()).toBe('Uma ou mais chaves precisam ser revisadas.'));
-    expect(screen.getAllByRole('img').map((mark) => mark.getAttribute('aria-label'))).toEqual(['Chave inválida', 'Chave inválida']);
+    expect(screen.getAllByRole('img').map((mark) => mark.getAttribute('aria-label'))).toEqual([
+      'Chave inválida',
+      'Chave inválida',
+    ]);
     expect(screen.getByRole('button', { name: 'Testar chaves' })).toBeEnabled();
     expect(shownKeys()).toHaveLength(2);
     expect(store.secrets.get('gemini_keys')).toBe(JSON.stringify([key(1), key(2)]));
@@ -161,7 +178,9 @@ describe('saving and closing', () => {
     const bridge = window.__MORVANE_BRIDGE__!;
     const invoke = bridge.invoke.bind(bridge);
     bridge.invoke = (command, args) =>
-      command === 'secure_read_secret' ? new Promise((resolve) => (answerRead = () => resolve(invoke(command, args)))) : invoke(command, args);
+      command === 'secure_read_secret'
+        ? new Promise((resolve) => (answerRead = () => resolve(invoke(command, args))))
+        : invoke(command, args);
     render(<GeminiKeyDialog onClose={() => {}} />);
     await waitFor(() => expect(answerRead).toBeDefined());
     expect(screen.getByRole('status')).toHaveTextContent('Carregando chaves salvas...');
@@ -177,7 +196,9 @@ describe('saving and closing', () => {
     const bridge = window.__MORVANE_BRIDGE__!;
     const invoke = bridge.invoke.bind(bridge);
     bridge.invoke = (command, args) =>
-      command === 'secure_read_secret' ? new Promise((resolve) => (answerRead = () => resolve(invoke(command, args)))) : invoke(command, args);
+      command === 'secure_read_secret'
+        ? new Promise((resolve) => (answerRead = () => resolve(invoke(command, args))))
+        : invoke(command, args);
     const user = userEvent.setup();
     render(<GeminiKeyDialog onClose={() => {}} />);
     expect(screen.getByRole('button', { name: 'Salvar' })).toBeDisabled();

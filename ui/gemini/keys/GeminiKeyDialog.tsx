@@ -40,15 +40,17 @@ export function GeminiKeyDialog({ onClose }: GeminiKeyDialogProps) {
 
   useEffect(() => {
     mounted.current = true;
-    loadGeminiKeys().then(
-      // keys added while the list was loading stay, behind the stored ones
-      (stored) => {
-        if (!mounted.current) return;
-        setKeys((added) => addPastedKeys(stored, added.join('\n')));
-        setStoredKnown(true);
-      },
-      () => mounted.current && setMessage('Não foi possível abrir as chaves protegidas neste dispositivo.'),
-    ).finally(() => mounted.current && setLoaded(true));
+    loadGeminiKeys()
+      .then(
+        // keys added while the list was loading stay, behind the stored ones
+        (stored) => {
+          if (!mounted.current) return;
+          setKeys((added) => addPastedKeys(stored, added.join('\n')));
+          setStoredKnown(true);
+        },
+        () => mounted.current && setMessage('Não foi possível abrir as chaves protegidas neste dispositivo.'),
+      )
+      .finally(() => mounted.current && setLoaded(true));
     return () => {
       mounted.current = false;
     };
@@ -124,7 +126,13 @@ export function GeminiKeyDialog({ onClose }: GeminiKeyDialogProps) {
           ) : (
             <ol className="max-h-[200px] divide-y divide-border overflow-y-auto">
               {keys.map((key, index) => (
-                <KeyRow key={`${index}:${key}`} index={index} apiKey={key} result={results.get(key)} onRemove={removeKey} />
+                <KeyRow
+                  key={`${index}:${key}`}
+                  index={index}
+                  apiKey={key}
+                  result={results.get(key)}
+                  onRemove={removeKey}
+                />
               ))}
             </ol>
           )}
@@ -159,8 +167,17 @@ export function GeminiKeyDialog({ onClose }: GeminiKeyDialogProps) {
         </p>
 
         <div className="flex flex-col-reverse gap-2 border-t border-border pt-4 sm:flex-row sm:items-center sm:justify-between">
-          <button type="button" onClick={testKeys} disabled={keys.length === 0 || testing} className={cn(secondaryButton, 'disabled:opacity-60')}>
-            {testing ? <LoaderCircle className="size-4 animate-spin" aria-hidden="true" /> : <ShieldCheck className="size-4" aria-hidden="true" />}
+          <button
+            type="button"
+            onClick={testKeys}
+            disabled={keys.length === 0 || testing}
+            className={cn(secondaryButton, 'disabled:opacity-60')}
+          >
+            {testing ? (
+              <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
+            ) : (
+              <ShieldCheck className="size-4" aria-hidden="true" />
+            )}
             Testar chaves
           </button>
           <div className="flex flex-col-reverse gap-2 sm:flex-row">

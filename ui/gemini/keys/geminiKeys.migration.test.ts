@@ -66,20 +66,23 @@ describe('the move into the protected store', () => {
   test.each<[string, () => Promise<unknown>, unknown]>([
     ['a load', () => keys.loadGeminiKeys(), ['AIza-antiga']],
     ['a key in rotation', () => keys.nextGeminiKey(), 'AIza-antiga'],
-  ])('%s asked for while the keys move finds them, though the database is emptied before it could read there', async (_case, ask, expected) => {
-    const store = installProtectedStore();
-    database.reset(['AIza-antiga']);
-    const moving = keys.loadGeminiKeys();
-    const asked = ask();
+  ])(
+    '%s asked for while the keys move finds them, though the database is emptied before it could read there',
+    async (_case, ask, expected) => {
+      const store = installProtectedStore();
+      database.reset(['AIza-antiga']);
+      const moving = keys.loadGeminiKeys();
+      const asked = ask();
 
-    (await database.nextRead())();
-    expect(await moving).toEqual(['AIza-antiga']);
-    expect(store.secrets.get('gemini_keys')).toBe('["AIza-antiga"]');
-    expect(database.keys).toEqual([]);
+      (await database.nextRead())();
+      expect(await moving).toEqual(['AIza-antiga']);
+      expect(store.secrets.get('gemini_keys')).toBe('["AIza-antiga"]');
+      expect(database.keys).toEqual([]);
 
-    database.answerEveryRead();
-    expect(await asked).toEqual(expected);
-  });
+      database.answerEveryRead();
+      expect(await asked).toEqual(expected);
+    },
+  );
 
   test('keys saved while the keys move stay, and the move still answers with the keys it moved', async () => {
     const store = installProtectedStore();

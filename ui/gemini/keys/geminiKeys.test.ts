@@ -31,7 +31,11 @@ describe('the stored list', () => {
     ['a JSON object', '{"keys":["a"]}', []],
     ['a JSON text', '"a"', []],
     ['a list, cleaned', '["  a  ", "", 7, null, "b", "   "]', ['a', 'b']],
-    ['a list of 25', JSON.stringify(Array.from({ length: 25 }, (_, i) => `k${i + 1}`)), Array.from({ length: 20 }, (_, i) => `k${i + 1}`)],
+    [
+      'a list of 25',
+      JSON.stringify(Array.from({ length: 25 }, (_, i) => `k${i + 1}`)),
+      Array.from({ length: 20 }, (_, i) => `k${i + 1}`),
+    ],
     ['a list with duplicates', '["a","a"]', ['a', 'a']],
   ])('%s', (_case, text, expected) => {
     expect(keys.parseStoredGeminiKeys(text)).toEqual(expected);
@@ -74,7 +78,11 @@ describe('rotation', () => {
 
   test('two calls in flight receive successive keys', async () => {
     installProtectedStore({ gemini_keys: '["a","b","c"]' });
-    expect(await Promise.all([keys.nextGeminiKey(), keys.nextGeminiKey(), keys.nextGeminiKey()])).toEqual(['a', 'b', 'c']);
+    expect(await Promise.all([keys.nextGeminiKey(), keys.nextGeminiKey(), keys.nextGeminiKey()])).toEqual([
+      'a',
+      'b',
+      'c',
+    ]);
   });
 });
 
@@ -90,17 +98,32 @@ describe('the key checks', () => {
     ]);
   });
 
-  test.each<{ case: string; stored?: string; refuseRead?: boolean; invalid?: string[]; drop?: boolean; expected: string }>([
+  test.each<{
+    case: string;
+    stored?: string;
+    refuseRead?: boolean;
+    invalid?: string[];
+    drop?: boolean;
+    expected: string;
+  }>([
     { case: 'no keys', stored: '[]', expected: 'missing' },
     { case: 'only blank keys', stored: '["  "]', expected: 'missing' },
     { case: 'an accepted first key, trimmed', stored: '["  AIza-primeira  ","AIza-segunda"]', expected: 'valid' },
-    { case: 'a refused first key', stored: '["AIza-primeira","AIza-segunda"]', invalid: ['AIza-primeira'], expected: 'invalid' },
+    {
+      case: 'a refused first key',
+      stored: '["AIza-primeira","AIza-segunda"]',
+      invalid: ['AIza-primeira'],
+      expected: 'invalid',
+    },
     { case: 'no network', stored: '["AIza-primeira"]', drop: true, expected: 'invalid' },
     { case: 'a store that cannot be read', refuseRead: true, expected: 'invalid' },
   ])('the status with $case is $expected', async ({ stored, refuseRead, invalid, drop, expected }) => {
     const store = installProtectedStore(stored === undefined ? {} : { gemini_keys: stored });
     if (refuseRead) store.refuse.secure_read_secret = 'Falha ao abrir segredo protegido no Windows: x';
-    await session.standin.script({ invalid_keys: invalid ?? [], faults: drop ? [{ route: 'models', fault: 'drop' }] : [] });
+    await session.standin.script({
+      invalid_keys: invalid ?? [],
+      faults: drop ? [{ route: 'models', fault: 'drop' }] : [],
+    });
     expect(await status.checkGeminiKeyStatus()).toBe(expected);
     const tested = (await session.standin.log()).map((entry) => entry.key);
     expect(tested).toEqual(expected === 'missing' || refuseRead ? [] : ['AIza-primeira']);

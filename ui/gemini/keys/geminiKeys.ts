@@ -6,7 +6,12 @@
 import { isInsideDesktopHost, readProtectedSecret, storeProtectedSecret } from '../../lib/hostBridge';
 import { parseJson } from '../../lib/jsonValues';
 import { createKeyedQueue } from '../../lib/keyedQueue';
-import { deleteAppData, deleteDatabaseGeminiKeys, readDatabaseGeminiKeys, writeDatabaseGeminiKeys } from '../../lib/uiDatabase';
+import {
+  deleteAppData,
+  deleteDatabaseGeminiKeys,
+  readDatabaseGeminiKeys,
+  writeDatabaseGeminiKeys,
+} from '../../lib/uiDatabase';
 import { geminiApiUrl, geminiHeaders } from '../geminiApi';
 
 export const GEMINI_KEYS_SECRET = 'gemini_keys';

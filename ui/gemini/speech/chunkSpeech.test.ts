@@ -19,28 +19,75 @@ const session = speechTestBed(
 const faults = (...list: GeminiFault[]) => session.standin.script({ faults: list });
 
 const speak = (changes: Partial<Parameters<typeof chunkSpeech.synthesizeChunkWav>[0]> = {}) =>
-  chunkSpeech.synthesizeChunkWav({ text: 'Bom dia.', model: 'gemini-3.8-flash-tts', voice: 'Kore', apiKey: KEY, directionPrompt: '', ...changes });
+  chunkSpeech.synthesizeChunkWav({
+    text: 'Bom dia.',
+    model: 'gemini-3.8-flash-tts',
+    voice: 'Kore',
+    apiKey: KEY,
+    directionPrompt: '',
+    ...changes,
+  });
 const startTimes = () => clock.starts.map((start) => start - t0);
-const busy = (http: number, extra: Partial<GeminiFault> = {}): GeminiFault => ({ route: 'interactions', fault: 'http_error', http, ...extra });
+const busy = (http: number, extra: Partial<GeminiFault> = {}): GeminiFault => ({
+  route: 'interactions',
+  fault: 'http_error',
+  http,
+  ...extra,
+});
 
 describe('the request text', () => {
   test.each<[string, string, string, { text: (h: string) => string; style?: string }]>([
-    ['a 3.8 model: the text alone, the direction as the style', 'gemini-3.8-flash-tts', 'Calm and warm.', { text: () => 'Olá [pausa].', style: 'Calm and warm.' }],
+    [
+      'a 3.8 model: the text alone, the direction as the style',
+      'gemini-3.8-flash-tts',
+      'Calm and warm.',
+      { text: () => 'Olá [pausa].', style: 'Calm and warm.' },
+    ],
     ['the other 3.8 model', 'gemini-3.8-flash-lite-tts', '', { text: () => 'Olá [pausa].', style: '' }],
-    ['the preview model: header, direction, transcript', 'gemini-3.1-flash-tts-preview', '# NOTE\nSoft.', { text: (h) => `${h}\n\n# NOTE\nSoft.\n\n### TRANSCRIPT\nOlá [pausa].` }],
-    ['the preview model without direction', 'gemini-3.1-flash-tts-preview', '', { text: (h) => `${h}\n\n### TRANSCRIPT\nOlá [pausa].` }],
-    ['a blank direction counts as none', 'gemini-2.5-flash-preview-tts', ' \n ', { text: (h) => `${h}\n\n### TRANSCRIPT\nOlá [pausa].` }],
-    ['a model id held with its prefix is not taken for a 3.8 model', 'models/gemini-3.8-flash-tts', 'Calm.', { text: (h) => `${h}\n\nCalm.\n\n### TRANSCRIPT\nOlá [pausa].` }],
+    [
+      'the preview model: header, direction, transcript',
+      'gemini-3.1-flash-tts-preview',
+      '# NOTE\nSoft.',
+      { text: (h) => `${h}\n\n# NOTE\nSoft.\n\n### TRANSCRIPT\nOlá [pausa].` },
+    ],
+    [
+      'the preview model without direction',
+      'gemini-3.1-flash-tts-preview',
+      '',
+      { text: (h) => `${h}\n\n### TRANSCRIPT\nOlá [pausa].` },
+    ],
+    [
+      'a blank direction counts as none',
+      'gemini-2.5-flash-preview-tts',
+      ' \n ',
+      { text: (h) => `${h}\n\n### TRANSCRIPT\nOlá [pausa].` },
+    ],
+    [
+      'a model id held with its prefix is not taken for a 3.8 model',
+      'models/gemini-3.8-flash-tts',
+      'Calm.',
+      { text: (h) => `${h}\n\nCalm.\n\n### TRANSCRIPT\nOlá [pausa].` },
+    ],
   ])('%s', (_case, model, direction, expected) => {
     const built = chunkSpeech.chunkSpeechText(model, 'Olá [pausa].', direction);
-    expect(built).toEqual({ text: expected.text(chunkSpeech.chunkSpeechHeader), ...(expected.style === undefined ? {} : { style: expected.style }) });
+    expect(built).toEqual({
+      text: expected.text(chunkSpeech.chunkSpeechHeader),
+      ...(expected.style === undefined ? {} : { style: expected.style }),
+    });
   });
 
   test('goes to the API as the speech client sends it: the style as speech metadata, the header inside the input', async () => {
     await clock.settle(speak({ directionPrompt: 'Calm and warm.' }));
     await clock.settle(speak({ model: 'gemini-3.1-flash-tts-preview', directionPrompt: 'Soft.' }));
     const [bare, preview] = (await session.standin.log()).map((entry) => entry.body);
-    expect(bare.input).toEqual([{ type: 'user_input', content: [{ type: 'text', text: 'Bom dia.', annotations: [{ type: 'speech_metadata', style: 'Calm and warm.' }] }] }]);
+    expect(bare.input).toEqual([
+      {
+        type: 'user_input',
+        content: [
+          { type: 'text', text: 'Bom dia.', annotations: [{ type: 'speech_metadata', style: 'Calm and warm.' }] },
+        ],
+      },
+    ]);
     expect(preview.input).toBe(`${chunkSpeech.chunkSpeechHeader}\n\nSoft.\n\n### TRANSCRIPT\nBom dia.`);
   });
 });
@@ -58,10 +105,18 @@ describe('synthesizeChunkWav', () => {
 
   test.each<[string, GeminiFault[], number[]]>([
     ['a 503 waits 2.5 s, then 6 s, then 12 s', [busy(503, { times: 3 })], [0, 2_500, 8_500, 20_500]],
-    ['a 500 and an UNAVAILABLE status are retried', [busy(500), busy(418, { status: 'UNAVAILABLE' })], [0, 2_500, 8_500]],
+    [
+      'a 500 and an UNAVAILABLE status are retried',
+      [busy(500), busy(418, { status: 'UNAVAILABLE' })],
+      [0, 2_500, 8_500],
+    ],
     ['a 429 that advises 30 s waits 30 s', [busy(429, { retry_delay: '30s' })], [0, 30_000]],
     ['an advised delay shorter than the plan keeps the plan', [busy(429, { retry_delay: '1s' })], [0, 2_500]],
-    ['a RESOURCE_EXHAUSTED status under another code is retried', [busy(400, { status: 'RESOURCE_EXHAUSTED' })], [0, 2_500]],
+    [
+      'a RESOURCE_EXHAUSTED status under another code is retried',
+      [busy(400, { status: 'RESOURCE_EXHAUSTED' })],
+      [0, 2_500],
+    ],
     ['an answer cut off mid-body is retried', [{ route: 'interactions', fault: 'cut_body' }], [0, 2_500]],
   ])('%s', async (_case, list, starts) => {
     await faults(...list);
@@ -81,11 +136,31 @@ describe('synthesizeChunkWav', () => {
     ['HTTP 400', busy(400, { message: 'Bad voice.' }), { statusCode: 400, message: 'Bad voice.' }],
     ['HTTP 403', busy(403), { statusCode: 403 }],
     ['HTTP 404 of a 3.8 model', busy(404), { statusCode: 404 }],
-    ['a connection dropped before an answer (the client’s network failure)', { route: 'interactions', fault: 'drop' }, { statusCode: 0, status: 'NETWORK' }],
-    ['a missing completion', { route: 'interactions', fault: 'in_progress' }, { statusCode: 200, status: 'IN_PROGRESS' }],
-    ['audio that is not PCM16', { route: 'interactions', fault: 'odd_audio' }, { message: 'O audio retornado pelo Gemini nao e PCM16 valido.' }],
-    ['no audio', { route: 'interactions', fault: 'no_audio' }, { message: 'A resposta do Gemini nao contem audio PCM.' }],
-    ['an advised delay beyond what a timer holds', busy(429, { retry_delay: '2147484s' }), { statusCode: 429, retryDelayMs: 2_147_484_000 }],
+    [
+      'a connection dropped before an answer (the client’s network failure)',
+      { route: 'interactions', fault: 'drop' },
+      { statusCode: 0, status: 'NETWORK' },
+    ],
+    [
+      'a missing completion',
+      { route: 'interactions', fault: 'in_progress' },
+      { statusCode: 200, status: 'IN_PROGRESS' },
+    ],
+    [
+      'audio that is not PCM16',
+      { route: 'interactions', fault: 'odd_audio' },
+      { message: 'O audio retornado pelo Gemini nao e PCM16 valido.' },
+    ],
+    [
+      'no audio',
+      { route: 'interactions', fault: 'no_audio' },
+      { message: 'A resposta do Gemini nao contem audio PCM.' },
+    ],
+    [
+      'an advised delay beyond what a timer holds',
+      busy(429, { retry_delay: '2147484s' }),
+      { statusCode: 429, retryDelayMs: 2_147_484_000 },
+    ],
   ])('%s is thrown without a retry', async (_case, fault, expected) => {
     await faults({ ...fault, times: 0 });
     expect(await clock.settle(failure(speak()))).toMatchObject(expected);

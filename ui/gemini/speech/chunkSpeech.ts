@@ -26,11 +26,16 @@ export interface ChunkSpeechRequest {
 }
 
 // Callers test the name or their own signal, never the message.
-export const isCancellation = (error: unknown, signal?: AbortSignal): boolean => signal?.aborted === true || isAbortError(error);
+export const isCancellation = (error: unknown, signal?: AbortSignal): boolean =>
+  signal?.aborted === true || isAbortError(error);
 
 // The 3.8 models take the direction as a style beside the bare transcript;
 // the others read it as a director's note written before the transcript.
-export function chunkSpeechText(model: string, text: string, directionPrompt: string): { text: string; style?: string } {
+export function chunkSpeechText(
+  model: string,
+  text: string,
+  directionPrompt: string,
+): { text: string; style?: string } {
   if (isGemini38TtsModel(model)) return { text, style: directionPrompt };
   const direction = directionPrompt.trim() === '' ? '' : `\n\n${directionPrompt}`;
   return { text: `${chunkSpeechHeader}${direction}\n\n### TRANSCRIPT\n${text}` };
@@ -56,7 +61,14 @@ function retryWait(error: unknown, attempt: number): number {
   return advised ? Math.max(planned, advised) : planned;
 }
 
-export async function synthesizeChunkWav({ text, model, voice, apiKey, directionPrompt, signal }: ChunkSpeechRequest): Promise<Blob> {
+export async function synthesizeChunkWav({
+  text,
+  model,
+  voice,
+  apiKey,
+  directionPrompt,
+  signal,
+}: ChunkSpeechRequest): Promise<Blob> {
   const request = chunkSpeechText(model, text, directionPrompt);
   for (let attempt = 0; ; attempt += 1) {
     let speech;

@@ -55,7 +55,8 @@ export interface CloudGenerationParts {
 }
 
 export function humanizationOf(options: HumanizationOptions): HumanizationOptions {
-  const { enableHumanization, enableCreativeAI, creativityLevel, addPauses, addHesitations, addConversational } = options;
+  const { enableHumanization, enableCreativeAI, creativityLevel, addPauses, addHesitations, addConversational } =
+    options;
   return { enableHumanization, enableCreativeAI, creativityLevel, addPauses, addHesitations, addConversational };
 }
 
@@ -84,4 +85,3 @@ export async function buildCloudGenerationRecord(parts: CloudGenerationParts): P
   if (parts.recovery) record.recovery = parts.recovery;
   return record;
 }
-

@@ -40,8 +40,13 @@ const form = (changes: Partial<EmotionTtsForm> = {}): EmotionTtsForm => ({
   temperature: 1.4,
   ...changes,
 });
-const onSection = (n: number, fault: Omit<GeminiFault, 'route'>): GeminiFault => ({ route: 'interactions', body_contains: `Parte ${ordinals[n]}:`, ...fault });
-const refused = (n: number, message = 'Voz recusada.'): GeminiFault => onSection(n, { fault: 'http_error', http: 400, message, times: 0 });
+const onSection = (n: number, fault: Omit<GeminiFault, 'route'>): GeminiFault => ({
+  route: 'interactions',
+  body_contains: `Parte ${ordinals[n]}:`,
+  ...fault,
+});
+const refused = (n: number, message = 'Voz recusada.'): GeminiFault =>
+  onSection(n, { fault: 'http_error', http: 400, message, times: 0 });
 const startTimes = () => clock.starts.map((start) => start - t0);
 
 function progressLog() {
@@ -73,9 +78,14 @@ function expectLike(record: CloudGenerationRecord, snapshot: Snapshot, changed: 
   for (const [key, value] of Object.entries(expected)) {
     if (key === 'segments' && !('segments' in changed)) {
       expect(record.segments).toHaveLength(snapshot.segments.length);
-      record.segments.forEach((segment, at) => Object.entries(snapshot.segments[at]).forEach(([field, was]) => expect(segment[field as keyof CloudSegment]).toBe(was)));
+      record.segments.forEach((segment, at) =>
+        Object.entries(snapshot.segments[at]).forEach(([field, was]) =>
+          expect(segment[field as keyof CloudSegment]).toBe(was),
+        ),
+      );
     } else if (key === 'recovery' && !('recovery' in changed)) expect(record.recovery).toEqual(snapshot.recovery);
-    else if (key in changed && typeof value === 'object' && !(value instanceof Blob)) expect(record[key as keyof CloudGenerationRecord]).toEqual(value);
+    else if (key in changed && typeof value === 'object' && !(value instanceof Blob))
+      expect(record[key as keyof CloudGenerationRecord]).toEqual(value);
     else expect(record[key as keyof CloudGenerationRecord]).toBe(value);
   }
 }
@@ -90,7 +100,10 @@ test('the test script cuts into one chunk per section', () => {
 describe('generateCloudSpeech', () => {
   test('speaks the chunks 6 s apart from start to start, retry waits included, and merges them into the record', async () => {
     await session.standin.script({
-      faults: [onSection(0, { fault: 'http_error', http: 503 }), onSection(1, { fault: 'http_error', http: 503, times: 2 })],
+      faults: [
+        onSection(0, { fault: 'http_error', http: 503 }),
+        onSection(1, { fault: 'http_error', http: 503, times: 2 }),
+      ],
     });
     const progress = progressLog();
     const options = form({
@@ -101,14 +114,22 @@ describe('generateCloudSpeech', () => {
       creativityLevel: 3,
       addPauses: false,
     });
-    const record = await clock.settle(pipeline.generateCloudSpeech(script(3), options, progress.report, undefined, KEY));
+    const record = await clock.settle(
+      pipeline.generateCloudSpeech(script(3), options, progress.report, undefined, KEY),
+    );
 
     // Chunk 1 took 2.5 s and chunk 2 waited the rest of its 6 s; chunk 2 took 8.5 s and chunk 3 followed at once.
     expect(startTimes()).toEqual([0, 2_500, 6_000, 8_500, 14_500, 14_500]);
-    expect(progress.calls).toEqual([[1, 3], [2, 3], [3, 3]]);
+    expect(progress.calls).toEqual([
+      [1, 3],
+      [2, 3],
+      [3, 3],
+    ]);
 
     const log = await session.standin.log();
-    expect(log.every((entry) => entry.key === KEY && entry.body.generation_config.speech_config[0].voice === 'Puck')).toBe(true);
+    expect(
+      log.every((entry) => entry.key === KEY && entry.body.generation_config.speech_config[0].voice === 'Puck'),
+    ).toBe(true);
     expect(log.at(-1)!.body.input).toBe(`${chunkSpeechHeader}\n\nFale com calma.\n\n### TRANSCRIPT\n${section(2)}`);
 
     expect(record).toMatchObject({
@@ -118,11 +139,20 @@ describe('generateCloudSpeech', () => {
       temperature: 1.4,
       createdAt: Date.now(),
       directionPrompt: 'Fale com calma.',
-      humanization: { enableHumanization: false, enableCreativeAI: false, creativityLevel: 3, addPauses: false, addHesitations: true, addConversational: true },
+      humanization: {
+        enableHumanization: false,
+        enableCreativeAI: false,
+        creativityLevel: 3,
+        addPauses: false,
+        addHesitations: true,
+        addConversational: true,
+      },
     });
     expect(record).not.toHaveProperty('recovery');
     expect(record.id).toMatch(new RegExp(`^${record.createdAt}-[0-9a-f]{6}$`));
-    expect(record.segments.map(({ index, text }) => ({ index, text }))).toEqual(planOf(3).map((text, index) => ({ index, text })));
+    expect(record.segments.map(({ index, text }) => ({ index, text }))).toEqual(
+      planOf(3).map((text, index) => ({ index, text })),
+    );
     await expectMergedOf(record, record.segments);
     // one URL per blob made, the merged audio's last; none released
     expect(created).toEqual([...record.segments.map((segment) => segment.url), record.url]);
@@ -134,7 +164,11 @@ describe('generateCloudSpeech', () => {
     await session.standin.script({ faults: [refused(2, 'Voz recusada nesta etapa.')] });
     const partial = await clock.settle(pipeline.generateCloudSpeech(script(5), form(), undefined, undefined, KEY));
     expect(startTimes()).toEqual([0, 6_000, 12_000]);
-    expect(partial.recovery).toEqual({ segmentPlan: planOf(5), failedSegmentIndex: 2, errorMessage: 'Voz recusada nesta etapa.' });
+    expect(partial.recovery).toEqual({
+      segmentPlan: planOf(5),
+      failedSegmentIndex: 2,
+      errorMessage: 'Voz recusada nesta etapa.',
+    });
     expect(segmentTexts(partial)).toEqual(planOf(5).slice(0, 2));
     expect(partial.segments.map((segment) => segment.index)).toEqual([0, 1]);
     await expectMergedOf(partial, partial.segments);
@@ -146,9 +180,19 @@ describe('generateCloudSpeech', () => {
     const progress = progressLog();
     const complete = await clock.settle(pipeline.resumeCloudSpeech(partial, progress.report, undefined, KEY));
     expect(clock.starts.map((start) => start - resumedAt)).toEqual([0, 6_000, 12_000]);
-    expect(progress.calls).toEqual([[3, 5], [4, 5], [5, 5]]);
+    expect(progress.calls).toEqual([
+      [3, 5],
+      [4, 5],
+      [5, 5],
+    ]);
     expect(complete).not.toHaveProperty('recovery');
-    expect(complete).toMatchObject({ id: partial.id, createdAt: partial.createdAt, text: partial.text, voice: 'Puck', temperature: 1.4 });
+    expect(complete).toMatchObject({
+      id: partial.id,
+      createdAt: partial.createdAt,
+      text: partial.text,
+      voice: 'Puck',
+      temperature: 1.4,
+    });
     expect(segmentTexts(complete)).toEqual(planOf(5));
     expect(complete.segments.map((segment) => segment.index)).toEqual([0, 1, 2, 3, 4]);
     // the good segments carry over as they were, blob and URL
@@ -162,7 +206,9 @@ describe('generateCloudSpeech', () => {
 
   test('a failure at the first chunk throws, and nothing is made', async () => {
     await session.standin.script({ faults: [refused(0)] });
-    expect(await clock.settle(failure(pipeline.generateCloudSpeech(script(3), form(), undefined, undefined, KEY)))).toMatchObject({
+    expect(
+      await clock.settle(failure(pipeline.generateCloudSpeech(script(3), form(), undefined, undefined, KEY))),
+    ).toMatchObject({
       name: 'GeminiTtsRequestError',
       message: 'Voz recusada.',
     });
@@ -172,9 +218,15 @@ describe('generateCloudSpeech', () => {
   test('a cancellation during the wait after the first chunk keeps that chunk in a partial record', async () => {
     const controller = new AbortController();
     setTimeout(() => controller.abort(new Error('a page’s own reason')), 1_000);
-    const record = await clock.settle(pipeline.generateCloudSpeech(script(3), form(), undefined, controller.signal, KEY));
+    const record = await clock.settle(
+      pipeline.generateCloudSpeech(script(3), form(), undefined, controller.signal, KEY),
+    );
     expect(Date.now() - t0).toBe(1_000);
-    expect(record.recovery).toEqual({ segmentPlan: planOf(3), failedSegmentIndex: 1, errorMessage: 'Geração cancelada. As etapas concluídas foram mantidas.' });
+    expect(record.recovery).toEqual({
+      segmentPlan: planOf(3),
+      failedSegmentIndex: 1,
+      errorMessage: 'Geração cancelada. As etapas concluídas foram mantidas.',
+    });
     expect(record.segments).toHaveLength(1);
     expect(record.blob).toBe(record.segments[0].blob);
   });
@@ -191,7 +243,15 @@ describe('generateCloudSpeech', () => {
   });
 
   test('a one-chunk generation’s audio is the chunk’s own WAV, with a URL of its own', async () => {
-    const record = await clock.settle(pipeline.generateCloudSpeech('Olá, tudo bem?', form({ model: 'gemini-3.8-flash-tts' }), undefined, undefined, KEY));
+    const record = await clock.settle(
+      pipeline.generateCloudSpeech(
+        'Olá, tudo bem?',
+        form({ model: 'gemini-3.8-flash-tts' }),
+        undefined,
+        undefined,
+        KEY,
+      ),
+    );
     expect(record.segments).toHaveLength(1);
     expect(record.blob).toBe(record.segments[0].blob);
     expect(record.url).not.toBe(record.segments[0].url);
@@ -201,7 +261,9 @@ describe('generateCloudSpeech', () => {
   test('speaks a prepared text unchanged, humanization or not, and an AI humanization reports its step first', async () => {
     const prepared = 'Texto revisado, sem mudanças.';
     const humanized = form({ enableHumanization: true, enableCreativeAI: true });
-    const reviewed = await clock.settle(pipeline.generateCloudSpeech('Outro texto.', humanized, undefined, undefined, KEY, prepared));
+    const reviewed = await clock.settle(
+      pipeline.generateCloudSpeech('Outro texto.', humanized, undefined, undefined, KEY, prepared),
+    );
     expect(reviewed.text).toBe(prepared);
     expect((await session.standin.log()).map((entry) => entry.body.input[0].content[0].text)).toEqual([prepared]);
 
@@ -210,8 +272,13 @@ describe('generateCloudSpeech', () => {
     const rewritten = 'Bom dia a todos... Hoje, bem, falamos de um tema importante. Vamos começar agora.';
     await session.standin.script({ director_text: rewritten });
     const progress = progressLog();
-    const record = await clock.settle(pipeline.generateCloudSpeech(original, humanized, progress.report, undefined, KEY));
-    expect(progress.calls).toEqual([[0, 1], [1, 1]]);
+    const record = await clock.settle(
+      pipeline.generateCloudSpeech(original, humanized, progress.report, undefined, KEY),
+    );
+    expect(progress.calls).toEqual([
+      [0, 1],
+      [1, 1],
+    ]);
     expect(record.text).toBe(rewritten);
     const log = await session.standin.log();
     expect(log.map((entry) => entry.body.response_format?.type ?? 'text')).toEqual(['text', 'audio']);
@@ -221,8 +288,16 @@ describe('generateCloudSpeech', () => {
   test.each<[string, Partial<EmotionTtsForm>, string]>([
     ['a custom direction', { directionPromptId: 'custom', customDirectionPrompt: 'Fale baixinho.' }, 'Fale baixinho.'],
     ['a custom direction left empty', { directionPromptId: 'custom', customDirectionPrompt: '' }, ''],
-    ['no direction, even with a custom text', { directionPromptId: 'none', customDirectionPrompt: 'Fale baixinho.' }, ''],
-    ['a preset', { directionPromptId: 'energetic-radio' }, directionPresets.find((preset) => preset.id === 'energetic-radio')!.prompt],
+    [
+      'no direction, even with a custom text',
+      { directionPromptId: 'none', customDirectionPrompt: 'Fale baixinho.' },
+      '',
+    ],
+    [
+      'a preset',
+      { directionPromptId: 'energetic-radio' },
+      directionPresets.find((preset) => preset.id === 'energetic-radio')!.prompt,
+    ],
     ['a preset that no longer exists', { directionPromptId: 'gone-preset' }, ''],
   ])('resolves %s', (_case, changes, expected) => {
     expect(pipeline.resolveDirectionPrompt(form(changes))).toBe(expected);
@@ -258,14 +333,20 @@ describe('resumeCloudSpeech', () => {
     const partial = await cancelledAfterFirst();
     const cancelled = new AbortController();
     cancelled.abort();
-    expect(await clock.settle(failure(pipeline.resumeCloudSpeech(partial, undefined, cancelled.signal, KEY)))).toMatchObject({ name: 'AbortError' });
+    expect(
+      await clock.settle(failure(pipeline.resumeCloudSpeech(partial, undefined, cancelled.signal, KEY))),
+    ).toMatchObject({ name: 'AbortError' });
 
     const controller = new AbortController();
     const resumedAt = Date.now();
     setTimeout(() => controller.abort(), 1_000);
     const further = await clock.settle(pipeline.resumeCloudSpeech(partial, undefined, controller.signal, KEY));
     expect(Date.now() - resumedAt).toBe(1_000);
-    expect(further.recovery).toEqual({ segmentPlan: planOf(4), failedSegmentIndex: 2, errorMessage: 'Retomada cancelada. As novas etapas concluídas foram mantidas.' });
+    expect(further.recovery).toEqual({
+      segmentPlan: planOf(4),
+      failedSegmentIndex: 2,
+      errorMessage: 'Retomada cancelada. As novas etapas concluídas foram mantidas.',
+    });
 
     const complete = await clock.settle(pipeline.resumeCloudSpeech(further, undefined, undefined, KEY));
     expect(complete).not.toHaveProperty('recovery');
@@ -278,7 +359,13 @@ describe('recreateCloudSegment', () => {
   test('speaks one segment again and merges anew; every other field, recovery included, stays', async () => {
     await session.standin.script({ faults: [refused(3)] });
     const partial = await clock.settle(
-      pipeline.generateCloudSpeech(script(4), form({ model: 'gemini-3.8-flash-tts', directionPromptId: 'custom', customDirectionPrompt: 'Warm.' }), undefined, undefined, KEY),
+      pipeline.generateCloudSpeech(
+        script(4),
+        form({ model: 'gemini-3.8-flash-tts', directionPromptId: 'custom', customDirectionPrompt: 'Warm.' }),
+        undefined,
+        undefined,
+        KEY,
+      ),
     );
     await session.standin.reset();
     const snapshot = snapshotOf(partial);
@@ -288,7 +375,11 @@ describe('recreateCloudSegment', () => {
     expect(progress.calls).toEqual([[2, 3]]);
     const log = await session.standin.log();
     expect(log).toHaveLength(1);
-    expect(log[0].body.input[0].content[0]).toEqual({ type: 'text', text: section(1), annotations: [{ type: 'speech_metadata', style: 'Warm.' }] });
+    expect(log[0].body.input[0].content[0]).toEqual({
+      type: 'text',
+      text: section(1),
+      annotations: [{ type: 'speech_metadata', style: 'Warm.' }],
+    });
 
     expectLike(remade, snapshot, { blob: remade.blob, url: remade.url, segments: remade.segments });
     expect(remade.recovery).toBe(partial.recovery);
@@ -307,7 +398,9 @@ describe('recreateCloudSegment', () => {
     await session.standin.script({ faults: [refused(0, 'Voz indisponível.')] });
     const snapshot = snapshotOf(record);
     const madeBefore = created.length;
-    expect(await clock.settle(failure(pipeline.recreateCloudSegment(record, 0, undefined, undefined, KEY)))).toMatchObject({ message: 'Voz indisponível.' });
+    expect(
+      await clock.settle(failure(pipeline.recreateCloudSegment(record, 0, undefined, undefined, KEY))),
+    ).toMatchObject({ message: 'Voz indisponível.' });
     expectLike(record, snapshot);
     expect(created).toHaveLength(madeBefore);
   });
@@ -315,7 +408,12 @@ describe('recreateCloudSegment', () => {
 
 describe('records that cannot be used', () => {
   const wav = (samples: number[]) => writeWavFromPcm(new Uint8Array(Int16Array.from(samples).buffer), 24_000, 1);
-  const segment = (index: number, text = `Etapa ${index}.`): CloudSegment => ({ index, text, blob: wav([index, index]), url: `blob:fake-${index}` });
+  const segment = (index: number, text = `Etapa ${index}.`): CloudSegment => ({
+    index,
+    text,
+    blob: wav([index, index]),
+    url: `blob:fake-${index}`,
+  });
   const record = (changes: Partial<CloudGenerationRecord>): CloudGenerationRecord => ({
     id: '1-abcdef',
     text: 'Etapa 0. Etapa 1. Etapa 2.',
@@ -338,11 +436,29 @@ describe('records that cannot be used', () => {
     ['segment indexes out of place', { segments: [segment(1), segment(0)] }],
     ['an index repeated', { segments: [segment(0), segment(0)] }],
     ['fewer segments than the failed index', { segments: [segment(0)] }],
-    ['more segments than the failed index', { recovery: { segmentPlan: plan, failedSegmentIndex: 1, errorMessage: '' } }],
-    ['a failed index at the end of the plan', { segments: [segment(0), segment(1), segment(2)], recovery: { segmentPlan: plan, failedSegmentIndex: 3, errorMessage: '' } }],
-    ['a negative failed index', { segments: [], recovery: { segmentPlan: plan, failedSegmentIndex: -1, errorMessage: '' } }],
-    ['a failed index that is not a number', { recovery: { segmentPlan: plan, failedSegmentIndex: '2' as unknown as number, errorMessage: '' } }],
-    ['a plan that is not a list', { recovery: { segmentPlan: null as unknown as string[], failedSegmentIndex: 2, errorMessage: '' } }],
+    [
+      'more segments than the failed index',
+      { recovery: { segmentPlan: plan, failedSegmentIndex: 1, errorMessage: '' } },
+    ],
+    [
+      'a failed index at the end of the plan',
+      {
+        segments: [segment(0), segment(1), segment(2)],
+        recovery: { segmentPlan: plan, failedSegmentIndex: 3, errorMessage: '' },
+      },
+    ],
+    [
+      'a negative failed index',
+      { segments: [], recovery: { segmentPlan: plan, failedSegmentIndex: -1, errorMessage: '' } },
+    ],
+    [
+      'a failed index that is not a number',
+      { recovery: { segmentPlan: plan, failedSegmentIndex: '2' as unknown as number, errorMessage: '' } },
+    ],
+    [
+      'a plan that is not a list',
+      { recovery: { segmentPlan: null as unknown as string[], failedSegmentIndex: 2, errorMessage: '' } },
+    ],
   ])('cannot be resumed with %s', async (_case, changes) => {
     expect(await failure(pipeline.resumeCloudSpeech(record(changes), undefined, undefined, KEY))).toMatchObject({
       message: 'Não foi possível retomar este áudio. Gere-o novamente para salvar as etapas.',
@@ -355,7 +471,9 @@ describe('records that cannot be used', () => {
     ['an index no segment has', {}, 2],
     ['an index held by no segment of a record out of place', { segments: [segment(0), segment(0)] }, 1],
   ])('cannot recreate a segment of %s', async (_case, changes, index) => {
-    expect(await failure(pipeline.recreateCloudSegment(record(changes), index, undefined, undefined, KEY))).toMatchObject({
+    expect(
+      await failure(pipeline.recreateCloudSegment(record(changes), index, undefined, undefined, KEY)),
+    ).toMatchObject({
       message: 'Esta etapa não está disponível para recriação. Gere o áudio novamente para salvar as etapas.',
     });
     expect(await session.standin.log()).toEqual([]);
@@ -376,13 +494,21 @@ describe('the key', () => {
   test('each operation without a key says so, and asks nothing of the API', async () => {
     keys();
     const partial = await clock.settle(pipeline.generateCloudSpeech('Etapa um.', form(), undefined, undefined, KEY));
-    const resumable = { ...partial, segments: [], recovery: { segmentPlan: ['Etapa um.'], failedSegmentIndex: 0, errorMessage: '' } };
+    const resumable = {
+      ...partial,
+      segments: [],
+      recovery: { segmentPlan: ['Etapa um.'], failedSegmentIndex: 0, errorMessage: '' },
+    };
     await session.standin.clearLog();
-    expect(await failure(pipeline.generateCloudSpeech('Oi.', form()))).toMatchObject({ message: 'Configure uma chave da API Gemini antes de gerar o áudio.' });
+    expect(await failure(pipeline.generateCloudSpeech('Oi.', form()))).toMatchObject({
+      message: 'Configure uma chave da API Gemini antes de gerar o áudio.',
+    });
     expect(await failure(pipeline.resumeCloudSpeech(resumable, undefined, undefined, '  '))).toMatchObject({
       message: 'Configure uma chave da API Gemini antes de retomar a geração.',
     });
-    expect(await failure(pipeline.recreateCloudSegment(partial, 0))).toMatchObject({ message: 'Configure uma chave da API Gemini antes de recriar a etapa.' });
+    expect(await failure(pipeline.recreateCloudSegment(partial, 0))).toMatchObject({
+      message: 'Configure uma chave da API Gemini antes de recriar a etapa.',
+    });
     expect(await keysUsed()).toEqual([]);
   });
 
@@ -392,6 +518,13 @@ describe('the key', () => {
     const second = await clock.settle(pipeline.recreateCloudSegment(first, 0));
     await clock.settle(pipeline.generateCloudSpeech(script(2), form(), undefined, undefined, 'AIza-chave-do-projeto'));
     await clock.settle(pipeline.recreateCloudSegment(second, 1));
-    expect(await keysUsed()).toEqual(['AIza-chave-um', 'AIza-chave-um', 'AIza-chave-dois', 'AIza-chave-do-projeto', 'AIza-chave-do-projeto', 'AIza-chave-um']);
+    expect(await keysUsed()).toEqual([
+      'AIza-chave-um',
+      'AIza-chave-um',
+      'AIza-chave-dois',
+      'AIza-chave-do-projeto',
+      'AIza-chave-do-projeto',
+      'AIza-chave-um',
+    ]);
   });
 });

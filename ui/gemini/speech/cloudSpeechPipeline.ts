@@ -29,8 +29,10 @@ export type CloudSpeechProgress = (current: number, total: number) => void;
 export const MISSING_KEY_TO_GENERATE_MESSAGE = 'Configure uma chave da API Gemini antes de gerar o áudio.';
 export const MISSING_KEY_TO_RESUME_MESSAGE = 'Configure uma chave da API Gemini antes de retomar a geração.';
 export const MISSING_KEY_TO_RECREATE_MESSAGE = 'Configure uma chave da API Gemini antes de recriar a etapa.';
-export const UNRESUMABLE_RECORD_MESSAGE = 'Não foi possível retomar este áudio. Gere-o novamente para salvar as etapas.';
-export const UNAVAILABLE_SEGMENT_MESSAGE = 'Esta etapa não está disponível para recriação. Gere o áudio novamente para salvar as etapas.';
+export const UNRESUMABLE_RECORD_MESSAGE =
+  'Não foi possível retomar este áudio. Gere-o novamente para salvar as etapas.';
+export const UNAVAILABLE_SEGMENT_MESSAGE =
+  'Esta etapa não está disponível para recriação. Gere o áudio novamente para salvar as etapas.';
 export const GENERATION_CANCELLED_MESSAGE = 'Geração cancelada. As etapas concluídas foram mantidas.';
 export const RESUME_CANCELLED_MESSAGE = 'Retomada cancelada. As novas etapas concluídas foram mantidas.';
 export const UNKNOWN_SEGMENT_FAILURE_MESSAGE = 'Falha desconhecida ao gerar esta etapa.';
@@ -43,7 +45,9 @@ async function operationKey(apiKey: string | undefined, missingMessage: string):
   return key;
 }
 
-export function resolveDirectionPrompt(form: Pick<EmotionTtsForm, 'directionPromptId' | 'customDirectionPrompt'>): string {
+export function resolveDirectionPrompt(
+  form: Pick<EmotionTtsForm, 'directionPromptId' | 'customDirectionPrompt'>,
+): string {
   if (form.directionPromptId === 'custom') return form.customDirectionPrompt;
   if (form.directionPromptId === 'none') return '';
   return directionPresets.find((preset) => preset.id === form.directionPromptId)?.prompt ?? '';
@@ -59,7 +63,8 @@ function failureMessage(error: unknown): string {
 const asThrown = (error: unknown, signal?: AbortSignal) =>
   isCancellation(error) || !signal?.aborted ? error : pipelineCancellationError();
 
-const releaseSegmentUrls = (segments: readonly CloudSegment[]) => segments.forEach((segment) => URL.revokeObjectURL(segment.url));
+const releaseSegmentUrls = (segments: readonly CloudSegment[]) =>
+  segments.forEach((segment) => URL.revokeObjectURL(segment.url));
 
 interface ChunkRun {
   plan: readonly string[];
@@ -79,7 +84,16 @@ interface ChunkRunResult {
   failure?: { error: unknown };
 }
 
-async function speakChunks({ plan, done, model, voice, apiKey, directionPrompt, onProgress, signal }: ChunkRun): Promise<ChunkRunResult> {
+async function speakChunks({
+  plan,
+  done,
+  model,
+  voice,
+  apiKey,
+  directionPrompt,
+  onProgress,
+  signal,
+}: ChunkRun): Promise<ChunkRunResult> {
   const created: CloudSegment[] = [];
   try {
     for (let index = done.length; index < plan.length; index += 1) {
@@ -135,7 +149,16 @@ export async function generateCloudSpeech(
     // the record keeps a copy of the six fields, not the form
     humanization: form,
   };
-  const run = await speakChunks({ plan, done: [], model: form.model, voice: form.voice, apiKey: key, directionPrompt, onProgress, signal });
+  const run = await speakChunks({
+    plan,
+    done: [],
+    model: form.model,
+    voice: form.voice,
+    apiKey: key,
+    directionPrompt,
+    onProgress,
+    signal,
+  });
   if (!run.failure) return recordOfRun(run, fields);
   const { error } = run.failure;
   if (run.segments.length === 0) throw asThrown(error, signal);
@@ -168,7 +191,16 @@ export async function resumeCloudSpeech(
   const { segmentPlan } = record.recovery;
   const { id, createdAt, text, voice, model, temperature, directionPrompt, humanization } = record;
   const fields = { id, createdAt, text, voice, model, temperature, directionPrompt, humanization };
-  const run = await speakChunks({ plan: segmentPlan, done: record.segments, model, voice, apiKey: key, directionPrompt, onProgress, signal });
+  const run = await speakChunks({
+    plan: segmentPlan,
+    done: record.segments,
+    model,
+    voice,
+    apiKey: key,
+    directionPrompt,
+    onProgress,
+    signal,
+  });
   if (!run.failure) return recordOfRun(run, fields);
   const { error } = run.failure;
   const cancelled = isCancellation(error, signal);
@@ -187,14 +219,23 @@ export async function recreateCloudSegment(
   signal?: AbortSignal,
   apiKey?: string,
 ): Promise<CloudGenerationRecord> {
-  const position = Array.isArray(record.segments) ? record.segments.findIndex((segment) => segment.index === index) : -1;
+  const position = Array.isArray(record.segments)
+    ? record.segments.findIndex((segment) => segment.index === index)
+    : -1;
   if (position < 0) throw new Error(UNAVAILABLE_SEGMENT_MESSAGE);
   const key = await operationKey(apiKey, MISSING_KEY_TO_RECREATE_MESSAGE);
   onProgress?.(index + 1, record.segments.length);
   const old = record.segments[position];
   let blob: Blob;
   try {
-    blob = await synthesizeChunkWav({ text: old.text, model: record.model, voice: record.voice, apiKey: key, directionPrompt: record.directionPrompt, signal });
+    blob = await synthesizeChunkWav({
+      text: old.text,
+      model: record.model,
+      voice: record.voice,
+      apiKey: key,
+      directionPrompt: record.directionPrompt,
+      signal,
+    });
   } catch (error) {
     throw asThrown(error, signal);
   }

@@ -25,8 +25,12 @@ test('the default form speaks with Kore on the preview model, without direction 
 test('the signature follows the six humanization fields and nothing else', () => {
   const form = defaultEmotionTtsForm();
   expect(humanizationSettingsSignature(form)).toBe('[false,false,2,true,true,true]');
-  expect(humanizationSettingsSignature({ ...form, text: 'outro', voice: 'Puck', temperature: 0.5 } as typeof form)).toBe('[false,false,2,true,true,true]');
-  expect(humanizationSettingsSignature({ ...form, enableHumanization: true, creativityLevel: 3, addPauses: false })).toBe('[true,false,3,false,true,true]');
+  expect(
+    humanizationSettingsSignature({ ...form, text: 'outro', voice: 'Puck', temperature: 0.5 } as typeof form),
+  ).toBe('[false,false,2,true,true,true]');
+  expect(
+    humanizationSettingsSignature({ ...form, enableHumanization: true, creativityLevel: 3, addPauses: false }),
+  ).toBe('[true,false,3,false,true,true]');
 });
 
 test.each([

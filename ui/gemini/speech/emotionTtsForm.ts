@@ -21,12 +21,25 @@ export interface EmotionTtsForm extends HumanizationOptions {
   customDirectionPrompt: string;
 }
 
-export type HumanizationToggles = Partial<Pick<HumanizationOptions, 'addPauses' | 'addHesitations' | 'addConversational'>>;
+export type HumanizationToggles = Partial<
+  Pick<HumanizationOptions, 'addPauses' | 'addHesitations' | 'addConversational'>
+>;
 
-export const creativityLevelNames: Readonly<Record<CreativityLevel, string>> = Object.freeze({ 1: 'Sutil', 2: 'Médio', 3: 'Intenso' });
+export const creativityLevelNames: Readonly<Record<CreativityLevel, string>> = Object.freeze({
+  1: 'Sutil',
+  2: 'Médio',
+  3: 'Intenso',
+});
 
 export function defaultHumanizationOptions(): HumanizationOptions {
-  return { enableHumanization: false, enableCreativeAI: false, creativityLevel: 2, addPauses: true, addHesitations: true, addConversational: true };
+  return {
+    enableHumanization: false,
+    enableCreativeAI: false,
+    creativityLevel: 2,
+    addPauses: true,
+    addHesitations: true,
+    addConversational: true,
+  };
 }
 
 export function defaultEmotionTtsForm(): EmotionTtsForm {

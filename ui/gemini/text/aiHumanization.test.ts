@@ -45,16 +45,37 @@ describe('buildHumanizationPrompt', () => {
   });
 
   test.each([
-    [1, { addPauses: false }, 'Seja muito conservador', '- Mantenha 95% do texto exatamente igual', ['- Hesitações leves', '- Conectivos suaves']],
-    [3, { addHesitations: false, addConversational: false }, 'Seja muito criativo', '- Preserve TUDO e não transforme o texto em outro roteiro', ['- Pausas naturais']],
-    [5, { addPauses: false, addHesitations: false }, 'Equilibre criatividade', '- Seja expressivo dentro dos recursos permitidos', ['- Conectivos suaves']],
+    [
+      1,
+      { addPauses: false },
+      'Seja muito conservador',
+      '- Mantenha 95% do texto exatamente igual',
+      ['- Hesitações leves', '- Conectivos suaves'],
+    ],
+    [
+      3,
+      { addHesitations: false, addConversational: false },
+      'Seja muito criativo',
+      '- Preserve TUDO e não transforme o texto em outro roteiro',
+      ['- Pausas naturais'],
+    ],
+    [
+      5,
+      { addPauses: false, addHesitations: false },
+      'Equilibre criatividade',
+      '- Seja expressivo dentro dos recursos permitidos',
+      ['- Conectivos suaves'],
+    ],
   ])('level %j with %j', (level, toggles, instruction, levelLine, permitted) => {
     const lines = buildHumanizationPrompt('Texto.', level, toggles).split('\n');
     expect(lines[6]).toBe(`• NÍVEL: ${level}/3`);
     expect(lines[7].startsWith(`• INSTRUÇÃO: ${instruction}`)).toBe(true);
     expect(lines).toContain(levelLine);
     const start = lines.indexOf('PERMITIDO (adicione APENAS quando apropriado):') + 1;
-    expect(lines.slice(start, start + permitted.length + 1).map((line) => line.split(':')[0])).toEqual([...permitted, '']);
+    expect(lines.slice(start, start + permitted.length + 1).map((line) => line.split(':')[0])).toEqual([
+      ...permitted,
+      '',
+    ]);
   });
 });
 
@@ -65,7 +86,12 @@ describe('keepsScriptWhole', () => {
     ['an answer equal to the script', words(100), words(100), true],
     ['an answer that drops 4 % of the words', words(100), words(96) + ' '.repeat(4 * 10) + 'a b c d', false],
     ['an answer 6 % shorter', 'a'.repeat(100), 'a'.repeat(94), false],
-    ['an answer 5 % shorter with every word', `${'a'.repeat(95)} ${'b'.repeat(4)}`, `${'a'.repeat(91)} ${'b'.repeat(4)}`, true],
+    [
+      'an answer 5 % shorter with every word',
+      `${'a'.repeat(95)} ${'b'.repeat(4)}`,
+      `${'a'.repeat(91)} ${'b'.repeat(4)}`,
+      true,
+    ],
     ['dropped words of two units do not count', `${words(20)} de um o a`, `${words(20)}, né, hum, sabe`, true],
     ['an empty script', '', 'qualquer coisa', true],
   ])('%s: %s', (_case, script, answer, kept) => {
@@ -78,7 +104,9 @@ describe('applyAiHumanization', () => {
   const script = 'Bom dia a todos. Hoje falamos de um tema importante para todos nós. Vamos começar agora.';
 
   // A page that was just loaded: the director's pacing starts afresh.
-  async function humanize(...args: [text: string, level: unknown, toggles?: Record<string, boolean>, signal?: AbortSignal]) {
+  async function humanize(
+    ...args: [text: string, level: unknown, toggles?: Record<string, boolean>, signal?: AbortSignal]
+  ) {
     vi.resetModules();
     const { applyAiHumanization } = await import('./aiHumanization');
     const [text, level, toggles, signal] = args;
@@ -91,13 +119,22 @@ describe('applyAiHumanization', () => {
     await session.standin.script({ director_text: `  ${answer}\n` });
     expect(await humanize(script, 3, { addPauses: false })).toBe(answer);
     const [request] = await requests();
-    expect(request.body).toEqual({ model: 'gemini-3.5-flash-lite', input: buildHumanizationPrompt(script, 3, { addPauses: false }) });
+    expect(request.body).toEqual({
+      model: 'gemini-3.5-flash-lite',
+      input: buildHumanizationPrompt(script, 3, { addPauses: false }),
+    });
   });
 
   test.each([
     ['an answer that dropped words', { director_text: script.replace(' importante para todos nós', '') }],
-    ['a refused request', { faults: [{ route: 'interactions' as const, fault: 'http_error' as const, http: 400, message: 'Bad.' }] }],
-    ['an answer without text', { faults: [{ route: 'interactions' as const, fault: 'answer' as const, http: 200, body: { output_text: '' } }] }],
+    [
+      'a refused request',
+      { faults: [{ route: 'interactions' as const, fault: 'http_error' as const, http: 400, message: 'Bad.' }] },
+    ],
+    [
+      'an answer without text',
+      { faults: [{ route: 'interactions' as const, fault: 'answer' as const, http: 200, body: { output_text: '' } }] },
+    ],
   ])('falls back to the local humanization after %s', async (_case, standinScript) => {
     await session.standin.script(standinScript);
     expect(await humanize(script, 2)).toBe(script);
@@ -109,7 +146,9 @@ describe('applyAiHumanization', () => {
     controller.abort();
     expect(await humanize(script, 2, {}, controller.signal)).toBe(script);
     expect(await humanize('  \n ', 2)).toBe('  \n ');
-    expect(await humanize(script, 2, { addPauses: false, addHesitations: false, addConversational: false })).toBe(script);
+    expect(await humanize(script, 2, { addPauses: false, addHesitations: false, addConversational: false })).toBe(
+      script,
+    );
     expect(await requests()).toHaveLength(0);
   });
 });

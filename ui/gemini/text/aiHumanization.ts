@@ -54,7 +54,11 @@ export function buildHumanizationPrompt(text: string, level: unknown, toggles: H
   ].join('\n');
 }
 
-const countLongWords = (text: string) => text.trim().split(/\s+/).filter((word) => word.length > 2).length;
+const countLongWords = (text: string) =>
+  text
+    .trim()
+    .split(/\s+/)
+    .filter((word) => word.length > 2).length;
 
 // Percent lost from the original; nothing to lose counts as no loss.
 const lossPercent = (original: number, answer: number) => (original > 0 ? ((original - answer) / original) * 100 : 0);

@@ -25,7 +25,9 @@ const allOff = { addPauses: false, addHesitations: false, addConversational: fal
 
 describe('applyBasicHumanization', () => {
   test('with every toggle off returns the text untouched', () => {
-    expect(applyBasicHumanization(`${long}. Oi! ${line('Olá')}`, 3, allOff, () => 0)).toBe(`${long}. Oi! ${line('Olá')}`);
+    expect(applyBasicHumanization(`${long}. Oi! ${line('Olá')}`, 3, allOff, () => 0)).toBe(
+      `${long}. Oi! ${line('Olá')}`,
+    );
   });
 
   test.each([
@@ -35,7 +37,9 @@ describe('applyBasicHumanization', () => {
     ['level 1 pauses less often', `${long}. Curta.`, 1, [0.2], `${long}. Curta.`],
     ['no pause for a piece of 50 units or less', `${'a'.repeat(50)}. Curta.`, 3, [0], `${'a'.repeat(50)}. Curta.`],
   ])('%s', (_case, text, level, draws, expected) => {
-    expect(applyBasicHumanization(text, level, { addHesitations: false, addConversational: false }, scripted(...draws))).toBe(expected);
+    expect(
+      applyBasicHumanization(text, level, { addHesitations: false, addConversational: false }, scripted(...draws)),
+    ).toBe(expected);
   });
 
   test.each([
@@ -48,18 +52,27 @@ describe('applyBasicHumanization', () => {
   });
 
   test.each([['É'], ['1990'], ['olá'], ['"Olá']])('a line beginning with %j never hesitates', (start) => {
-    expect(applyBasicHumanization(line(start), 3, { addPauses: false, addConversational: false }, () => 0)).toBe(line(start));
+    expect(applyBasicHumanization(line(start), 3, { addPauses: false, addConversational: false }, () => 0)).toBe(
+      line(start),
+    );
   });
 
   test('a line of 100 units or less never hesitates', () => {
     const short = `Olá ${'x'.repeat(96)}`;
-    expect(applyBasicHumanization(`${short}\n${line('Olá')}`, 2, { addPauses: false }, () => 0)).toBe(`${short}\n${line('hum... Olá')}`);
+    expect(applyBasicHumanization(`${short}\n${line('Olá')}`, 2, { addPauses: false }, () => 0)).toBe(
+      `${short}\n${line('hum... Olá')}`,
+    );
   });
 
   test('level 3 turns a sentence end into a conversational tag question', () => {
-    expect(applyBasicHumanization('Vamos lá. Agora sim! Fim', 3, { addPauses: false, addHesitations: false }, scripted(0, 0, 0, 0.9))).toBe(
-      'Vamos lá, né. Agora sim, certo! Fim',
-    );
+    expect(
+      applyBasicHumanization(
+        'Vamos lá. Agora sim! Fim',
+        3,
+        { addPauses: false, addHesitations: false },
+        scripted(0, 0, 0, 0.9),
+      ),
+    ).toBe('Vamos lá, né. Agora sim, certo! Fim');
   });
 
   test.each([
@@ -77,13 +90,17 @@ describe('applyBasicHumanization', () => {
   });
 
   test('over many draws only adds, and keeps every word in order', () => {
-    const text = Array.from({ length: 40 }, (_, i) => `${line(i % 2 ? 'Olá' : 'Então')}. Parágrafo ${i}! Certo?`).join('\n');
+    const text = Array.from({ length: 40 }, (_, i) => `${line(i % 2 ? 'Olá' : 'Então')}. Parágrafo ${i}! Certo?`).join(
+      '\n',
+    );
     const words = (value: string) => value.split(/[\s.,!?]+/).filter(Boolean);
     for (const seed of [1, 2, 3]) {
       const humanized = applyBasicHumanization(text, 3, {}, seeded(seed));
       expect(humanized).not.toBe(text);
       const added = new Set(['hum', 'eh', 'bem', 'né', 'certo']);
-      expect(words(humanized).filter((word) => !added.has(word))).toEqual(words(text).filter((word) => !added.has(word)));
+      expect(words(humanized).filter((word) => !added.has(word))).toEqual(
+        words(text).filter((word) => !added.has(word)),
+      );
     }
   });
 

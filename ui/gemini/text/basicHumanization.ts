@@ -22,7 +22,8 @@ export function normalizeCreativityLevel(level: unknown): CreativityLevel {
   return level === 1 || level === 3 ? level : 2;
 }
 
-const pick = <T>(choices: readonly T[], random: RandomSource): T => choices[Math.min(choices.length - 1, Math.floor(random() * choices.length))];
+const pick = <T>(choices: readonly T[], random: RandomSource): T =>
+  choices[Math.min(choices.length - 1, Math.floor(random() * choices.length))];
 
 function addPauses(text: string, probability: number, random: RandomSource): string {
   const pieces = text.split(/([.!?])/);
@@ -49,8 +50,17 @@ function addConversationalFillers(text: string, probability: number, random: Ran
   );
 }
 
-export function applyBasicHumanization(text: string, level: unknown, toggles: HumanizationToggles = {}, random: RandomSource = Math.random): string {
-  const { addPauses: pauses = true, addHesitations: hesitations = true, addConversational: conversational = true } = toggles;
+export function applyBasicHumanization(
+  text: string,
+  level: unknown,
+  toggles: HumanizationToggles = {},
+  random: RandomSource = Math.random,
+): string {
+  const {
+    addPauses: pauses = true,
+    addHesitations: hesitations = true,
+    addConversational: conversational = true,
+  } = toggles;
   if (!pauses && !hesitations && !conversational) return text;
   try {
     const normalized = normalizeCreativityLevel(level);
@@ -58,7 +68,8 @@ export function applyBasicHumanization(text: string, level: unknown, toggles: Hu
     let result = text;
     if (pauses) result = addPauses(result, probabilities.pause, random);
     if (hesitations && normalized >= 2) result = addHesitations(result, probabilities.hesitation, random);
-    if (conversational && normalized === 3) result = addConversationalFillers(result, probabilities.conversational, random);
+    if (conversational && normalized === 3)
+      result = addConversationalFillers(result, probabilities.conversational, random);
     return result.length < text.length * 0.98 ? text : result;
   } catch {
     return text;

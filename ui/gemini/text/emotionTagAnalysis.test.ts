@@ -21,12 +21,24 @@ beforeEach(async () => {
 afterEach(() => clock.restore());
 
 const answers = (...texts: string[]) =>
-  session.standin.script({ faults: texts.map((text): GeminiFault => ({ route: 'interactions', fault: 'answer', http: 200, body: { output_text: text } })) });
-const prompts = async () => (await session.standin.log()).filter((entry) => entry.path === '/v1beta/interactions').map((entry) => entry.body.input as string);
+  session.standin.script({
+    faults: texts.map((text): GeminiFault => ({
+      route: 'interactions',
+      fault: 'answer',
+      http: 200,
+      body: { output_text: text },
+    })),
+  });
+const prompts = async () =>
+  (await session.standin.log())
+    .filter((entry) => entry.path === '/v1beta/interactions')
+    .map((entry) => entry.body.input as string);
 
 function analyze(text: string, signal?: AbortSignal) {
   const progress: [number, number][] = [];
-  const result = clock.settle(analyzeEmotionTags(text, KEY, (current, total) => progress.push([current, total]), signal));
+  const result = clock.settle(
+    analyzeEmotionTags(text, KEY, (current, total) => progress.push([current, total]), signal),
+  );
   return { result, progress };
 }
 
@@ -36,11 +48,17 @@ describe('analyzeEmotionTags', () => {
   test('takes an annotation that kept the script, and asks with the chunk and its budget', async () => {
     await answers('```text\nEu abri a porta e... não havia ninguém. [gasp] Mas então ouvi passos atrás de mim.\n```');
     const { result, progress } = analyze(`\n  ${scene}  \n`);
-    expect(await result).toEqual({ text: 'Eu abri a porta e... não havia ninguém. [gasp] Mas então ouvi passos atrás de mim.', discardedChunks: 0, totalChunks: 1 });
+    expect(await result).toEqual({
+      text: 'Eu abri a porta e... não havia ninguém. [gasp] Mas então ouvi passos atrás de mim.',
+      discardedChunks: 0,
+      totalChunks: 1,
+    });
     expect(progress).toEqual([[1, 1]]);
     const [prompt] = await prompts();
     expect(prompt).toContain('\n5. Add up to 2 new tags in total and no more than 0 new pause tag(s).\n');
-    expect(prompt.endsWith(`CURRENT TRANSCRIPT TO ANNOTATE:\n<transcript>\n\n  ${scene}  \n\n</transcript>`)).toBe(true);
+    expect(prompt.endsWith(`CURRENT TRANSCRIPT TO ANNOTATE:\n<transcript>\n\n  ${scene}  \n\n</transcript>`)).toBe(
+      true,
+    );
     expect(prompt).toContain('<previous-context>\n\n</previous-context>');
   });
 
@@ -55,15 +73,28 @@ describe('analyzeEmotionTags', () => {
   });
 
   test('goes chunk by chunk, 6 s apart, keeps each chunk’s white space and counts the refused ones', async () => {
-    const paragraph = (n: number) => `${`Parágrafo ${n} com uma frase que continua por um bom tempo sem parar.`.repeat(20)}\n\n`;
+    const paragraph = (n: number) =>
+      `${`Parágrafo ${n} com uma frase que continua por um bom tempo sem parar.`.repeat(20)}\n\n`;
     const text = paragraph(1) + paragraph(2) + paragraph(3);
     const chunks = chunkTextForAnalysis(text).map((chunk) => chunk.text);
     expect(chunks).toHaveLength(3);
-    await answers(`[serious] ${chunks[0].trim()}`, chunks[1].replace('Parágrafo', 'Capítulo'), `${chunks[2].trim()} [sighs]`);
+    await answers(
+      `[serious] ${chunks[0].trim()}`,
+      chunks[1].replace('Parágrafo', 'Capítulo'),
+      `${chunks[2].trim()} [sighs]`,
+    );
     const t0 = Date.now();
     const { result, progress } = analyze(text);
-    expect(await result).toEqual({ text: `[serious] ${chunks[0]}${chunks[1]}${chunks[2].trim()} [sighs]`, discardedChunks: 1, totalChunks: 3 });
-    expect(progress).toEqual([[1, 3], [2, 3], [3, 3]]);
+    expect(await result).toEqual({
+      text: `[serious] ${chunks[0]}${chunks[1]}${chunks[2].trim()} [sighs]`,
+      discardedChunks: 1,
+      totalChunks: 3,
+    });
+    expect(progress).toEqual([
+      [1, 3],
+      [2, 3],
+      [3, 3],
+    ]);
     expect(clock.starts.map((start) => start - t0)).toEqual([0, 6_000, 12_000]);
     const sent = await prompts();
     expect(sent[1]).toContain(`<previous-context>\n${chunks[0].slice(-500)}\n</previous-context>`);
@@ -90,14 +121,23 @@ describe('analyzeEmotionTags', () => {
   });
 
   test('ends with the director’s error, with nothing partial', async () => {
-    await session.standin.script({ faults: [{ route: 'interactions', fault: 'http_error', http: 403, message: 'Permission denied. Check the key.' }] });
-    await expect(analyze(scene).result).rejects.toMatchObject({ name: 'GeminiTextDirectorRequestError', message: 'Permission denied', statusCode: 403 });
+    await session.standin.script({
+      faults: [{ route: 'interactions', fault: 'http_error', http: 403, message: 'Permission denied. Check the key.' }],
+    });
+    await expect(analyze(scene).result).rejects.toMatchObject({
+      name: 'GeminiTextDirectorRequestError',
+      message: 'Permission denied',
+      statusCode: 403,
+    });
   });
 
   test('a cancelled analysis ends with the cancellation error and sends nothing more', async () => {
     const controller = new AbortController();
     controller.abort();
-    await expect(analyze(scene, controller.signal).result).rejects.toMatchObject({ name: 'AbortError', message: 'Operacao cancelada pelo usuario.' });
+    await expect(analyze(scene, controller.signal).result).rejects.toMatchObject({
+      name: 'AbortError',
+      message: 'Operacao cancelada pelo usuario.',
+    });
     expect(await prompts()).toEqual([]);
   });
 });

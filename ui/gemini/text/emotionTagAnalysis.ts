@@ -4,7 +4,15 @@
 
 import { runTextDirector } from './textDirector';
 import { throwIfPipelineCancelled } from '../../lib/pipelineCancellation';
-import { buildTagAnalysisPrompt, countWords, maxNewTagCount, minNewTagCount, pauseTagBudget, splitBudget, validateAnnotation } from './tagAnnotation';
+import {
+  buildTagAnalysisPrompt,
+  countWords,
+  maxNewTagCount,
+  minNewTagCount,
+  pauseTagBudget,
+  splitBudget,
+  validateAnnotation,
+} from './tagAnnotation';
 import { chunkTextForAnalysis } from './textChunking';
 
 export interface EmotionTagAnalysis {
@@ -19,7 +27,12 @@ const leadingSpace = (text: string) => text.slice(0, text.length - text.trimStar
 const trailingSpace = (text: string) => text.slice(text.trimEnd().length);
 
 // A director failure ends the analysis with that error: nothing partial is returned.
-export async function analyzeEmotionTags(text: string, apiKey: string, onProgress?: AnalysisProgress, signal?: AbortSignal): Promise<EmotionTagAnalysis> {
+export async function analyzeEmotionTags(
+  text: string,
+  apiKey: string,
+  onProgress?: AnalysisProgress,
+  signal?: AbortSignal,
+): Promise<EmotionTagAnalysis> {
   const chunks = chunkTextForAnalysis(text);
   const words = countWords(text);
   const tagShares = splitBudget(maxNewTagCount(words), chunks);

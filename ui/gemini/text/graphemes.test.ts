@@ -2,7 +2,8 @@ import { describe, expect, test } from 'vitest';
 
 import { countGraphemes } from './graphemes';
 
-const wholeText = (text: string) => [...new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(text)].length;
+const wholeText = (text: string) =>
+  [...new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(text)].length;
 
 describe('countGraphemes', () => {
   test.each([
@@ -19,9 +20,34 @@ describe('countGraphemes', () => {
   });
 
   test('a long text counts as the whole text does, whatever falls on a window edge', () => {
-    const pieces = ['a', ' ', 'é', 'e\u0301', '\u{1F1E7}\u{1F1F7}', '👩‍👩‍👧', '\r', '\n', '😀', '\u{1F1FA}', 'ç', '\u200d', '\ufe0f', '한', '\u1100', '\u1161', '\u0600', 'क्', 'ष', '©', '中', 'Я', '\u0483', '—'];
+    const pieces = [
+      'a',
+      ' ',
+      'é',
+      'e\u0301',
+      '\u{1F1E7}\u{1F1F7}',
+      '👩‍👩‍👧',
+      '\r',
+      '\n',
+      '😀',
+      '\u{1F1FA}',
+      'ç',
+      '\u200d',
+      '\ufe0f',
+      '한',
+      '\u1100',
+      '\u1161',
+      '\u0600',
+      'क्',
+      'ष',
+      '©',
+      '中',
+      'Я',
+      '\u0483',
+      '—',
+    ];
     let seed = 7;
-    const random = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
     const joining = pieces.filter((piece) => !/^[ a-zçé©中Я—\n]$/.test(piece));
     for (let round = 0; round < 40; round += 1) {
       const choices = round % 2 === 0 ? pieces : joining;

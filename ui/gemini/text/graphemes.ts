@@ -4,7 +4,9 @@
 let segmenter: Intl.Segmenter | null | undefined;
 
 function graphemeSegmenter(): Intl.Segmenter | null {
-  if (segmenter === undefined) segmenter = typeof Intl.Segmenter === 'function' ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
+  if (segmenter === undefined)
+    segmenter =
+      typeof Intl.Segmenter === 'function' ? new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
   return segmenter;
 }
 
@@ -24,7 +26,10 @@ const isLowSurrogate = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 // them there is always a cluster boundary. None is a combining mark, a joiner,
 // a prepended or spacing mark, a Hangul jamo, a regional indicator or CR.
 function standsAlone(unit: number): boolean {
-  if (unit < 0x0300) return unit >= 0x20 ? unit !== 0x7f && (unit < 0x80 || unit >= 0xa0) && unit !== 0xad : unit === 0x0a || unit === 0x09;
+  if (unit < 0x0300)
+    return unit >= 0x20
+      ? unit !== 0x7f && (unit < 0x80 || unit >= 0xa0) && unit !== 0xad
+      : unit === 0x0a || unit === 0x09;
   return (
     (unit >= 0x0370 && unit <= 0x03ff) ||
     (unit >= 0x0400 && unit <= 0x0482) ||

@@ -22,7 +22,8 @@ afterEach(removeProtectedStore);
 const script = 'Bom dia a todos. Hoje falamos de um tema importante. Vamos começar agora.';
 const form = (changes: Partial<EmotionTtsForm>): EmotionTtsForm => ({ ...defaultEmotionTtsForm(), ...changes });
 const ai = form({ enableHumanization: true, enableCreativeAI: true });
-const keysUsed = async () => (await session.standin.log()).filter((entry) => entry.path === '/v1beta/interactions').map((entry) => entry.key);
+const keysUsed = async () =>
+  (await session.standin.log()).filter((entry) => entry.path === '/v1beta/interactions').map((entry) => entry.key);
 
 test('without humanization the script stays as it is, even with a cancelled signal', async () => {
   const controller = new AbortController();
@@ -56,7 +57,9 @@ test('the text model uses the key given, or else the next of the user’s keys',
 
 test('the text model without any key is refused with the page’s message', async () => {
   installProtectedStore({});
-  await expect(prepareHumanizedText(script, ai)).rejects.toThrow('Configure uma chave da API Gemini antes de preparar o roteiro.');
+  await expect(prepareHumanizedText(script, ai)).rejects.toThrow(
+    'Configure uma chave da API Gemini antes de preparar o roteiro.',
+  );
   expect(await keysUsed()).toEqual([]);
 });
 

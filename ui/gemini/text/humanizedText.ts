@@ -9,10 +9,19 @@ import { throwIfPipelineCancelled } from '../../lib/pipelineCancellation';
 
 export const MISSING_KEY_FOR_SCRIPT_MESSAGE = 'Configure uma chave da API Gemini antes de preparar o roteiro.';
 
-export async function prepareHumanizedText(text: string, form: EmotionTtsForm, signal?: AbortSignal, apiKey?: string): Promise<string> {
+export async function prepareHumanizedText(
+  text: string,
+  form: EmotionTtsForm,
+  signal?: AbortSignal,
+  apiKey?: string,
+): Promise<string> {
   if (!form.enableHumanization) return text;
   throwIfPipelineCancelled(signal);
-  const toggles: HumanizationToggles = { addPauses: form.addPauses, addHesitations: form.addHesitations, addConversational: form.addConversational };
+  const toggles: HumanizationToggles = {
+    addPauses: form.addPauses,
+    addHesitations: form.addHesitations,
+    addConversational: form.addConversational,
+  };
   let humanized: string;
   if (form.enableCreativeAI) {
     const key = apiKey?.trim() ? apiKey : await nextGeminiKey();

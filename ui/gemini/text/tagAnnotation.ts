@@ -159,12 +159,19 @@ function keepFirstPauseTags(text: string, limit: number): string {
 }
 
 function normalizeSpacing(text: string): string {
-  return text.replace(/[ \t]{2,}/g, ' ').replace(/[ \t]*\n[ \t]*/g, '\n').trim();
+  return text
+    .replace(/[ \t]{2,}/g, ' ')
+    .replace(/[ \t]*\n[ \t]*/g, '\n')
+    .trim();
 }
 
 // Runs of white space become one space; a lone space, the common case, is
 // left alone rather than replaced by itself.
-const withoutTags = (text: string) => text.replace(catalogueTagPattern(), '').replace(/\s{2,}|[^\S ]/g, ' ').trim();
+const withoutTags = (text: string) =>
+  text
+    .replace(catalogueTagPattern(), '')
+    .replace(/\s{2,}|[^\S ]/g, ' ')
+    .trim();
 
 function tagCounts(text: string): Map<string, number> {
   const counts = new Map<string, number>();
@@ -185,7 +192,9 @@ export function validateAnnotation(answer: string, sourceText: string): Annotati
   const words = countWords(sourceText);
   const sourceTags = tagCounts(sourceText);
   const sourcePauses = [...sourceText.matchAll(pauseTagPattern())].length;
-  const cleaned = normalizeSpacing(keepFirstPauseTags(cleanDirectorReply(answer), sourcePauses + pauseTagBudget(words)));
+  const cleaned = normalizeSpacing(
+    keepFirstPauseTags(cleanDirectorReply(answer), sourcePauses + pauseTagBudget(words)),
+  );
   if (withoutTags(cleaned) !== withoutTags(sourceText)) return refused;
   const cleanedTags = tagCounts(cleaned);
   for (const [tag, count] of sourceTags) if ((cleanedTags.get(tag) ?? 0) < count) return refused;

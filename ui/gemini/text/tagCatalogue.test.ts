@@ -53,7 +53,16 @@ describe('tagCatalogue', () => {
       category: 'emotion',
     });
     expect(tagCatalogue.filter((entry) => entry.source === 'cloud-tts-doc').map((entry) => entry.tag)).toEqual([
-      'sigh', 'laughing', 'uhm', 'sarcasm', 'robotic', 'whispering', 'extremely fast', 'medium pause', 'long pause', 'scared',
+      'sigh',
+      'laughing',
+      'uhm',
+      'sarcasm',
+      'robotic',
+      'whispering',
+      'extremely fast',
+      'medium pause',
+      'long pause',
+      'scared',
     ]);
   });
 
@@ -73,7 +82,12 @@ describe('tagCatalogue', () => {
   });
 
   test('the count does not depend on earlier calls', () => {
-    expect([countCatalogueTags('[gasp] [gasp]'), countCatalogueTags('[gasp]'), hasCatalogueTag('[gasp]'), hasCatalogueTag('[gasp]')]).toEqual([2, 1, true, true]);
+    expect([
+      countCatalogueTags('[gasp] [gasp]'),
+      countCatalogueTags('[gasp]'),
+      hasCatalogueTag('[gasp]'),
+      hasCatalogueTag('[gasp]'),
+    ]).toEqual([2, 1, true, true]);
   });
 
   test.each([
@@ -105,6 +119,7 @@ describe('tagCatalogue', () => {
       '- [medium pause] for medium pause between major ideas or sections',
       '- [long pause] for long pause for an exceptional dramatic moment',
     ]);
-    for (const tag of ['sigh', 'laughing', 'sarcasm', 'robotic', 'whispering', 'extremely fast', 'scared']) expect(block).not.toContain(`[${tag}]`);
+    for (const tag of ['sigh', 'laughing', 'sarcasm', 'robotic', 'whispering', 'extremely fast', 'scared'])
+      expect(block).not.toContain(`[${tag}]`);
   });
 });

@@ -11,7 +11,13 @@ export interface TagCatalogueEntry {
   readonly category: TagCategory;
 }
 
-type Row = readonly [tag: string, description: string, source: TagCatalogueEntry['source'], auto: boolean, category: TagCategory];
+type Row = readonly [
+  tag: string,
+  description: string,
+  source: TagCatalogueEntry['source'],
+  auto: boolean,
+  category: TagCategory,
+];
 
 const rows: readonly Row[] = [
   ['sigh', 'sigh sound', 'cloud-tts-doc', false, 'emotion'],
@@ -70,7 +76,7 @@ export const pauseTagPattern = () => new RegExp(pauseTagSource, 'gi');
 
 export function countCatalogueTags(text: string): number {
   let count = 0;
-  for (const pattern = catalogueTagPattern(); pattern.exec(text) !== null; ) count += 1;
+  for (const pattern = catalogueTagPattern(); pattern.exec(text) !== null;) count += 1;
   return count;
 }
 

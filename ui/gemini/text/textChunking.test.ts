@@ -9,9 +9,24 @@ const noSpace = (text: string) => text.replace(/\s/g, '');
 
 // A script of words and sentences of varied lengths, with tags and emoji.
 function sampleScript(length: number, seed: number): string {
-  const words = ['palavra', 'é', 'ação', '<sigh>', '[short pause]', '😀', '🇧🇷', 'fim.', 'mesmo?', 'sim!', '\n\n', '\n', 'texto', 'longo'];
+  const words = [
+    'palavra',
+    'é',
+    'ação',
+    '<sigh>',
+    '[short pause]',
+    '😀',
+    '🇧🇷',
+    'fim.',
+    'mesmo?',
+    'sim!',
+    '\n\n',
+    '\n',
+    'texto',
+    'longo',
+  ];
   let state = seed;
-  const random = () => ((state = (state * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+  const random = () => (state = (state * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
   let text = '';
   while (text.length < length) text += words[Math.floor(random() * words.length)] + (random() < 0.9 ? ' ' : '');
   return text;
@@ -28,9 +43,21 @@ describe('chunkTextForSpeech', () => {
     ['a sentence end at the cut itself joins the first chunk', x(1800) + '.', [x(1800) + '.']],
     ['without a mark or a space the cut is hard', x(1801), [x(1800), 'x']],
     ['a sentence end past 350 units wins', `${x(1000)}. ${x(1000)}`, [`${x(1000)}.`, x(1000)]],
-    ['a sentence end within 350 units gives way to the last space', `${x(300)}. ${x(600)} ${x(1200)}`, [`${x(300)}. ${x(600)}`, x(1200)]],
-    ['marks and spaces only in the first 350 units leave hard cuts', `a. b ${x(4000)}`, [`a. b ${x(1795)}`, x(1800), x(405)]],
-    ['white space between the cuts is dropped and the indexes stay consecutive', x(1800) + ' '.repeat(1800) + 'yyy', [x(1800), 'yyy']],
+    [
+      'a sentence end within 350 units gives way to the last space',
+      `${x(300)}. ${x(600)} ${x(1200)}`,
+      [`${x(300)}. ${x(600)}`, x(1200)],
+    ],
+    [
+      'marks and spaces only in the first 350 units leave hard cuts',
+      `a. b ${x(4000)}`,
+      [`a. b ${x(1795)}`, x(1800), x(405)],
+    ],
+    [
+      'white space between the cuts is dropped and the indexes stay consecutive',
+      x(1800) + ' '.repeat(1800) + 'yyy',
+      [x(1800), 'yyy'],
+    ],
   ])('%s', (_case, text, expected) => {
     const chunks = chunkTextForSpeech(text);
     expect(texts(chunks)).toEqual(expected);
@@ -46,7 +73,10 @@ describe('chunkTextForSpeech', () => {
   });
 
   test('a bracket that never closes does not move the cut', () => {
-    expect(texts(chunkTextForSpeech(`${x(1793)}<short pause ${x(100)}`))).toEqual([`${x(1793)}<short`, `pause ${x(100)}`]);
+    expect(texts(chunkTextForSpeech(`${x(1793)}<short pause ${x(100)}`))).toEqual([
+      `${x(1793)}<short`,
+      `pause ${x(100)}`,
+    ]);
   });
 
   test('an emoji on the hard cut stays whole', () => {
@@ -80,7 +110,11 @@ describe('chunkTextForAnalysis', () => {
   });
 
   test.each([
-    ['a paragraph break past 350 units wins over a later sentence end', `${x(400)}\n\n${x(1298)}. ${x(500)}`, [`${x(400)}\n\n`, `${x(1298)}. ${x(500)}`]],
+    [
+      'a paragraph break past 350 units wins over a later sentence end',
+      `${x(400)}\n\n${x(1298)}. ${x(500)}`,
+      [`${x(400)}\n\n`, `${x(1298)}. ${x(500)}`],
+    ],
     ['then the last sentence end', `${x(100)}\n\n${x(1000)}? ${x(1000)}`, [`${x(100)}\n\n${x(1000)}?`, ` ${x(1000)}`]],
     ['then the last line feed', `${x(1000)}\n${x(1000)}`, [`${x(1000)}\n`, x(1000)]],
     ['then the last space, which begins the next chunk', `${x(1000)} ${x(1000)}`, [x(1000), ` ${x(1000)}`]],

@@ -40,7 +40,14 @@ function splitsSurrogatePair(text: string, cut: number): boolean {
 
 // A bracketed tag open at the cut goes whole into the next chunk. "<...>"
 // tags serve the 3.8 models and "[...]" tags the preview model.
-function keepTagWhole(text: string, start: number, cut: number, open: string, close: string, lastClose: number): number {
+function keepTagWhole(
+  text: string,
+  start: number,
+  cut: number,
+  open: string,
+  close: string,
+  lastClose: number,
+): number {
   for (let i = cut - 1; i > start; i -= 1) {
     if (text[i] === close) return cut;
     if (text[i] === open) return lastClose >= cut ? i : cut;

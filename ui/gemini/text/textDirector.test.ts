@@ -10,7 +10,11 @@ import { extractDirectorText, GeminiTextDirectorRequestError, readTextDirectorEr
 const KEY = 'AIzaSyStandinKey-0000000000000000000001';
 const session = geminiStandinSession(geminiApiOrigin);
 const faults = (...list: GeminiFault[]) => session.standin.script({ faults: list });
-const failure = (promise: Promise<unknown>) => promise.then(() => expect.unreachable('it should fail'), (error: unknown) => error);
+const failure = (promise: Promise<unknown>) =>
+  promise.then(
+    () => expect.unreachable('it should fail'),
+    (error: unknown) => error,
+  );
 
 // Each test gets the queue and its pacing fresh, as a page that was just loaded.
 async function director() {
@@ -28,18 +32,58 @@ describe('requestTextDirector', () => {
     const { requestTextDirector } = await director();
     await session.standin.script({ director_text: 'Texto do diretor.' });
     const id = freshModel();
-    expect(await requestTextDirector({ apiKey: KEY, model: `  models/${id} `, prompt: 'Roteiro "com" aspas\n' })).toBe('Texto do diretor.');
+    expect(await requestTextDirector({ apiKey: KEY, model: `  models/${id} `, prompt: 'Roteiro "com" aspas\n' })).toBe(
+      'Texto do diretor.',
+    );
     const [entry] = await session.standin.log();
-    expect(entry).toMatchObject({ method: 'POST', path: '/v1beta/interactions', key: KEY, content_type: 'application/json', query: {} });
+    expect(entry).toMatchObject({
+      method: 'POST',
+      path: '/v1beta/interactions',
+      key: KEY,
+      content_type: 'application/json',
+      query: {},
+    });
     expect(entry.body_text).toBe(JSON.stringify({ model: id, input: 'Roteiro "com" aspas\n' }));
   });
 
   test.each<[string, GeminiFault, Partial<GeminiTextDirectorRequestError>]>([
-    ['the API’s first sentence', { route: 'interactions', fault: 'http_error', http: 400, message: 'Invalid value at model. Check it.', status: 'INVALID_ARGUMENT' }, { message: 'Invalid value at model', statusCode: 400, status: 'INVALID_ARGUMENT' }],
-    ['a busy answer', { route: 'interactions', fault: 'http_error', http: 429, message: 'Resource exhausted.', status: 'RESOURCE_EXHAUSTED' }, { message: 'Resource exhausted', statusCode: 429, status: 'RESOURCE_EXHAUSTED' }],
-    ['a body that is not JSON', { route: 'interactions', fault: 'answer', http: 502, raw: '<html>Bad gateway</html>' }, { message: 'Gemini retornou HTTP 502.', statusCode: 502, status: undefined }],
-    ['the key hidden where the API quotes it', { route: 'interactions', fault: 'http_error', http: 400, message: `API key ${KEY} not valid. Pass a valid key.` }, { message: 'API key [oculto] not valid', statusCode: 400 }],
-    ['a message that starts with its full stop', { route: 'interactions', fault: 'answer', http: 500, body: { error: { message: '. oops' } } }, { message: 'Gemini retornou HTTP 500.', statusCode: 500 }],
+    [
+      'the API’s first sentence',
+      {
+        route: 'interactions',
+        fault: 'http_error',
+        http: 400,
+        message: 'Invalid value at model. Check it.',
+        status: 'INVALID_ARGUMENT',
+      },
+      { message: 'Invalid value at model', statusCode: 400, status: 'INVALID_ARGUMENT' },
+    ],
+    [
+      'a busy answer',
+      {
+        route: 'interactions',
+        fault: 'http_error',
+        http: 429,
+        message: 'Resource exhausted.',
+        status: 'RESOURCE_EXHAUSTED',
+      },
+      { message: 'Resource exhausted', statusCode: 429, status: 'RESOURCE_EXHAUSTED' },
+    ],
+    [
+      'a body that is not JSON',
+      { route: 'interactions', fault: 'answer', http: 502, raw: '<html>Bad gateway</html>' },
+      { message: 'Gemini retornou HTTP 502.', statusCode: 502, status: undefined },
+    ],
+    [
+      'the key hidden where the API quotes it',
+      { route: 'interactions', fault: 'http_error', http: 400, message: `API key ${KEY} not valid. Pass a valid key.` },
+      { message: 'API key [oculto] not valid', statusCode: 400 },
+    ],
+    [
+      'a message that starts with its full stop',
+      { route: 'interactions', fault: 'answer', http: 500, body: { error: { message: '. oops' } } },
+      { message: 'Gemini retornou HTTP 500.', statusCode: 500 },
+    ],
   ])('fails with %s', async (_case, fault, expected) => {
     const { requestTextDirector, GeminiTextDirectorRequestError: ErrorType } = await director();
     await faults(fault);
@@ -50,11 +94,19 @@ describe('requestTextDirector', () => {
 
   test.each<[string, unknown]>([
     ['an answer that is no object', ['texto']],
-    ['an answer without text', { output_text: '  ', steps: [{ type: 'model_output', content: [{ type: 'text', text: ' ' }] }] }],
+    [
+      'an answer without text',
+      { output_text: '  ', steps: [{ type: 'model_output', content: [{ type: 'text', text: ' ' }] }] },
+    ],
     ['an answer that is not JSON', 'not json'],
   ])('refuses %s', async (_case, body) => {
     const { requestTextDirector } = await director();
-    await faults({ route: 'interactions', fault: 'answer', http: 200, ...(typeof body === 'string' ? { raw: body } : { body }) });
+    await faults({
+      route: 'interactions',
+      fault: 'answer',
+      http: 200,
+      ...(typeof body === 'string' ? { raw: body } : { body }),
+    });
     const error = await failure(requestTextDirector({ apiKey: KEY, model: freshModel(), prompt: 'Oi' }));
     expect(error).toMatchObject({ message: 'A resposta do diretor Gemini nao contem texto.' });
   });
@@ -62,10 +114,14 @@ describe('requestTextDirector', () => {
   test('lets network failures and cancellations through unchanged', async () => {
     const { requestTextDirector } = await director();
     await faults({ route: 'interactions', fault: 'drop' });
-    expect(await failure(requestTextDirector({ apiKey: KEY, model: freshModel(), prompt: 'Oi' }))).toBeInstanceOf(TypeError);
+    expect(await failure(requestTextDirector({ apiKey: KEY, model: freshModel(), prompt: 'Oi' }))).toBeInstanceOf(
+      TypeError,
+    );
     await faults({ route: 'interactions', fault: 'hang' });
     const controller = new AbortController();
-    const pending = failure(requestTextDirector({ apiKey: KEY, model: freshModel(), prompt: 'Oi', signal: controller.signal }));
+    const pending = failure(
+      requestTextDirector({ apiKey: KEY, model: freshModel(), prompt: 'Oi', signal: controller.signal }),
+    );
     while ((await session.standin.log()).length < 2) await new Promise((resolve) => setTimeout(resolve, 10));
     const reason = new DOMException('parou', 'AbortError');
     controller.abort(reason);
@@ -84,7 +140,15 @@ describe('extractDirectorText', () => {
         steps: [
           { type: 'model_output', content: [{ type: 'text', text: 'antigo' }] },
           { type: 'thought', content: [{ type: 'text', text: 'não' }] },
-          { type: 'model_output', content: [{ type: 'text', text: ' Uma ' }, { type: 'image', text: 'x' }, { type: 'text', text: 42 }, { type: 'text', text: 'parte. ' }] },
+          {
+            type: 'model_output',
+            content: [
+              { type: 'text', text: ' Uma ' },
+              { type: 'image', text: 'x' },
+              { type: 'text', text: 42 },
+              { type: 'text', text: 'parte. ' },
+            ],
+          },
         ],
       },
       'Uma parte.',
@@ -93,12 +157,24 @@ describe('extractDirectorText', () => {
     expect(extractDirectorText(answer)).toBe(text);
   });
 
-  test.each([[null], ['texto'], [42], [[{ output_text: 'x' }]], [{}], [{ steps: 'x' }], [{ steps: [null, { type: 'model_output', content: 'x' }] }]])('refuses %j', (answer) => {
+  test.each([
+    [null],
+    ['texto'],
+    [42],
+    [[{ output_text: 'x' }]],
+    [{}],
+    [{ steps: 'x' }],
+    [{ steps: [null, { type: 'model_output', content: 'x' }] }],
+  ])('refuses %j', (answer) => {
     expect(() => extractDirectorText(answer)).toThrow('A resposta do diretor Gemini nao contem texto.');
   });
 
   test('an error body without a message names the HTTP status', () => {
-    expect(readTextDirectorError(503, '')).toMatchObject({ message: 'Gemini retornou HTTP 503.', statusCode: 503, status: undefined });
+    expect(readTextDirectorError(503, '')).toMatchObject({
+      message: 'Gemini retornou HTTP 503.',
+      statusCode: 503,
+      status: undefined,
+    });
   });
 });
 
@@ -109,7 +185,15 @@ describe('runTextDirector', () => {
   });
   afterEach(() => clock.restore());
 
-  const busy = (model: string, times: number, http = 429): GeminiFault => ({ route: 'interactions', fault: 'http_error', model, http, times, message: 'Busy.', status: http === 429 ? 'RESOURCE_EXHAUSTED' : 'UNAVAILABLE' });
+  const busy = (model: string, times: number, http = 429): GeminiFault => ({
+    route: 'interactions',
+    fault: 'http_error',
+    model,
+    http,
+    times,
+    message: 'Busy.',
+    status: http === 429 ? 'RESOURCE_EXHAUSTED' : 'UNAVAILABLE',
+  });
   const models = async () => (await session.standin.log()).map((entry) => entry.model);
 
   test('after three busy answers 6 s apart it asks the second model at once', async () => {
@@ -118,12 +202,20 @@ describe('runTextDirector', () => {
     const t0 = Date.now();
     expect(await clock.settle(runTextDirector('Oi', KEY))).toBe('Pronto.');
     expect(clock.starts.map((start) => start - t0)).toEqual([0, 6_000, 12_000, 12_000]);
-    expect(await models()).toEqual(['gemini-3.5-flash-lite', 'gemini-3.5-flash-lite', 'gemini-3.5-flash-lite', 'gemini-3.1-flash-lite']);
+    expect(await models()).toEqual([
+      'gemini-3.5-flash-lite',
+      'gemini-3.5-flash-lite',
+      'gemini-3.5-flash-lite',
+      'gemini-3.1-flash-lite',
+    ]);
   });
 
   test('waits its own 1,000 and 2,200 ms when the pacing has already passed', async () => {
     const { runTextDirector } = await director();
-    await session.standin.script({ director_text: 'Pronto.', faults: [{ ...busy('gemini-3.5-flash-lite', 2, 503), delay_ms: 0 }] });
+    await session.standin.script({
+      director_text: 'Pronto.',
+      faults: [{ ...busy('gemini-3.5-flash-lite', 2, 503), delay_ms: 0 }],
+    });
     // A slow answer uses up the pacing interval: each busy answer comes 7 s after its request.
     const original = globalThis.fetch;
     globalThis.fetch = async (input, init) => {
@@ -157,7 +249,10 @@ describe('runTextDirector', () => {
     [404, 'NOT_FOUND', false],
   ])('an answer of HTTP %i with the status %s is tried again: %s', async (http, status, retried) => {
     const { runTextDirector } = await director();
-    await session.standin.script({ director_text: 'Pronto.', faults: [{ route: 'interactions', fault: 'http_error', http, status, times: 1, message: 'Falhou.' }] });
+    await session.standin.script({
+      director_text: 'Pronto.',
+      faults: [{ route: 'interactions', fault: 'http_error', http, status, times: 1, message: 'Falhou.' }],
+    });
     const t0 = Date.now();
     const outcome = await clock.settle(runTextDirector('Oi', KEY).catch((error: unknown) => error));
     if (retried) expect(outcome).toBe('Pronto.');
@@ -168,7 +263,10 @@ describe('runTextDirector', () => {
   test('fails at once on an answer that is not busy, without the second model', async () => {
     const { runTextDirector } = await director();
     await faults({ route: 'interactions', fault: 'http_error', http: 400, message: 'Bad request.' });
-    expect(await clock.settle(failure(runTextDirector('Oi', KEY)))).toMatchObject({ message: 'Bad request', statusCode: 400 });
+    expect(await clock.settle(failure(runTextDirector('Oi', KEY)))).toMatchObject({
+      message: 'Bad request',
+      statusCode: 400,
+    });
     expect(await models()).toEqual(['gemini-3.5-flash-lite']);
   });
 

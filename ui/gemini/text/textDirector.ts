@@ -25,11 +25,19 @@ export class GeminiTextDirectorRequestError extends Error {
 }
 
 // The API's first sentence, which says what went wrong without the advice after it.
-export function readTextDirectorError(statusCode: number, bodyText: string, apiKey = ''): GeminiTextDirectorRequestError {
+export function readTextDirectorError(
+  statusCode: number,
+  bodyText: string,
+  apiKey = '',
+): GeminiTextDirectorRequestError {
   const error = asObject(asObject(parseJson(bodyText))?.error);
   const firstSentence = withoutKey(textOr(error?.message).split('.')[0], apiKey);
   const status = typeof error?.status === 'string' ? error.status : undefined;
-  return new GeminiTextDirectorRequestError(firstSentence.trim() !== '' ? firstSentence : `Gemini retornou HTTP ${statusCode}.`, statusCode, status);
+  return new GeminiTextDirectorRequestError(
+    firstSentence.trim() !== '' ? firstSentence : `Gemini retornou HTTP ${statusCode}.`,
+    statusCode,
+    status,
+  );
 }
 
 const nonBlank = (value: unknown): value is string => typeof value === 'string' && value.trim() !== '';
@@ -80,7 +88,10 @@ export async function requestTextDirector({ apiKey, model, prompt, signal }: Tex
 function isRetryable(error: unknown): boolean {
   return (
     error instanceof GeminiTextDirectorRequestError &&
-    (error.statusCode === 503 || error.statusCode === 429 || error.status === 'UNAVAILABLE' || error.status === 'RESOURCE_EXHAUSTED')
+    (error.statusCode === 503 ||
+      error.statusCode === 429 ||
+      error.status === 'UNAVAILABLE' ||
+      error.status === 'RESOURCE_EXHAUSTED')
   );
 }
 

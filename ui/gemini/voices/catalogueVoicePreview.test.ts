@@ -11,7 +11,11 @@ const PROJECT_KEY = 'AIza-chave-do-projeto';
 const session = geminiStandinSession(geminiApiOrigin);
 // real speech over a socket, three requests: more than the default on a busy machine
 vi.setConfig({ testTimeout: 30_000 });
-const failure = (promise: Promise<unknown>) => promise.then(() => expect.unreachable('it should fail'), (error: unknown) => error);
+const failure = (promise: Promise<unknown>) =>
+  promise.then(
+    () => expect.unreachable('it should fail'),
+    (error: unknown) => error,
+  );
 
 beforeEach(() => {
   vi.stubGlobal('window', globalThis);
@@ -29,11 +33,20 @@ test('a public voice speaks the sample sentence with the next key in rotation, a
   expect(await failure(generateVoicePreview('voice_minha', 'gemini-3.8-flash-tts'))).toMatchObject({ statusCode: 403 });
 
   for (const record of [publicSample, projectSample]) {
-    expect(record).toMatchObject({ text: VOICE_PREVIEW_SENTENCE, temperature: 1, directionPrompt: '', segments: [{ index: 0 }] });
+    expect(record).toMatchObject({
+      text: VOICE_PREVIEW_SENTENCE,
+      temperature: 1,
+      directionPrompt: '',
+      segments: [{ index: 0 }],
+    });
     expect(record.blob.size).toBeGreaterThan(44);
     expect(record.humanization.enableHumanization).toBe(false);
   }
-  const requests = (await session.standin.log()).map(({ key, model, body }) => ({ key, model, voice: body.generation_config.speech_config[0].voice }));
+  const requests = (await session.standin.log()).map(({ key, model, body }) => ({
+    key,
+    model,
+    voice: body.generation_config.speech_config[0].voice,
+  }));
   expect(requests).toEqual([
     { key: 'AIza-chave-um', model: 'gemini-3.8-flash-lite-tts', voice: 'pt-br-clara' },
     { key: PROJECT_KEY, model: 'gemini-3.8-flash-tts', voice: 'voice_minha' },

@@ -9,7 +9,12 @@ export const VOICE_PREVIEW_SENTENCE = 'Olá! Esta é uma breve amostra da minha 
 
 // Without a key the pipeline takes the next one in rotation; a project
 // voice needs its project's key. The caller releases the record's URLs.
-export function generateVoicePreview(voiceId: string, model: string, signal?: AbortSignal, apiKey?: string): Promise<CloudGenerationRecord> {
+export function generateVoicePreview(
+  voiceId: string,
+  model: string,
+  signal?: AbortSignal,
+  apiKey?: string,
+): Promise<CloudGenerationRecord> {
   const form = { ...defaultEmotionTtsForm(), text: VOICE_PREVIEW_SENTENCE, voice: voiceId, model };
   return generateCloudSpeech(VOICE_PREVIEW_SENTENCE, form, undefined, signal, apiKey);
 }

@@ -1,7 +1,13 @@
 // @vitest-environment node
 import { describe, expect, test } from 'vitest';
 
-import { accentLabel, describeCatalogueVoice, hasUnnegatedMatch, languageLabel, voiceTraitRules } from './catalogueVoiceSummary';
+import {
+  accentLabel,
+  describeCatalogueVoice,
+  hasUnnegatedMatch,
+  languageLabel,
+  voiceTraitRules,
+} from './catalogueVoiceSummary';
 import type { CatalogueVoice } from './geminiVoiceCatalogue';
 
 const voice = (fields: Omit<CatalogueVoice, 'id'>): CatalogueVoice => ({ id: 'v1', ...fields });
@@ -18,7 +24,11 @@ describe('the summary of a catalogue voice', () => {
       voice: voice({ gender: 'FEMALE', description: 'Soft and bright', accent: 'Brazilian Portuguese' }),
       summary: 'Voz feminina · timbre suave · timbre brilhante · sotaque brasileiro',
     },
-    { name: 'a Portuguese trait word with an accent', voice: voice({ description: 'Uma leitura ágil' }), summary: 'Voz · ritmo ágil' },
+    {
+      name: 'a Portuguese trait word with an accent',
+      voice: voice({ description: 'Uma leitura ágil' }),
+      summary: 'Voz · ritmo ágil',
+    },
     {
       name: 'a description already written in Portuguese',
       voice: voice({ gender: 'male', description: '  Voz grave com SOTAQUE carioca.  ', accent: 'carioca' }),
@@ -29,18 +39,50 @@ describe('the summary of a catalogue voice', () => {
       voice: voice({ display_name: 'Orion' }),
       summary: 'Ouça a amostra para conhecer o timbre e a interpretação desta voz.',
     },
-    { name: 'the name read when there is no description', voice: voice({ display_name: 'Calm Narrator', description: '  ' }), summary: 'Voz · tom tranquilo' },
-    { name: 'gender read from the text', voice: voice({ description: 'A mature female voice' }), summary: 'Voz feminina · perfil maduro' },
-    { name: '"male" read as a whole word only', voice: voice({ description: 'Not a female voice; a male one' }), summary: 'Voz masculina' },
-    { name: 'an unknown gender', voice: voice({ gender: 'other', description: 'Husky' }), summary: 'Voz · timbre rouco' },
-    { name: 'a hyphenated word written with a space', voice: voice({ description: 'A low pitched voice' }), summary: 'Voz · timbre grave' },
-    { name: 'a word inside another word', voice: voice({ description: 'Cleanliness and softness' }), summary: 'Ouça a amostra para conhecer o timbre e a interpretação desta voz.' },
+    {
+      name: 'the name read when there is no description',
+      voice: voice({ display_name: 'Calm Narrator', description: '  ' }),
+      summary: 'Voz · tom tranquilo',
+    },
+    {
+      name: 'gender read from the text',
+      voice: voice({ description: 'A mature female voice' }),
+      summary: 'Voz feminina · perfil maduro',
+    },
+    {
+      name: '"male" read as a whole word only',
+      voice: voice({ description: 'Not a female voice; a male one' }),
+      summary: 'Voz masculina',
+    },
+    {
+      name: 'an unknown gender',
+      voice: voice({ gender: 'other', description: 'Husky' }),
+      summary: 'Voz · timbre rouco',
+    },
+    {
+      name: 'a hyphenated word written with a space',
+      voice: voice({ description: 'A low pitched voice' }),
+      summary: 'Voz · timbre grave',
+    },
+    {
+      name: 'a word inside another word',
+      voice: voice({ description: 'Cleanliness and softness' }),
+      summary: 'Ouça a amostra para conhecer o timbre e a interpretação desta voz.',
+    },
     {
       name: 'at most six traits, in table order',
-      voice: voice({ description: 'Young child, slow, serious, expressive, energetic, friendly, calm, warm voice', gender: 'neutral' }),
-      summary: 'Voz neutra · tom acolhedor · tom tranquilo · tom amigável · tom animado · interpretação expressiva · tom sério',
+      voice: voice({
+        description: 'Young child, slow, serious, expressive, energetic, friendly, calm, warm voice',
+        gender: 'neutral',
+      }),
+      summary:
+        'Voz neutra · tom acolhedor · tom tranquilo · tom amigável · tom animado · interpretação expressiva · tom sério',
     },
-    { name: 'a Portuguese negation', voice: voice({ description: 'Sem rouquidão, sem ser rouca; bright' }), summary: 'Voz · timbre brilhante' },
+    {
+      name: 'a Portuguese negation',
+      voice: voice({ description: 'Sem rouquidão, sem ser rouca; bright' }),
+      summary: 'Voz · timbre brilhante',
+    },
     { name: 'only an accent', voice: voice({ accent: 'from Rio de Janeiro' }), summary: 'Voz · sotaque carioca' },
   ])('$name', ({ voice: entry, summary }) => {
     expect(describeCatalogueVoice(entry)).toBe(summary);

@@ -9,7 +9,8 @@ export interface VoiceTraitRule {
   readonly label: string;
 }
 
-const rule = (label: string, ...words: string[]): VoiceTraitRule => Object.freeze({ words: Object.freeze(words), label });
+const rule = (label: string, ...words: string[]): VoiceTraitRule =>
+  Object.freeze({ words: Object.freeze(words), label });
 
 export const voiceTraitRules: readonly VoiceTraitRule[] = Object.freeze([
   rule('timbre grave', 'deep', 'low-pitched', 'low pitch', 'low register', 'bass', 'baritone', 'grave'),
@@ -20,10 +21,32 @@ export const voiceTraitRules: readonly VoiceTraitRule[] = Object.freeze([
   rule('timbre brilhante', 'bright', 'brighter', 'brilliance', 'brilhante'),
   rule('timbre soproso', 'breathy', 'airy', 'breathiness', 'sussurrante'),
   rule('timbre rouco', 'raspy', 'rasp', 'gravelly', 'gritty', 'husky', 'hoarse', 'rough', 'rouco', 'rouca'),
-  rule('timbre encorpado', 'resonant', 'resonance', 'full-bodied', 'rounded', 'rich', 'encorpado', 'encorpada', 'ressonante'),
+  rule(
+    'timbre encorpado',
+    'resonant',
+    'resonance',
+    'full-bodied',
+    'rounded',
+    'rich',
+    'encorpado',
+    'encorpada',
+    'ressonante',
+  ),
   rule('tom acolhedor', 'warm', 'warmer', 'warmth', 'quente', 'acolhedor', 'acolhedoro', 'acolhedora'),
   rule('tom firme', 'authoritative', 'authority', 'confident', 'assertive', 'firm', 'firme'),
-  rule('tom tranquilo', 'calm', 'soothing', 'relaxed', 'composed', 'serene', 'gentle', 'tranquilo', 'tranquila', 'sereno', 'serena'),
+  rule(
+    'tom tranquilo',
+    'calm',
+    'soothing',
+    'relaxed',
+    'composed',
+    'serene',
+    'gentle',
+    'tranquilo',
+    'tranquila',
+    'sereno',
+    'serena',
+  ),
   rule('tom amigável', 'friendly', 'approachable', 'inviting', 'personable', 'amigável'),
   rule('tom profissional', 'knowledgeable', 'informative', 'professional', 'profissional'),
   rule('tom animado', 'energetic', 'vibrant', 'upbeat', 'enthusiastic', 'animated', 'lively', 'animado', 'animada'),
@@ -55,13 +78,36 @@ const accentRules: readonly VoiceTraitRule[] = Object.freeze([
 // A description with one of these words was written for this app's readers
 // and is shown as it stands.
 const portugueseMarkers = [
-  'feminina', 'masculina', 'neutra', 'brasileiro', 'brasileira', 'narrador', 'narradora', 'narradore', 'dicção', 'narração',
-  'sotaque', 'acolhedor', 'acolhedoro', 'acolhedora', 'aveludado', 'aveludada', 'descontraído', 'descontraída', 'tranquilo',
-  'tranquila', 'sereno', 'serena',
+  'feminina',
+  'masculina',
+  'neutra',
+  'brasileiro',
+  'brasileira',
+  'narrador',
+  'narradora',
+  'narradore',
+  'dicção',
+  'narração',
+  'sotaque',
+  'acolhedor',
+  'acolhedoro',
+  'acolhedora',
+  'aveludado',
+  'aveludada',
+  'descontraído',
+  'descontraída',
+  'tranquilo',
+  'tranquila',
+  'sereno',
+  'serena',
 ];
 
 const NO_SUMMARY = 'Ouça a amostra para conhecer o timbre e a interpretação desta voz.';
-const genderLabels: Readonly<Record<string, string>> = { female: 'Voz feminina', male: 'Voz masculina', neutral: 'Voz neutra' };
+const genderLabels: Readonly<Record<string, string>> = {
+  female: 'Voz feminina',
+  male: 'Voz masculina',
+  neutral: 'Voz neutra',
+};
 const MAX_TRAITS = 6;
 const NEGATION_REACH = 60;
 
@@ -78,7 +124,11 @@ const negation = wordPattern(['not', 'no', 'without', 'never', 'less', "isn't", 
 
 function isNegated(text: string, at: number): boolean {
   const before = text.slice(Math.max(0, at - NEGATION_REACH), at);
-  const clause = before.split(/[.!?;,]/).at(-1)!.split(clauseBreak).at(-1)!;
+  const clause = before
+    .split(/[.!?;,]/)
+    .at(-1)!
+    .split(clauseBreak)
+    .at(-1)!;
   return negation.test(clause);
 }
 

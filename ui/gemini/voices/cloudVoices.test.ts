@@ -39,7 +39,9 @@ describe('geminiVoices', () => {
   test('lists the thirty prebuilt voices in order, with their personas and previews', () => {
     expect(geminiVoices.map(({ name, label }) => [name, label])).toEqual(expected);
     for (const voice of geminiVoices) expect(voice.preview).toBe(`/voice-previews/${voice.name.toLowerCase()}.wav`);
-    expect(geminiVoices.find((voice) => voice.name === 'Zubenelgenubi')?.preview).toBe('/voice-previews/zubenelgenubi.wav');
+    expect(geminiVoices.find((voice) => voice.name === 'Zubenelgenubi')?.preview).toBe(
+      '/voice-previews/zubenelgenubi.wav',
+    );
   });
 
   test('cannot be changed by a caller', () => {

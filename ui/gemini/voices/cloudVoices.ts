@@ -45,5 +45,7 @@ export function voicePreviewPath(name: string): string {
 }
 
 export const geminiVoices: readonly CloudVoice[] = Object.freeze(
-  voices.map(([name, persona]) => Object.freeze({ name, label: `${persona} (${name})`, preview: voicePreviewPath(name) })),
+  voices.map(([name, persona]) =>
+    Object.freeze({ name, label: `${persona} (${name})`, preview: voicePreviewPath(name) }),
+  ),
 );

@@ -20,8 +20,13 @@ import {
 const KEY = 'AIzaSyStandinKey-0000000000000000000001';
 const OTHER_KEY = 'AIzaSyStandinKey-0000000000000000000002';
 const session = geminiStandinSession(geminiApiOrigin);
-const failure = (promise: Promise<unknown>) => promise.then(() => expect.unreachable('it should fail'), (error: unknown) => error as Error);
-const answer = (body: unknown, http = 200) => session.standin.script({ faults: [{ route: 'voices', fault: 'answer', http, body }] });
+const failure = (promise: Promise<unknown>) =>
+  promise.then(
+    () => expect.unreachable('it should fail'),
+    (error: unknown) => error as Error,
+  );
+const answer = (body: unknown, http = 200) =>
+  session.standin.script({ faults: [{ route: 'voices', fault: 'answer', http, body }] });
 
 const sixty: StandinVoice[] = Array.from({ length: 60 }, (_, i) => ({
   id: `voz-${String(i).padStart(2, '0')}`,
@@ -40,12 +45,15 @@ describe('listing the catalogue', () => {
       language: 'pt-PT',
       query: { page_size: '50', language_code: 'pt-PT', search: 'warm & calm=1 #2', page_token: 'a/b+c' },
     },
-  ])('search "$search", page "$token", language "$language" asks for $query', async ({ search, token, language, query }) => {
-    await listGeminiVoices(KEY, search, token, language);
-    const [request] = await session.standin.log();
-    expect(request).toMatchObject({ method: 'GET', path: '/v1beta/voices', key: KEY });
-    expect(Object.entries(request.query)).toEqual(Object.entries(query));
-  });
+  ])(
+    'search "$search", page "$token", language "$language" asks for $query',
+    async ({ search, token, language, query }) => {
+      await listGeminiVoices(KEY, search, token, language);
+      const [request] = await session.standin.log();
+      expect(request).toMatchObject({ method: 'GET', path: '/v1beta/voices', key: KEY });
+      expect(Object.entries(request.query)).toEqual(Object.entries(query));
+    },
+  );
 
   test('the defaults list the first page of Brazilian voices', async () => {
     const page = await listGeminiVoices(KEY);
@@ -80,7 +88,12 @@ describe('listing the catalogue', () => {
 
   test.each<{ name: string; body: unknown; voices: CatalogueVoice[]; token?: string }>([
     { name: 'no voices field', body: {}, voices: [] },
-    { name: 'voices that are not a list', body: { voices: { id: 'Kore' }, next_page_token: 'x' }, voices: [], token: 'x' },
+    {
+      name: 'voices that are not a list',
+      body: { voices: { id: 'Kore' }, next_page_token: 'x' },
+      voices: [],
+      token: 'x',
+    },
     { name: 'a list as the whole body', body: [{ id: 'Kore' }], voices: [] },
     {
       name: 'entries without a usable id, repeated ids, fields of the wrong type',
@@ -99,7 +112,10 @@ describe('listing the catalogue', () => {
         ],
         next_page_token: 12,
       },
-      voices: [{ id: 'ok-1', gender: 'male' }, { id: 'voice_abc', display_name: 'Minha voz', language_code: 'pt-BR' }],
+      voices: [
+        { id: 'ok-1', gender: 'male' },
+        { id: 'voice_abc', display_name: 'Minha voz', language_code: 'pt-BR' },
+      ],
     },
     { name: 'an empty token', body: { voices: [], next_page_token: '' }, voices: [] },
   ])('an answer with $name', async ({ body, voices, token }) => {
@@ -110,15 +126,34 @@ describe('listing the catalogue', () => {
   });
 
   test.each<{ name: string; script: () => Promise<void>; message: string | RegExp }>([
-    { name: "the API's message", script: () => answer({ error: { message: '  Quota exceeded.  ' } }, 429), message: 'Quota exceeded.' },
-    { name: 'no message', script: () => answer({ error: { message: ' ' } }, 500), message: 'Gemini Voices retornou HTTP 500.' },
+    {
+      name: "the API's message",
+      script: () => answer({ error: { message: '  Quota exceeded.  ' } }, 429),
+      message: 'Quota exceeded.',
+    },
+    {
+      name: 'no message',
+      script: () => answer({ error: { message: ' ' } }, 500),
+      message: 'Gemini Voices retornou HTTP 500.',
+    },
     {
       name: 'a body that is not JSON',
-      script: () => session.standin.script({ faults: [{ route: 'voices', fault: 'answer', http: 502, raw: '<html>Bad gateway</html>' }] }),
+      script: () =>
+        session.standin.script({
+          faults: [{ route: 'voices', fault: 'answer', http: 502, raw: '<html>Bad gateway</html>' }],
+        }),
       message: 'Gemini Voices retornou HTTP 502.',
     },
-    { name: 'a message quoting the key', script: () => answer({ error: { message: `API key ${KEY} expired.` } }, 400), message: /^API key \S+ expired\.$/ },
-    { name: 'a dropped connection', script: () => session.standin.script({ faults: [{ route: 'voices', fault: 'drop' }] }), message: GEMINI_NETWORK_MESSAGE },
+    {
+      name: 'a message quoting the key',
+      script: () => answer({ error: { message: `API key ${KEY} expired.` } }, 400),
+      message: /^API key \S+ expired\.$/,
+    },
+    {
+      name: 'a dropped connection',
+      script: () => session.standin.script({ faults: [{ route: 'voices', fault: 'drop' }] }),
+      message: GEMINI_NETWORK_MESSAGE,
+    },
   ])('a failure with $name', async ({ script, message }) => {
     await script();
     const error = await failure(listGeminiVoices(KEY));
@@ -127,7 +162,7 @@ describe('listing the catalogue', () => {
     expect(await session.standin.log()).toHaveLength(1);
   });
 
-  test('a success whose body is not JSON fails with the reader\'s error', async () => {
+  test("a success whose body is not JSON fails with the reader's error", async () => {
     await session.standin.script({ faults: [{ route: 'voices', fault: 'answer', http: 200, raw: 'not json' }] });
     expect(await failure(listGeminiVoices(KEY))).toBeInstanceOf(SyntaxError);
   });
@@ -148,8 +183,14 @@ describe('listing the catalogue', () => {
 });
 
 describe('voices of a project', () => {
-  const request = { model: 'gemini-3.8-flash-tts', displayName: '  Narradora  ', description: ' Voz quente e aveludada. ', gender: 'female' as const };
-  const speak = (voice: string, apiKey: string) => synthesizeGeminiSpeech({ apiKey, model: 'gemini-3.8-flash-lite-tts', text: 'Olá.', voice });
+  const request = {
+    model: 'gemini-3.8-flash-tts',
+    displayName: '  Narradora  ',
+    description: ' Voz quente e aveludada. ',
+    gender: 'female' as const,
+  };
+  const speak = (voice: string, apiKey: string) =>
+    synthesizeGeminiSpeech({ apiKey, model: 'gemini-3.8-flash-lite-tts', text: 'Olá.', voice });
 
   test('a voice created by description comes with a playable sample and is bound to its key', async () => {
     const voice = await createGeminiVoice(KEY, request);
@@ -181,8 +222,14 @@ describe('voices of a project', () => {
   });
 
   test('a voice copied into a project speaks and is listed with its own key only', async () => {
-    await session.standin.script({ project_voices: [{ key: KEY, voice: { id: 'voicekey_copia', display_name: 'Cópia', language_code: 'pt-BR' } }] });
-    expect((await listGeminiVoices(KEY)).voices[0]).toEqual({ id: 'voicekey_copia', display_name: 'Cópia', language_code: 'pt-BR' });
+    await session.standin.script({
+      project_voices: [{ key: KEY, voice: { id: 'voicekey_copia', display_name: 'Cópia', language_code: 'pt-BR' } }],
+    });
+    expect((await listGeminiVoices(KEY)).voices[0]).toEqual({
+      id: 'voicekey_copia',
+      display_name: 'Cópia',
+      language_code: 'pt-BR',
+    });
     expect((await listGeminiVoices(OTHER_KEY)).voices.map((voice) => voice.id)).not.toContain('voicekey_copia');
     expect((await speak('voicekey_copia', KEY)).pcm16.length).toBeGreaterThan(0);
     expect(await failure(speak('voicekey_copia', OTHER_KEY))).toMatchObject({ statusCode: 403 });
@@ -199,7 +246,9 @@ describe('voices of a project', () => {
   });
 
   test('a refused creation fails with the API message', async () => {
-    await session.standin.script({ faults: [{ route: 'createVoice', fault: 'http_error', http: 403, message: 'Voice creation is not enabled.' }] });
+    await session.standin.script({
+      faults: [{ route: 'createVoice', fault: 'http_error', http: 403, message: 'Voice creation is not enabled.' }],
+    });
     expect((await failure(createGeminiVoice(KEY, request))).message).toBe('Voice creation is not enabled.');
   });
 });
@@ -249,19 +298,22 @@ describe('voice ids and samples', () => {
     ['audio/l16', pcmBase64, 'wav 24000'],
     ['audio/pcm;rate=8000', Buffer.from([1, 2, 3]).toString('base64'), null],
   ])('a sample of type %j is played as its own type', async (type, data, expected) => {
-    const url = createdVoiceSampleUrl({ id: 'voice_x', sample_audio: type === undefined ? { data } : { data, mime_type: type } });
+    const url = createdVoiceSampleUrl({
+      id: 'voice_x',
+      sample_audio: type === undefined ? { data } : { data, mime_type: type },
+    });
     if (expected === null || !expected.startsWith('wav ')) {
       expect(url).toBe(expected);
       return;
     }
     expect(url).toMatch(/^data:audio\/wav;base64,/);
     const wav = Buffer.from(url!.slice('data:audio/wav;base64,'.length), 'base64');
-    expect([wav.toString('latin1', 0, 4), wav.readUInt32LE(24), wav.readUInt32LE(40), [...new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length))]]).toEqual([
-      'RIFF',
-      Number(expected.slice(4)),
-      6,
-      [1, -2, 3],
-    ]);
+    expect([
+      wav.toString('latin1', 0, 4),
+      wav.readUInt32LE(24),
+      wav.readUInt32LE(40),
+      [...new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length))],
+    ]).toEqual(['RIFF', Number(expected.slice(4)), 6, [1, -2, 3]]);
   });
 
   test('a voice without a sample has no sample address', () => {
@@ -269,7 +321,10 @@ describe('voice ids and samples', () => {
   });
 
   test('merging keeps the first list whole and adds only new ids, in order', () => {
-    const merged = mergeVoicesById([{ id: 'b' }, { id: 'a', display_name: 'first' }], [{ id: 'a', display_name: 'second' }, { id: 'c' }, { id: 'd' }]);
+    const merged = mergeVoicesById(
+      [{ id: 'b' }, { id: 'a', display_name: 'first' }],
+      [{ id: 'a', display_name: 'second' }, { id: 'c' }, { id: 'd' }],
+    );
     expect(merged).toEqual([{ id: 'b' }, { id: 'a', display_name: 'first' }, { id: 'c' }, { id: 'd' }]);
   });
 });

@@ -81,7 +81,8 @@ function readCatalogueVoice(value: unknown): CatalogueVoice | null {
   for (const field of TEXT_FIELDS) if (typeof entry[field] === 'string') voice[field] = entry[field];
   const sample = asObject(entry.sample_audio);
   if (sample && typeof sample.data === 'string') {
-    voice.sample_audio = typeof sample.mime_type === 'string' ? { data: sample.data, mime_type: sample.mime_type } : { data: sample.data };
+    voice.sample_audio =
+      typeof sample.mime_type === 'string' ? { data: sample.data, mime_type: sample.mime_type } : { data: sample.data };
   }
   return voice;
 }
@@ -113,7 +114,12 @@ async function askVoicesApi(url: string, apiKey: string, init: RequestInit = {})
   return asObject(JSON.parse(text)) ?? {};
 }
 
-export async function listGeminiVoices(apiKey: string, search = '', pageToken = '', languageCode = 'pt-BR'): Promise<GeminiVoicePage> {
+export async function listGeminiVoices(
+  apiKey: string,
+  search = '',
+  pageToken = '',
+  languageCode = 'pt-BR',
+): Promise<GeminiVoicePage> {
   const reply = await askVoicesApi(voicesListUrl(search, pageToken, languageCode), apiKey);
   const voices: CatalogueVoice[] = [];
   const seen = new Set<string>();
@@ -141,7 +147,9 @@ export async function createGeminiVoice(apiKey: string, request: CreateVoiceRequ
       prompted: { input: request.description.trim() },
     },
   };
-  const voice = readCatalogueVoice(await askVoicesApi(geminiApiUrl('voices'), apiKey, { method: 'POST', body: JSON.stringify(body) }));
+  const voice = readCatalogueVoice(
+    await askVoicesApi(geminiApiUrl('voices'), apiKey, { method: 'POST', body: JSON.stringify(body) }),
+  );
   if (!voice || !voice.id.startsWith('voice_')) throw new Error(INVALID_VOICE_ID_MESSAGE);
   return voice;
 }

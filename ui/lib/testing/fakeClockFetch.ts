@@ -29,7 +29,11 @@ export function useFakeClockFetch(origin: string, now = Date.UTC(2030, 0, 1)): F
         (bytes): BodyInit => bytes,
         (error: unknown) => new ReadableStream({ start: (controller) => controller.error(error) }),
       );
-      return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
+      return new Response(body, {
+        status: response.status,
+        statusText: response.statusText,
+        headers: response.headers,
+      });
     } finally {
       inFlight -= 1;
     }
@@ -44,7 +48,7 @@ export function useFakeClockFetch(origin: string, now = Date.UTC(2030, 0, 1)): F
       );
       // Work that waits on neither timers nor requests (a module loaded on
       // demand, a message between ports) gets real time, up to a bound.
-      for (let idleSince = performance.now(); !settled; ) {
+      for (let idleSince = performance.now(); !settled;) {
         await realTick();
         if (settled || inFlight > 0) {
           idleSince = performance.now();

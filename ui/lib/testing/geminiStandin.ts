@@ -13,7 +13,8 @@ export type GeminiRoute = 'models' | 'interactions' | 'generateContent' | 'voice
 
 export interface GeminiFault {
   route: GeminiRoute;
-  fault: 'http_error' | 'in_progress' | 'finish_reason' | 'no_audio' | 'odd_audio' | 'cut_body' | 'hang' | 'drop' | 'answer';
+  fault:
+    'http_error' | 'in_progress' | 'finish_reason' | 'no_audio' | 'odd_audio' | 'cut_body' | 'hang' | 'drop' | 'answer';
   model?: string;
   // text that the request's body must hold, as sent (JSON-escaped)
   body_contains?: string;
@@ -87,7 +88,10 @@ export async function startGeminiStandin(): Promise<GeminiStandin> {
     child.once('exit', (code) => reject(new Error(`the Gemini stand-in ended with ${code} before it listened`)));
   });
   const control = async (method: string, route: string, body?: unknown) => {
-    const response = await fetch(`${ready.url}/__standin/${route}`, { method, body: body === undefined ? undefined : JSON.stringify(body) });
+    const response = await fetch(`${ready.url}/__standin/${route}`, {
+      method,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
     if (!response.ok) throw new Error(`Gemini stand-in ${method} ${route}: ${await response.text()}`);
     return response.json();
   };
@@ -120,7 +124,10 @@ export function routeGeminiFetch(origin: string, standin: GeminiStandin): () => 
 
 // One stand-in for the tests of a file, reset before each test, with the
 // interface's fetches to `origin` routed to it (or, by `routeTo`, to another).
-export function geminiStandinSession(origin: string): { standin: GeminiStandin; routeTo: (target: GeminiStandin) => void } {
+export function geminiStandinSession(origin: string): {
+  standin: GeminiStandin;
+  routeTo: (target: GeminiStandin) => void;
+} {
   let unroute = () => {};
   const session = {
     standin: undefined as unknown as GeminiStandin,

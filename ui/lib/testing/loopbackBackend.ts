@@ -40,7 +40,9 @@ async function send(response: ServerResponse, answer: Answer) {
     return;
   }
   if (answer.bytes) {
-    response.writeHead(answer.status ?? 200, { 'Content-Type': answer.contentType ?? 'application/octet-stream' }).end(answer.bytes);
+    response
+      .writeHead(answer.status ?? 200, { 'Content-Type': answer.contentType ?? 'application/octet-stream' })
+      .end(answer.bytes);
     return;
   }
   const text = answer.raw ?? JSON.stringify(answer.body ?? {});
@@ -87,7 +89,9 @@ export async function startLoopbackBackend(answerer: Answerer = () => ({})): Pro
 }
 
 // Answers by path; a path without an entry answers 404.
-export function byPath(table: Record<string, Answer | ((request: ArrivedRequest) => Answer | Promise<Answer>)>): Answerer {
+export function byPath(
+  table: Record<string, Answer | ((request: ArrivedRequest) => Answer | Promise<Answer>)>,
+): Answerer {
   return (request) => {
     const entry = table[request.path];
     if (!entry) return { status: 404, body: { detail: 'Not Found' } };

@@ -13,7 +13,10 @@ export async function startPlannedBackend(): Promise<PlannedBackend> {
   const planned = new Map<string, Planned[]>();
   const backend = await startLoopbackBackend((request) => {
     const next = planned.get(request.path)?.shift();
-    if (!next) return request.path.startsWith('/generate/cancel/') || request.method === 'DELETE' ? { body: { ok: true } } : { status: 599, raw: 'unplanned' };
+    if (!next)
+      return request.path.startsWith('/generate/cancel/') || request.method === 'DELETE'
+        ? { body: { ok: true } }
+        : { status: 599, raw: 'unplanned' };
     return typeof next === 'function' ? next(request) : next;
   });
   return { backend, plan: (path, ...answers) => planned.set(path, [...(planned.get(path) ?? []), ...answers]) };

@@ -16,9 +16,20 @@ export function fmtBody({ audioFormat = 1, channels = 1, rate = 24_000, bits = 1
 
 // Bodies of odd length get their pad byte unless `pad` is false.
 export function riff(chunks: Chunk[], { pad = true } = {}): Uint8Array<ArrayBuffer> {
-  const parts: number[] = [...'RIFF'].map((c) => c.charCodeAt(0)).concat([0, 0, 0, 0], [...'WAVE'].map((c) => c.charCodeAt(0)));
+  const parts: number[] = [...'RIFF']
+    .map((c) => c.charCodeAt(0))
+    .concat(
+      [0, 0, 0, 0],
+      [...'WAVE'].map((c) => c.charCodeAt(0)),
+    );
   for (const [id, body, declared = body.length] of chunks) {
-    parts.push(...[...id].map((c) => c.charCodeAt(0)), declared & 255, (declared >> 8) & 255, (declared >> 16) & 255, (declared >>> 24) & 255);
+    parts.push(
+      ...[...id].map((c) => c.charCodeAt(0)),
+      declared & 255,
+      (declared >> 8) & 255,
+      (declared >> 16) & 255,
+      (declared >>> 24) & 255,
+    );
     parts.push(...body);
     if (pad && body.length % 2 === 1) parts.push(0);
   }
@@ -29,7 +40,8 @@ export function riff(chunks: Chunk[], { pad = true } = {}): Uint8Array<ArrayBuff
 
 export const pcmBytes = (samples: ArrayLike<number>) => new Uint8Array(Int16Array.from(samples).buffer);
 
-export const samplesOf = (bytes: Uint8Array) => Array.from(new Int16Array(bytes.buffer, bytes.byteOffset, bytes.byteLength >> 1));
+export const samplesOf = (bytes: Uint8Array) =>
+  Array.from(new Int16Array(bytes.buffer, bytes.byteOffset, bytes.byteLength >> 1));
 
 export const blobOf = (bytes: Uint8Array<ArrayBuffer>) => new Blob([bytes], { type: 'audio/wav' });
 

@@ -36,8 +36,8 @@ export function ClonePanel(props: ClonePanelProps) {
             Clonagem de Voz
           </h2>
           <p className="text-sm leading-relaxed text-text-muted">
-            Envie um audio de referencia de <strong className="font-semibold text-text">3 a 10 segundos</strong> e, se possivel, no mesmo idioma
-            do texto final.
+            Envie um audio de referencia de <strong className="font-semibold text-text">3 a 10 segundos</strong> e, se
+            possivel, no mesmo idioma do texto final.
           </p>
         </header>
         <ReferenceAudioField

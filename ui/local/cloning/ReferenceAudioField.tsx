@@ -36,7 +36,11 @@ function SampleTip({ id, text }: { id: string; text: string }) {
   const tipId = `${id}-tip`;
   return (
     <div className="group relative self-start">
-      <button type="button" aria-describedby={tipId} className="inline-flex items-center gap-1.5 text-xs font-semibold text-text-muted transition-colors hover:text-primary focus-visible:text-primary">
+      <button
+        type="button"
+        aria-describedby={tipId}
+        className="inline-flex items-center gap-1.5 text-xs font-semibold text-text-muted transition-colors hover:text-primary focus-visible:text-primary"
+      >
         <Info className="size-4" aria-hidden="true" />
         Dica da amostra de audio
       </button>
@@ -66,8 +70,17 @@ export function ReferenceAudioField(props: ReferenceAudioFieldProps) {
       />
       <SampleTip id={props.id} text={props.tooltipText} />
       <div className="flex flex-wrap items-center gap-2">
-        <button type="button" className={smallButton} disabled={!props.value || props.isTranscribing} onClick={props.onTranscribe}>
-          {props.isTranscribing ? <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" /> : <FileText className="size-4 text-primary" aria-hidden="true" />}
+        <button
+          type="button"
+          className={smallButton}
+          disabled={!props.value || props.isTranscribing}
+          onClick={props.onTranscribe}
+        >
+          {props.isTranscribing ? (
+            <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" />
+          ) : (
+            <FileText className="size-4 text-primary" aria-hidden="true" />
+          )}
           {props.isTranscribing ? 'Transcrevendo...' : 'Transcrever audio'}
         </button>
         {props.isTranscribing ? (
@@ -77,15 +90,27 @@ export function ReferenceAudioField(props: ReferenceAudioFieldProps) {
           </button>
         ) : null}
         {props.transcriptionDownloadNeedsAction ? (
-          <button type="button" className={smallButton} disabled={props.backendOnline === false || downloadBusy} onClick={props.onDownloadTranscriptionModel}>
-            {downloadBusy ? <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" /> : <Download className="size-4 text-primary" aria-hidden="true" />}
+          <button
+            type="button"
+            className={smallButton}
+            disabled={props.backendOnline === false || downloadBusy}
+            onClick={props.onDownloadTranscriptionModel}
+          >
+            {downloadBusy ? (
+              <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" />
+            ) : (
+              <Download className="size-4 text-primary" aria-hidden="true" />
+            )}
             {props.transcriptionDownloadButtonLabel}
           </button>
         ) : null}
         <span className="text-xs text-text-muted">{props.transcriptionHelp}</span>
       </div>
       {notice ? (
-        <p role={props.transcriptionError ? 'alert' : 'status'} className={cn('text-sm', props.transcriptionError ? 'text-text' : 'text-text-muted')}>
+        <p
+          role={props.transcriptionError ? 'alert' : 'status'}
+          className={cn('text-sm', props.transcriptionError ? 'text-text' : 'text-text-muted')}
+        >
           {notice}
         </p>
       ) : null}

@@ -14,7 +14,8 @@ import { useVoiceRecorder } from './useVoiceRecorder';
 import { VoiceRecorderTab } from './VoiceRecorderTab';
 
 export const PREPARATION_FAILED_MESSAGE = 'Não foi possível preparar este áudio.';
-export const CONSENT_TEXT = 'Confirmo que esta voz é minha ou que tenho autorização da pessoa para usá-la nesta clonagem.';
+export const CONSENT_TEXT =
+  'Confirmo que esta voz é minha ou que tenho autorização da pessoa para usá-la nesta clonagem.';
 const ACCEPTED_FILES = 'audio/*,.wav,.mp3,.ogg,.webm,.m4a,.aac,.flac';
 
 export interface ReferenceAudioInputProps {
@@ -63,7 +64,13 @@ function AnalysisLine({ analysis }: { analysis: ReferenceAudioAnalysis }) {
   );
 }
 
-export function ReferenceAudioInput({ id, value, onChange, consentAccepted = true, onAcceptConsent }: ReferenceAudioInputProps) {
+export function ReferenceAudioInput({
+  id,
+  value,
+  onChange,
+  consentAccepted = true,
+  onAcceptConsent,
+}: ReferenceAudioInputProps) {
   const [tab, setTab] = useState<SourceTab>('upload');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -133,7 +140,11 @@ export function ReferenceAudioInput({ id, value, onChange, consentAccepted = tru
 
   return (
     <div className="flex flex-col gap-4">
-      <div role="tablist" aria-label="Origem do áudio de referência" className="inline-flex self-start rounded-xl border border-border bg-background p-1">
+      <div
+        role="tablist"
+        aria-label="Origem do áudio de referência"
+        className="inline-flex self-start rounded-xl border border-border bg-background p-1"
+      >
         {TABS.map(({ tab: shown, label }) => {
           const selected = shown === tab;
           const Icon = shown === 'upload' ? Upload : Mic;
@@ -176,7 +187,11 @@ export function ReferenceAudioInput({ id, value, onChange, consentAccepted = tru
             onDrop={onDrop}
             className="flex cursor-pointer flex-col items-center gap-2 rounded-xl border border-dashed border-border px-4 py-6 text-center transition-colors hover:border-primary hover:bg-primary/5"
           >
-            <button type="button" aria-describedby={`${id}-hint`} className="flex items-center gap-2 rounded-md text-sm font-semibold break-all">
+            <button
+              type="button"
+              aria-describedby={`${id}-hint`}
+              className="flex items-center gap-2 rounded-md text-sm font-semibold break-all"
+            >
               {busy ? (
                 <>
                   <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" />

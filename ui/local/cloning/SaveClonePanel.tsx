@@ -72,8 +72,17 @@ function TestBox(props: SaveClonePanelProps) {
         </div>
       ) : null}
       <div className="flex flex-wrap items-center gap-3">
-        <button type="button" className={secondaryButton} disabled={busy || !props.referenceAudio} onClick={props.onTest}>
-          {props.isTesting ? <LoaderCircle className="size-4 animate-spin" aria-hidden="true" /> : <FlaskConical className="size-4" aria-hidden="true" />}
+        <button
+          type="button"
+          className={secondaryButton}
+          disabled={busy || !props.referenceAudio}
+          onClick={props.onTest}
+        >
+          {props.isTesting ? (
+            <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
+          ) : (
+            <FlaskConical className="size-4" aria-hidden="true" />
+          )}
           {props.isTesting ? 'Gerando prévia…' : 'Testar Voz'}
         </button>
         {busy ? (
@@ -98,7 +107,8 @@ export function SaveClonePanel(props: SaveClonePanelProps) {
         <div className="flex flex-col gap-1">
           <h2 className="text-lg font-semibold">Salvar voz clonada</h2>
           <p className="text-sm text-text-muted">
-            Envie um áudio de referência, dê um nome e uma descrição. O template fica salvo em <strong>Minhas Vozes</strong>.
+            Envie um áudio de referência, dê um nome e uma descrição. O template fica salvo em{' '}
+            <strong>Minhas Vozes</strong>.
           </p>
         </div>
 
@@ -118,7 +128,13 @@ export function SaveClonePanel(props: SaveClonePanelProps) {
             <label htmlFor={`${id}-name`} className={fieldLabel}>
               Nome do Template *
             </label>
-            <input id={`${id}-name`} value={props.name} onChange={(event) => props.onNameChange(event.target.value)} placeholder="Ex: Narradora Suave" className={input} />
+            <input
+              id={`${id}-name`}
+              value={props.name}
+              onChange={(event) => props.onNameChange(event.target.value)}
+              placeholder="Ex: Narradora Suave"
+              className={input}
+            />
           </div>
           <div className="flex flex-col gap-1.5">
             <label htmlFor={`${id}-description`} className={fieldLabel}>
@@ -135,7 +151,10 @@ export function SaveClonePanel(props: SaveClonePanelProps) {
         </div>
 
         {props.saveMessage ? (
-          <p role="status" className="rounded-xl border border-border bg-surface-hover px-4 py-2.5 text-sm dark:bg-surface-hover/40">
+          <p
+            role="status"
+            className="rounded-xl border border-border bg-surface-hover px-4 py-2.5 text-sm dark:bg-surface-hover/40"
+          >
             {props.saveMessage}
           </p>
         ) : null}
@@ -147,14 +166,20 @@ export function SaveClonePanel(props: SaveClonePanelProps) {
           className="w-full"
           onClick={props.onSave}
           disabled={props.isSaving}
-          icon={props.isSaving ? <LoaderCircle className="size-4 animate-spin" aria-hidden="true" /> : <Save className="size-4" aria-hidden="true" />}
+          icon={
+            props.isSaving ? (
+              <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
+            ) : (
+              <Save className="size-4" aria-hidden="true" />
+            )
+          }
         >
           {props.isSaving ? 'Salvando…' : '★ Salvar Template'}
         </LiquidMetalButton>
 
         <p className="text-xs leading-relaxed text-text-muted">
-          <strong>Nota:</strong> o botao Play so aparece nos cards em <strong>Minhas Vozes</strong> quando um teste foi gerado <em>antes</em> de salvar.
-          Templates salvos sem teste nao terao o botao de previa.
+          <strong>Nota:</strong> o botao Play so aparece nos cards em <strong>Minhas Vozes</strong> quando um teste foi
+          gerado <em>antes</em> de salvar. Templates salvos sem teste nao terao o botao de previa.
         </p>
       </section>
     </LiquidMetalFrame>

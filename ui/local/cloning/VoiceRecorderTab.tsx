@@ -25,7 +25,10 @@ function LevelBar({ level }: { level: number }) {
       aria-valuenow={Math.round(percent)}
       className="h-2 w-full overflow-hidden rounded-full bg-progress-track"
     >
-      <div className="h-full rounded-full bg-progress-fill transition-[width] duration-75" style={{ width: `${Math.max(2, percent)}%` }} />
+      <div
+        className="h-full rounded-full bg-progress-fill transition-[width] duration-75"
+        style={{ width: `${Math.max(2, percent)}%` }}
+      />
     </div>
   );
 }
@@ -51,7 +54,12 @@ function LiveArea({ recorder }: { recorder: VoiceRecorder }) {
             </p>
           </div>
           <LevelBar level={recorder.level} />
-          <button type="button" className={cn(primaryButton, 'self-start disabled:border-border disabled:bg-surface-hover')} disabled={!recorder.canStop} onClick={recorder.stop}>
+          <button
+            type="button"
+            className={cn(primaryButton, 'self-start disabled:border-border disabled:bg-surface-hover')}
+            disabled={!recorder.canStop}
+            onClick={recorder.stop}
+          >
             <Square className="size-4" aria-hidden="true" />
             {recorder.canStop ? 'Parar e usar' : 'Grave pelo menos 3s'}
           </button>
@@ -59,7 +67,11 @@ function LiveArea({ recorder }: { recorder: VoiceRecorder }) {
       );
     case 'preview':
       return (
-        <button type="button" className={cn(actionButton, 'border-border hover:bg-surface-hover')} onClick={recorder.start}>
+        <button
+          type="button"
+          className={cn(actionButton, 'border-border hover:bg-surface-hover')}
+          onClick={recorder.start}
+        >
           <RotateCcw className="size-4" aria-hidden="true" />
           Gravar novamente
         </button>

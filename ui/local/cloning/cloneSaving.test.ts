@@ -46,7 +46,13 @@ let timers: ReturnType<typeof createGenerationTimers>;
 
 const requestsTo = (path: string) => backend.requests.filter((request) => request.path === path);
 const formOf = async (request: ArrivedRequest) =>
-  [...(await new Response(new Uint8Array(request.body), { headers: { 'content-type': String(request.headers['content-type']) } }).formData()).entries()].map(([name, value]) =>
+  [
+    ...(
+      await new Response(new Uint8Array(request.body), {
+        headers: { 'content-type': String(request.headers['content-type']) },
+      }).formData()
+    ).entries(),
+  ].map(([name, value]) =>
     typeof value === 'string' ? [name, value] : [name, `file:${(value as File).name}:${(value as File).size}`],
   );
 const tested = (name: string) => ({ body: { file: `/outputs/${name}`, duration_seconds: 1.5 } });
@@ -112,7 +118,12 @@ describe('testing the cloned voice', () => {
     ]);
     expect(request.headers['x-morvane-generation-id']).toMatch(/\S/);
     expect(request.headers['x-morvane-narration-segments']).toBeUndefined();
-    expect(flow.getState()).toMatchObject({ testAudioUrl: `/outputs/temp_1.wav`, testError: null, isPreparingTest: false, isTesting: false });
+    expect(flow.getState()).toMatchObject({
+      testAudioUrl: `/outputs/temp_1.wav`,
+      testError: null,
+      isPreparingTest: false,
+      isTesting: false,
+    });
     expect(timers.getLabel('design')).toBe('Último tempo: 0.50s');
   });
 
@@ -144,11 +155,21 @@ describe('testing the cloned voice', () => {
     plan('/generate/clone', tested('temp_1.wav'), answer);
     await flow.testClonedVoice(SETTINGS);
     await flow.testClonedVoice(SETTINGS);
-    expect(flow.getState()).toMatchObject({ testError: error, testAudioUrl: null, isTesting: false, isPreparingTest: false });
+    expect(flow.getState()).toMatchObject({
+      testError: error,
+      testAudioUrl: null,
+      isTesting: false,
+      isPreparingTest: false,
+    });
   });
 
   test.each([
-    ['with its message', { ok: false, message: 'Modelo de voz ainda esta carregando. Tente novamente em alguns segundos.' }, 'Modelo de voz ainda esta carregando. Tente novamente em alguns segundos.', 0],
+    [
+      'with its message',
+      { ok: false, message: 'Modelo de voz ainda esta carregando. Tente novamente em alguns segundos.' },
+      'Modelo de voz ainda esta carregando. Tente novamente em alguns segundos.',
+      0,
+    ],
     ['without one, opening the model setup', { ok: false, shouldOpenModelSetup: true }, MESSAGES.modelUnavailable, 1],
   ])('a model that is not ready is reported %s', async (_, answer, error, opened) => {
     ready();
@@ -180,7 +201,10 @@ describe('testing the cloned voice', () => {
     await flow.saveCloneTemplate();
     ready();
     await flow.testClonedVoice(SETTINGS);
-    await vi.waitFor(() => expect(backend.requests.map((r) => `${r.method} ${r.path}`)).toContain('DELETE /outputs/temp_1.wav'), { timeout: 10_000 });
+    await vi.waitFor(
+      () => expect(backend.requests.map((r) => `${r.method} ${r.path}`)).toContain('DELETE /outputs/temp_1.wav'),
+      { timeout: 10_000 },
+    );
     const order = backend.requests.map((r) => `${r.method} ${r.path}`);
     expect(order.indexOf('DELETE /outputs/temp_1.wav')).toBeLessThan(order.lastIndexOf('POST /generate/clone'));
   });
@@ -193,10 +217,17 @@ describe('stopping the test', () => {
     readiness = () => check.promise;
     const test = flow.testClonedVoice(SETTINGS);
     flow.cancelCloneTest();
-    expect(flow.getState()).toMatchObject({ testError: MESSAGES.testCancelled, isPreparingTest: false, isTesting: false });
+    expect(flow.getState()).toMatchObject({
+      testError: MESSAGES.testCancelled,
+      isPreparingTest: false,
+      isTesting: false,
+    });
     check.open({ ok: true });
     await test;
-    await vi.waitFor(() => expect(backend.paths().filter((path) => path.startsWith('/generate/cancel/'))).toHaveLength(1), { timeout: 10_000 });
+    await vi.waitFor(
+      () => expect(backend.paths().filter((path) => path.startsWith('/generate/cancel/'))).toHaveLength(1),
+      { timeout: 10_000 },
+    );
     expect(requestsTo('/generate/clone')).toEqual([]);
   });
 
@@ -243,7 +274,12 @@ describe('stopping the test', () => {
     expect(timers.getLabel('design')).toMatch(/^Gerando/);
     answer.open(tested('temp_5.wav'));
     await second;
-    expect(flow.getState()).toMatchObject({ isPreparingTest: false, isTesting: false, testError: null, testAudioUrl: `/outputs/temp_5.wav` });
+    expect(flow.getState()).toMatchObject({
+      isPreparingTest: false,
+      isTesting: false,
+      testError: null,
+      testAudioUrl: `/outputs/temp_5.wav`,
+    });
     expect(timers.getLabel('design')).toBe('Último tempo: 0.50s');
   });
 });
@@ -309,7 +345,11 @@ describe('saving the template', () => {
     ['a refusal with its detail', { status: 400, body: { detail: 'Nome muito longo.' } }, '❌ Nome muito longo.'],
     ['a refusal without a detail', { status: 500, body: {} }, '❌ erro desconhecido'],
     ['a refusal that is not JSON', { status: 502, raw: 'Bad Gateway' }, '❌ erro desconhecido'],
-    ['a dropped connection', { drop: true }, '❌ Nao foi possivel acessar o backend local. Aguarde ele ficar pronto e tente novamente.'],
+    [
+      'a dropped connection',
+      { drop: true },
+      '❌ Nao foi possivel acessar o backend local. Aguarde ele ficar pronto e tente novamente.',
+    ],
   ])('%s keeps every field', async (_, answer, message) => {
     ready();
     flow.setName('Voz');
@@ -327,7 +367,9 @@ test('a failed download of the test audio shows in the test’s message', async 
   plan('/download/wav', { status: 404, body: { detail: 'Arquivo nao encontrado.' } });
   await flow.testClonedVoice(SETTINGS);
   flow.downloadTestAudio('wav');
-  await vi.waitFor(() => expect(flow.getState().testError).toBe('Falha no download WAV: HTTP 404'), { timeout: 10_000 });
+  await vi.waitFor(() => expect(flow.getState().testError).toBe('Falha no download WAV: HTTP 404'), {
+    timeout: 10_000,
+  });
   expect(requestsTo('/download/wav')[0].query).toEqual({ file: 'outputs/temp_4.wav' });
 });
 
@@ -336,5 +378,10 @@ test('clearing the local data lets the reference and the test audio go', async (
   plan('/generate/clone', tested('temp_6.wav'));
   await flow.testClonedVoice(SETTINGS);
   expect(flow.releaseLocalData()).toEqual({ narrationSessionId: null, outputs: [`/outputs/temp_6.wav`] });
-  expect(flow.getState()).toMatchObject({ referenceAudio: null, referenceText: '', testAudioUrl: null, testText: '  Um teste, com espaços.' });
+  expect(flow.getState()).toMatchObject({
+    referenceAudio: null,
+    referenceText: '',
+    testAudioUrl: null,
+    testText: '  Um teste, com espaços.',
+  });
 });

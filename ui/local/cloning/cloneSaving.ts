@@ -26,7 +26,8 @@ export const MESSAGES = {
   modelUnavailable: 'Modelo indisponivel para teste no momento.',
   testCancelled: 'Previa cancelada. Ajuste as configuracoes e teste novamente.',
   testFailed: 'Falha ao gerar a previa.',
-  testConnectionLost: 'A conexao com o backend local foi interrompida durante o teste da voz. Aguarde ele ficar pronto e tente novamente.',
+  testConnectionLost:
+    'A conexao com o backend local foi interrompida durante o teste da voz. Aguarde ele ficar pronto e tente novamente.',
   noName: 'Digite um nome para o template.',
   saveWithoutReference: 'Selecione um áudio de referência.',
 } as const;
@@ -173,7 +174,12 @@ export class CloneSaving extends ModeStore<CloneSavingState> {
       this.update({ testAudioUrl: audioUrl });
       succeeded = true;
     } catch (failure) {
-      if (this.isCurrent(run)) this.update({ testError: isAbortError(failure) ? MESSAGES.testCancelled : failureText(failure, MESSAGES.testConnectionLost, MESSAGES.testFailed) });
+      if (this.isCurrent(run))
+        this.update({
+          testError: isAbortError(failure)
+            ? MESSAGES.testCancelled
+            : failureText(failure, MESSAGES.testConnectionLost, MESSAGES.testFailed),
+        });
     } finally {
       if (this.isCurrent(run)) {
         timers.stop(CLONE_TEST_TIMER, succeeded);

@@ -12,13 +12,13 @@ describe('writePcm16MonoWav', () => {
     const wav = writePcm16MonoWav(f32(0, 0.1, 0.2), rate);
     const view = new DataView(await wav.arrayBuffer());
     expect(wav.type).toBe('audio/wav');
-    expect([view.byteLength, view.getUint16(22, true), view.getUint32(24, true), view.getUint16(34, true), view.getUint32(40, true)]).toEqual([
-      50,
-      1,
-      expected,
-      16,
-      6,
-    ]);
+    expect([
+      view.byteLength,
+      view.getUint16(22, true),
+      view.getUint32(24, true),
+      view.getUint16(34, true),
+      view.getUint32(40, true),
+    ]).toEqual([50, 1, expected, 16, 6]);
   });
 
   test.each([

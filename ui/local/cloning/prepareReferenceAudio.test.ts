@@ -75,7 +75,9 @@ describe('prepareReferenceAudio', () => {
     const { file } = await prepareReferenceAudio(audioFile('voz.flac', 'audio/flac'));
     const view = new DataView(await file.arrayBuffer());
     expect(view.getUint32(40, true)).toBe(160_000);
-    expect(view.getInt16(44 + 2 * 1_000, true)).toBe(Math.trunc(samples[1_000] * (samples[1_000] < 0 ? 32_768 : 32_767)));
+    expect(view.getInt16(44 + 2 * 1_000, true)).toBe(
+      Math.trunc(samples[1_000] * (samples[1_000] < 0 ? 32_768 : 32_767)),
+    );
   });
 
   test('a file that fails the checks is refused before any decoding', async () => {

@@ -5,7 +5,12 @@
 import { resampleLinear } from '../../audio/wav/resampleLinear';
 import { audioContextClass, closeQuietly } from './audioContext';
 import { REFERENCE_SAMPLE_RATE, mixToMono, writePcm16MonoWav } from './monoPcm';
-import { ReferenceAudioError, analyzeReferenceAudio, validateReferenceAudioFile, type ReferenceAudioAnalysis } from './referenceAudioChecks';
+import {
+  ReferenceAudioError,
+  analyzeReferenceAudio,
+  validateReferenceAudioFile,
+  type ReferenceAudioAnalysis,
+} from './referenceAudioChecks';
 
 export interface PreparedReferenceAudio {
   file: File;

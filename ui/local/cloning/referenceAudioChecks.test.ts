@@ -1,6 +1,11 @@
 import { describe, expect, test } from 'vitest';
 
-import { MAX_REFERENCE_AUDIO_BYTES, ReferenceAudioError, analyzeReferenceAudio, validateReferenceAudioFile } from './referenceAudioChecks';
+import {
+  MAX_REFERENCE_AUDIO_BYTES,
+  ReferenceAudioError,
+  analyzeReferenceAudio,
+  validateReferenceAudioFile,
+} from './referenceAudioChecks';
 
 const EMPTY = 'O arquivo de áudio está vazio.';
 const TOO_BIG = 'O áudio deve ter no máximo 20 MB.';
@@ -105,7 +110,14 @@ describe('analyzeReferenceAudio', () => {
     ['71 % silent', signal(10_000, 0.5, [[7_100, 0.0005]]), ['Há muito silêncio']],
     ['0.5 % clipped', signal(10_000, 0.2, [[50, 1]]), []],
     ['1 % clipped', signal(10_000, 0.2, [[100, 1]]), ['Há picos de volume']],
-    ['silent and peaky', signal(10_000, 0.01, [[100, 1], [7_200, 0]]), ['Há muito silêncio', 'Há picos de volume']],
+    [
+      'silent and peaky',
+      signal(10_000, 0.01, [
+        [100, 1],
+        [7_200, 0],
+      ]),
+      ['Há muito silêncio', 'Há picos de volume'],
+    ],
     ['quiet and silent', signal(10_000, 0.02, [[7_500, 0]]), ['Volume baixo', 'Há muito silêncio']],
   ])('%s warns %j', (_, samples, warnings) => {
     expect(analyzeReferenceAudio([samples], RATE).warnings).toEqual(warnings);

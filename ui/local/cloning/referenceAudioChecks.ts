@@ -72,7 +72,9 @@ export function analyzeReferenceAudio(channels: readonly Float32Array[], sampleR
   if (durationSeconds < MIN_SECONDS) throw new ReferenceAudioError('Grave ou envie pelo menos 3 segundos de voz.');
   if (durationSeconds > MAX_SECONDS) throw new ReferenceAudioError('Use uma amostra de no máximo 10 segundos.');
   if (rms < 0.004 || silenceRatio > 0.98) {
-    throw new ReferenceAudioError('Não foi possível detectar voz suficiente. Grave mais perto do microfone e sem silêncio longo.');
+    throw new ReferenceAudioError(
+      'Não foi possível detectar voz suficiente. Grave mais perto do microfone e sem silêncio longo.',
+    );
   }
   if (clippingRatio > 0.02) {
     throw new ReferenceAudioError('O áudio está distorcido. Afaste-se um pouco do microfone e grave novamente.');

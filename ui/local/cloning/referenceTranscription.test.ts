@@ -6,9 +6,19 @@ import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 
 import { createBackendClient } from '../../lib/backendClient';
 import type { TranscriptionModelStatus } from '../../lib/backendRecords';
-import { startLoopbackBackend, type Answer, type ArrivedRequest, type LoopbackBackend } from '../../lib/testing/loopbackBackend';
+import {
+  startLoopbackBackend,
+  type Answer,
+  type ArrivedRequest,
+  type LoopbackBackend,
+} from '../../lib/testing/loopbackBackend';
 import { TRANSCRIPTION_FAILURE_TEXT } from '../../models/transcriptionModel';
-import { ReferenceTranscriptions, TRANSCRIPTION_TEXTS, type TranscriptionNotice, type TranscriptionTarget } from './referenceTranscription';
+import {
+  ReferenceTranscriptions,
+  TRANSCRIPTION_TEXTS,
+  type TranscriptionNotice,
+  type TranscriptionTarget,
+} from './referenceTranscription';
 
 function held<T>() {
   let settle!: (value: T) => void;
@@ -64,8 +74,16 @@ afterEach(async () => {
 const lastNotice = (target: TranscriptionTarget = 'clone') => notices[target].at(-1);
 const sent = () => backend.requests.filter((request) => request.path === '/transcribe/reference-audio');
 const partsOf = async (request: ArrivedRequest) =>
-  [...(await new Response(new Uint8Array(request.body), { headers: { 'content-type': String(request.headers['content-type']) } }).formData()).entries()].map(
-    ([name, value]) => (typeof value === 'string' ? [name, value] : [name, (value as File).name, (value as File).type, (value as File).size]),
+  [
+    ...(
+      await new Response(new Uint8Array(request.body), {
+        headers: { 'content-type': String(request.headers['content-type']) },
+      }).formData()
+    ).entries(),
+  ].map(([name, value]) =>
+    typeof value === 'string'
+      ? [name, value]
+      : [name, (value as File).name, (value as File).type, (value as File).size],
   );
 
 describe('a transcription that reaches the backend', () => {
@@ -88,9 +106,21 @@ describe('a transcription that reaches the backend', () => {
     ['no text', { body: { language: 'pt' } }, TRANSCRIPTION_TEXTS.empty],
     ['a text that is not one', { body: { text: 42 } }, TRANSCRIPTION_TEXTS.empty],
     ['a body that is not JSON', { raw: 'ok' }, TRANSCRIPTION_TEXTS.empty],
-    ['a refusal with its detail', { status: 400, body: { detail: 'O áudio está corrompido.' } }, 'O áudio está corrompido.'],
-    ['a detail naming the model', { status: 409, body: { detail: 'Modelo de transcricao nao instalado.' } }, TRANSCRIPTION_FAILURE_TEXT],
-    ['a detail with an address', { status: 500, body: { detail: 'URLError at https://example.org/x' } }, TRANSCRIPTION_FAILURE_TEXT],
+    [
+      'a refusal with its detail',
+      { status: 400, body: { detail: 'O áudio está corrompido.' } },
+      'O áudio está corrompido.',
+    ],
+    [
+      'a detail naming the model',
+      { status: 409, body: { detail: 'Modelo de transcricao nao instalado.' } },
+      TRANSCRIPTION_FAILURE_TEXT,
+    ],
+    [
+      'a detail with an address',
+      { status: 500, body: { detail: 'URLError at https://example.org/x' } },
+      TRANSCRIPTION_FAILURE_TEXT,
+    ],
     ['a refusal without a detail', { status: 500, body: { detail: { code: 1 } } }, TRANSCRIPTION_TEXTS.failed],
     ['a page of HTML', { status: 502, raw: '<html>Bad gateway</html>' }, TRANSCRIPTION_TEXTS.failed],
     ['no answer at all', { drop: true }, TRANSCRIPTION_TEXTS.network],
@@ -104,7 +134,10 @@ describe('a transcription that reaches the backend', () => {
 
   test('a backend that cannot be reached is told so, whatever the engine calls the failure', async () => {
     const unreachable = new ReferenceTranscriptions({
-      client: { fetch: () => Promise.reject(new TypeError('Load failed')), fetchWithLocalFallback: () => Promise.reject(new TypeError('Load failed')) },
+      client: {
+        fetch: () => Promise.reject(new TypeError('Load failed')),
+        fetchWithLocalFallback: () => Promise.reject(new TypeError('Load failed')),
+      },
       prepareModel: () => preparation(() => {}),
       setNotice: (target, notice) => notices[target].push(notice),
       setTranscript: () => {},
@@ -117,7 +150,14 @@ describe('a transcription that reaches the backend', () => {
 describe('the model preparation', () => {
   test('each status it reads is the info line, then the request follows', async () => {
     preparation = async (onStatus) => {
-      onStatus(status({ status: 'downloading', message: 'Downloading openai/whisper-small', files_completed: 2, files_total: 5 }));
+      onStatus(
+        status({
+          status: 'downloading',
+          message: 'Downloading openai/whisper-small',
+          files_completed: 2,
+          files_total: 5,
+        }),
+      );
       onStatus(status({ status: 'installing', message: 'Instalando recurso', files_completed: 5, files_total: 5 }));
       return status({ installed: true, status: 'completed' });
     };
@@ -134,7 +174,11 @@ describe('the model preparation', () => {
   });
 
   test.each<[string, unknown, string]>([
-    ['its own message', new Error('A transcrição foi baixada, mas a validação não terminou.'), 'A transcrição foi baixada, mas a validação não terminou.'],
+    [
+      'its own message',
+      new Error('A transcrição foi baixada, mas a validação não terminou.'),
+      'A transcrição foi baixada, mas a validação não terminou.',
+    ],
     ['a technical message', new Error('cache_dir not writable'), TRANSCRIPTION_FAILURE_TEXT],
     ['an unreachable backend', new TypeError('Failed to fetch'), TRANSCRIPTION_TEXTS.network],
   ])('a failure with %s ends the transcription before any request', async (_, failure, message) => {

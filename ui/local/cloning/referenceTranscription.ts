@@ -24,7 +24,8 @@ export const TRANSCRIPTION_TEXTS = {
   cancelled: 'Transcricao cancelada.',
   failed: 'Falha ao transcrever audio.',
   empty: 'Transcricao vazia.',
-  network: 'Falha de conexao com backend local para transcricao. Verifique se o backend local esta online e tente novamente.',
+  network:
+    'Falha de conexao com backend local para transcricao. Verifique se o backend local esta online e tente novamente.',
 } as const;
 
 export function transcriptionFailureText(failure: unknown): string {
@@ -33,10 +34,18 @@ export function transcriptionFailureText(failure: unknown): string {
 }
 
 // The transcript of a prepared reference, or a failure with the text to show.
-export async function requestReferenceTranscription(client: BackendClient, file: File, signal: AbortSignal): Promise<string> {
+export async function requestReferenceTranscription(
+  client: BackendClient,
+  file: File,
+  signal: AbortSignal,
+): Promise<string> {
   const form = new FormData();
   form.append('ref_audio', new File([file], file.name, { type: 'audio/wav' }));
-  const response = await client.fetchWithLocalFallback('/transcribe/reference-audio', { method: 'POST', body: form, signal });
+  const response = await client.fetchWithLocalFallback('/transcribe/reference-audio', {
+    method: 'POST',
+    body: form,
+    signal,
+  });
   const body = await readReplyJsonOrEmpty(response);
   if (!response.ok) throw new Error(replyDetail(body) || TRANSCRIPTION_TEXTS.failed);
   const text = asObject(body)?.text;

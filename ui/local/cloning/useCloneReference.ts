@@ -36,5 +36,13 @@ export function useCloneReference(clearNotice: () => void) {
     setRefAudioText('');
   }, []);
 
-  return { refAudioFile, refAudioText, setRefAudioText, voiceUseConsent, setCloneReference, acceptVoiceUseConsent, forgetReference };
+  return {
+    refAudioFile,
+    refAudioText,
+    setRefAudioText,
+    voiceUseConsent,
+    setCloneReference,
+    acceptVoiceUseConsent,
+    forgetReference,
+  };
 }

@@ -3,7 +3,11 @@
 
 import { useRef, useState, useSyncExternalStore } from 'react';
 
-import { ReferenceTranscriptions, type ReferenceTranscriptionShell, type TranscriptionTarget } from './referenceTranscription';
+import {
+  ReferenceTranscriptions,
+  type ReferenceTranscriptionShell,
+  type TranscriptionTarget,
+} from './referenceTranscription';
 
 export interface ReferenceTranscriptionsHookShell extends Omit<ReferenceTranscriptionShell, 'setTranscript'> {
   // where each tab's finished transcript goes

@@ -90,7 +90,16 @@ function Harness({ onRecorded }: { onRecorded: (file: File) => Promise<void> | v
 
 beforeEach(() => {
   vi.useFakeTimers({
-    toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'requestAnimationFrame', 'cancelAnimationFrame', 'performance', 'Date'],
+    toFake: [
+      'setTimeout',
+      'clearTimeout',
+      'setInterval',
+      'clearInterval',
+      'requestAnimationFrame',
+      'cancelAnimationFrame',
+      'performance',
+      'Date',
+    ],
   });
   FakeRecorder.instances = [];
   meterContexts.length = 0;
@@ -130,7 +139,9 @@ describe('useVoiceRecorder', () => {
   test('asks for the raw microphone, counts down 3, 2, 1 and records from 0 s', async () => {
     render(<Harness onRecorded={() => {}} />);
     expect(screen.getByText('Frase sugerida')).toBeInTheDocument();
-    expect(screen.getByText('“Olá, esta é uma amostra natural da minha voz para criar áudios com clareza.”')).toBeInTheDocument();
+    expect(
+      screen.getByText('“Olá, esta é uma amostra natural da minha voz para criar áudios com clareza.”'),
+    ).toBeInTheDocument();
     expect(screen.getByText('A gravação é processada localmente no seu computador.')).toBeInTheDocument();
     act(() => startButton().click());
     expect(status()).toBe('requesting');
@@ -153,7 +164,11 @@ describe('useVoiceRecorder', () => {
     expect(status()).toBe('recording');
     expect(screen.getByText('0.0s / 10s')).toBeInTheDocument();
     const [recorder] = FakeRecorder.instances;
-    expect([recorder.mimeType, recorder.state, recorder.timeslice]).toEqual(['audio/webm;codecs=opus', 'recording', 250]);
+    expect([recorder.mimeType, recorder.state, recorder.timeslice]).toEqual([
+      'audio/webm;codecs=opus',
+      'recording',
+      250,
+    ]);
   });
 
   test('the level meter runs from the permission on', async () => {
@@ -184,7 +199,11 @@ describe('useVoiceRecorder', () => {
     act(() => stopButton().click());
     await settle();
     expect(received).toHaveLength(1);
-    expect([received[0].name, received[0].type, received[0].size]).toEqual(['minha-voz.webm', 'audio/webm;codecs=opus', 3]);
+    expect([received[0].name, received[0].type, received[0].size]).toEqual([
+      'minha-voz.webm',
+      'audio/webm;codecs=opus',
+      3,
+    ]);
     expect(status()).toBe('preview');
     expect(screen.getByRole('button', { name: 'Gravar novamente' })).toBeInTheDocument();
     expect(stream.track.stopped).toBe(true);
@@ -227,9 +246,21 @@ describe('useVoiceRecorder', () => {
   });
 
   test.each([
-    ['a refusal', new DOMException('denied', 'NotAllowedError'), 'Permissão do microfone negada. Libere o microfone nas configurações do Windows e tente novamente.'],
-    ['no microphone', new DOMException('none', 'NotFoundError'), 'Nenhum microfone foi encontrado. Conecte um dispositivo e tente novamente.'],
-    ['a busy microphone', new DOMException('busy', 'NotReadableError'), 'O microfone está sendo usado por outro aplicativo. Feche-o e tente novamente.'],
+    [
+      'a refusal',
+      new DOMException('denied', 'NotAllowedError'),
+      'Permissão do microfone negada. Libere o microfone nas configurações do Windows e tente novamente.',
+    ],
+    [
+      'no microphone',
+      new DOMException('none', 'NotFoundError'),
+      'Nenhum microfone foi encontrado. Conecte um dispositivo e tente novamente.',
+    ],
+    [
+      'a busy microphone',
+      new DOMException('busy', 'NotReadableError'),
+      'O microfone está sendo usado por outro aplicativo. Feche-o e tente novamente.',
+    ],
   ])('%s ends in the error with a new start offered', async (_, failure, message) => {
     render(<Harness onRecorded={() => {}} />);
     act(() => startButton().click());
@@ -244,7 +275,9 @@ describe('useVoiceRecorder', () => {
   });
 
   test('a recording that the preparation refuses ends in its message, or in the recorder’s own', async () => {
-    const { recorder } = await startRecording(() => Promise.reject(new Error('Não foi possível detectar voz suficiente.')));
+    const { recorder } = await startRecording(() =>
+      Promise.reject(new Error('Não foi possível detectar voz suficiente.')),
+    );
     await advance(4_000);
     act(() => current.stop());
     await settle();
@@ -328,7 +361,9 @@ describe('useVoiceRecorder', () => {
     render(<Harness onRecorded={() => {}} />);
     act(() => startButton().click());
     expect(status()).toBe('error');
-    expect(screen.getByRole('alert')).toHaveTextContent('A gravação não está disponível neste dispositivo. Use Enviar arquivo.');
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      'A gravação não está disponível neste dispositivo. Use Enviar arquivo.',
+    );
     expect(getUserMedia).not.toHaveBeenCalled();
   });
 
@@ -348,7 +383,9 @@ describe('useVoiceRecorder', () => {
     await act(async () => permission.resolve(stream));
     await advance(3_000);
     expect(status()).toBe('error');
-    expect(screen.getByRole('alert')).toHaveTextContent('A gravação não está disponível neste dispositivo. Use Enviar arquivo.');
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      'A gravação não está disponível neste dispositivo. Use Enviar arquivo.',
+    );
     expect(stream.track.stopped).toBe(true);
   });
 

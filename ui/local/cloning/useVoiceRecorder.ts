@@ -65,7 +65,9 @@ const nothingHeld = (): Held => ({
 });
 
 const hasCapture = () =>
-  typeof navigator !== 'undefined' && typeof navigator.mediaDevices?.getUserMedia === 'function' && typeof MediaRecorder !== 'undefined';
+  typeof navigator !== 'undefined' &&
+  typeof navigator.mediaDevices?.getUserMedia === 'function' &&
+  typeof MediaRecorder !== 'undefined';
 
 export function useVoiceRecorder(onRecorded: (file: File) => Promise<void> | void): VoiceRecorder {
   const [status, setStatus] = useState<RecorderStatus>('idle');

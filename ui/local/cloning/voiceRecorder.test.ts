@@ -75,7 +75,10 @@ describe('describeMicrophoneError', () => {
     [new DOMException('Constraints could not be satisfied', 'OverconstrainedError'), other],
     // WebKitGTK's answer when the session has no capture device at all
     [Object.assign(new Error('Invalid constraint'), { name: 'OverconstrainedError', constraint: '' }), missing],
-    [Object.assign(new Error('Invalid constraint'), { name: 'OverconstrainedError', constraint: 'channelCount' }), other],
+    [
+      Object.assign(new Error('Invalid constraint'), { name: 'OverconstrainedError', constraint: 'channelCount' }),
+      other,
+    ],
     [new TypeError('Permission denied'), other],
     ['NotAllowedError', other],
     [null, other],
@@ -94,7 +97,12 @@ describe('recordingFile', () => {
     ['', '', 'minha-voz.webm', 'audio/webm'],
     ['audio/x-matroska', '', 'minha-voz.webm', 'audio/x-matroska'],
   ])('recorder type "%s", chosen "%s" → %s of %s', async (recorderType, chosenType, name, type) => {
-    const file = recordingFile([new Blob([new Uint8Array([1, 2])]), new Blob([new Uint8Array([3])])], recorderType, chosenType, 1_234);
+    const file = recordingFile(
+      [new Blob([new Uint8Array([1, 2])]), new Blob([new Uint8Array([3])])],
+      recorderType,
+      chosenType,
+      1_234,
+    );
     expect([file.name, file.type, file.size, file.lastModified]).toEqual([name, type, 3, 1_234]);
   });
 });

@@ -51,9 +51,18 @@ export const EARLY_STOP_MESSAGE = 'Grave pelo menos 3 segundos antes de parar.';
 export const RECORDING_NOT_PREPARED_MESSAGE = 'Não foi possível preparar a gravação.';
 
 const MICROPHONE_MESSAGES: [string[], string][] = [
-  [['NotAllowedError', 'SecurityError'], 'Permissão do microfone negada. Libere o microfone nas configurações do Windows e tente novamente.'],
-  [['NotFoundError', 'DevicesNotFoundError'], 'Nenhum microfone foi encontrado. Conecte um dispositivo e tente novamente.'],
-  [['NotReadableError', 'TrackStartError'], 'O microfone está sendo usado por outro aplicativo. Feche-o e tente novamente.'],
+  [
+    ['NotAllowedError', 'SecurityError'],
+    'Permissão do microfone negada. Libere o microfone nas configurações do Windows e tente novamente.',
+  ],
+  [
+    ['NotFoundError', 'DevicesNotFoundError'],
+    'Nenhum microfone foi encontrado. Conecte um dispositivo e tente novamente.',
+  ],
+  [
+    ['NotReadableError', 'TrackStartError'],
+    'O microfone está sendo usado por outro aplicativo. Feche-o e tente novamente.',
+  ],
 ];
 
 // WebKitGTK reports a session without any capture device as a constraint

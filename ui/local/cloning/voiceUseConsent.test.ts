@@ -39,7 +39,12 @@ describe('the stored voice-use consent', () => {
   });
 
   test('a storage that cannot be read counts as no consent', () => {
-    const broken = { ...memoryStorage('accepted'), getItem: () => { throw new DOMException('denied', 'SecurityError'); } };
+    const broken = {
+      ...memoryStorage('accepted'),
+      getItem: () => {
+        throw new DOMException('denied', 'SecurityError');
+      },
+    };
     expect(hasVoiceUseConsent(broken)).toBe(false);
     expect(hasVoiceUseConsent(null)).toBe(false);
   });

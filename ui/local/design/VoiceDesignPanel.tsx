@@ -12,7 +12,11 @@ import type { ModelProfile, ModelProfileId } from '../../lib/modelProfiles';
 import { plainName } from '../../lib/plainName';
 import { phraseSourceLabel } from './designPhrase';
 import type { LanguageOption } from '../languages';
-import { VOICE_DESIGN_ATTRIBUTES, type VoiceDesignAttribute, type VoiceDesignAttributes } from './voiceDesignAttributes';
+import {
+  VOICE_DESIGN_ATTRIBUTES,
+  type VoiceDesignAttribute,
+  type VoiceDesignAttributes,
+} from './voiceDesignAttributes';
 
 export interface VoiceDesignPanelProps {
   name: string;
@@ -93,7 +97,9 @@ function LanguageField(props: VoiceDesignPanelProps) {
               onClick={() => props.onLanguageChange(option.value, option.label)}
               className={cn(
                 'rounded-full border px-3 py-1 text-xs font-semibold transition-colors',
-                option.value === props.language ? 'border-primary bg-primary text-on-primary' : 'border-border text-text hover:border-primary hover:text-primary',
+                option.value === props.language
+                  ? 'border-primary bg-primary text-on-primary'
+                  : 'border-border text-text hover:border-primary hover:text-primary',
               )}
             >
               {option.label}
@@ -101,7 +107,13 @@ function LanguageField(props: VoiceDesignPanelProps) {
           ))}
         </div>
       )}
-      <select id={`${id}-list`} aria-label="Idioma da voz" value={props.language} onChange={(event) => props.onLanguageChange(event.target.value)} className={input}>
+      <select
+        id={`${id}-list`}
+        aria-label="Idioma da voz"
+        value={props.language}
+        onChange={(event) => props.onLanguageChange(event.target.value)}
+        className={input}
+      >
         {props.languageOption === null ? <option value={props.language}>{props.language}</option> : null}
         {props.languageOptions.map((option) => (
           <option key={option.value} value={option.value}>
@@ -110,7 +122,8 @@ function LanguageField(props: VoiceDesignPanelProps) {
         ))}
       </select>
       <p className="text-xs text-text-muted">
-        {props.languageOptions.length} idiomas disponiveis. Pesquise por nome, codigo ou dialeto; os mais relevantes aparecem primeiro.
+        {props.languageOptions.length} idiomas disponiveis. Pesquise por nome, codigo ou dialeto; os mais relevantes
+        aparecem primeiro.
       </p>
     </fieldset>
   );
@@ -137,7 +150,12 @@ function ProfileBox(props: VoiceDesignPanelProps) {
             ))}
           </select>
         </Field>
-        <span className={cn(chip, props.selectedProfileIsActive ? 'border-success/50 text-success' : 'border-primary/50 text-primary')}>
+        <span
+          className={cn(
+            chip,
+            props.selectedProfileIsActive ? 'border-success/50 text-success' : 'border-primary/50 text-primary',
+          )}
+        >
           <span aria-hidden="true">{props.selectedProfileIsActive ? '🟢' : '🔴'}</span>
           {props.selectedProfileIsActive ? 'Ativo' : 'Não ativo'}
         </span>
@@ -148,7 +166,9 @@ function ProfileBox(props: VoiceDesignPanelProps) {
           : `Selecionado: ${selectedLabel}. Ativo agora: ${props.activeBackendModelLabel || 'nao informado'}.`}
       </p>
       <p className="text-xs text-text-muted">Alta qualidade tende a responder melhor aos atributos.</p>
-      <p className="text-xs text-text-muted">Voice design tende a ficar melhor em ingles e chines. Em outros idiomas pode haver mais variacao.</p>
+      <p className="text-xs text-text-muted">
+        Voice design tende a ficar melhor em ingles e chines. Em outros idiomas pode haver mais variacao.
+      </p>
     </div>
   );
 }
@@ -162,7 +182,10 @@ function CreatedVoices({ presets, onReopenPreset }: Pick<VoiceDesignPanelProps, 
       </div>
       <ul className="grid gap-2 sm:grid-cols-2">
         {presets.map((preset) => (
-          <li key={preset.name} className="flex items-center justify-between gap-3 rounded-xl border border-border px-4 py-3">
+          <li
+            key={preset.name}
+            className="flex items-center justify-between gap-3 rounded-xl border border-border px-4 py-3"
+          >
             <div className="min-w-0">
               <h4 className="truncate text-sm font-semibold">
                 <OutsideName>{preset.name}</OutsideName>
@@ -171,7 +194,12 @@ function CreatedVoices({ presets, onReopenPreset }: Pick<VoiceDesignPanelProps, 
                 <OutsideName>{preset.description || preset.voice_design?.language_label || 'Voice design'}</OutsideName>
               </p>
             </div>
-            <button type="button" onClick={() => onReopenPreset(preset)} aria-label={`Reabrir ${plainName(preset.name)}`} className={cn(secondaryButton, 'px-3 py-1.5 text-xs')}>
+            <button
+              type="button"
+              onClick={() => onReopenPreset(preset)}
+              aria-label={`Reabrir ${plainName(preset.name)}`}
+              className={cn(secondaryButton, 'px-3 py-1.5 text-xs')}
+            >
               <RotateCcw className="size-3.5" aria-hidden="true" />
               Reabrir
             </button>
@@ -196,7 +224,13 @@ export function VoiceDesignPanel(props: VoiceDesignPanelProps) {
         </div>
 
         <Field label="Nome da voz" htmlFor={`${id}-name`}>
-          <input id={`${id}-name`} value={props.name} onChange={(event) => props.onNameChange(event.target.value)} placeholder="Ex: Aurora Ads" className={input} />
+          <input
+            id={`${id}-name`}
+            value={props.name}
+            onChange={(event) => props.onNameChange(event.target.value)}
+            placeholder="Ex: Aurora Ads"
+            className={input}
+          />
         </Field>
 
         <LanguageField {...props} />
@@ -222,7 +256,13 @@ export function VoiceDesignPanel(props: VoiceDesignPanelProps) {
 
         <div className="flex flex-col gap-1.5">
           <Field label="Frase-base" htmlFor={`${id}-phrase`}>
-            <textarea id={`${id}-phrase`} readOnly value={props.phrasePreview} rows={2} className={cn(input, 'resize-none leading-relaxed')} />
+            <textarea
+              id={`${id}-phrase`}
+              readOnly
+              value={props.phrasePreview}
+              rows={2}
+              className={cn(input, 'resize-none leading-relaxed')}
+            />
           </Field>
           <div className="flex flex-wrap items-center gap-2 text-xs text-text-muted">
             <span className={chip}>{phraseSourceLabel(props.phraseSource)}</span>
@@ -238,7 +278,10 @@ export function VoiceDesignPanel(props: VoiceDesignPanelProps) {
           </p>
         ) : null}
         {props.saveMessage ? (
-          <p role="status" className="rounded-xl border border-border bg-surface-hover px-4 py-2.5 text-sm dark:bg-surface-hover/40">
+          <p
+            role="status"
+            className="rounded-xl border border-border bg-surface-hover px-4 py-2.5 text-sm dark:bg-surface-hover/40"
+          >
             {props.saveMessage}
           </p>
         ) : null}
@@ -248,7 +291,13 @@ export function VoiceDesignPanel(props: VoiceDesignPanelProps) {
             type="button"
             onClick={props.onCreate}
             disabled={busy}
-            icon={props.isGenerating ? <LoaderCircle className="size-4 animate-spin" aria-hidden="true" /> : <Sparkles className="size-4" aria-hidden="true" />}
+            icon={
+              props.isGenerating ? (
+                <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
+              ) : (
+                <Sparkles className="size-4" aria-hidden="true" />
+              )
+            }
           >
             {props.isGenerating ? 'Criando voz...' : 'Criar voz por descrição'}
           </LiquidMetalButton>
@@ -266,7 +315,11 @@ export function VoiceDesignPanel(props: VoiceDesignPanelProps) {
             <div className="flex flex-wrap items-center justify-between gap-3">
               <h3 className="text-base font-semibold">Previa gerada</h3>
               <button type="button" onClick={props.onSave} disabled={props.isSaving} className={secondaryButton}>
-                {props.isSaving ? <LoaderCircle className="size-4 animate-spin" aria-hidden="true" /> : <Save className="size-4" aria-hidden="true" />}
+                {props.isSaving ? (
+                  <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
+                ) : (
+                  <Save className="size-4" aria-hidden="true" />
+                )}
                 Salvar template
               </button>
             </div>
@@ -274,7 +327,9 @@ export function VoiceDesignPanel(props: VoiceDesignPanelProps) {
           </section>
         ) : null}
 
-        {props.presets.length > 0 ? <CreatedVoices presets={props.presets} onReopenPreset={props.onReopenPreset} /> : null}
+        {props.presets.length > 0 ? (
+          <CreatedVoices presets={props.presets} onReopenPreset={props.onReopenPreset} />
+        ) : null}
       </section>
     </LiquidMetalFrame>
   );

@@ -17,13 +17,28 @@ describe('the phrase', () => {
   test.each([
     ['a name', DEFAULT_PHRASE_TEMPLATE, 'Aurora', 'Olá! Sou Aurora. Será um prazer narrar seus vídeos e criativos.'],
     ['no name', DEFAULT_PHRASE_TEMPLATE, '   ', 'Olá! Sou Nome da Voz. Será um prazer narrar seus vídeos e criativos.'],
-    ['a name with blanks around it', DEFAULT_PHRASE_TEMPLATE, '  Aurora  ', 'Olá! Sou Aurora. Será um prazer narrar seus vídeos e criativos.'],
+    [
+      'a name with blanks around it',
+      DEFAULT_PHRASE_TEMPLATE,
+      '  Aurora  ',
+      'Olá! Sou Aurora. Será um prazer narrar seus vídeos e criativos.',
+    ],
     ['a blank template', '  \n ', 'Aurora', 'Olá! Sou Aurora. Será um prazer narrar seus vídeos e criativos.'],
     ['the token twice', 'Hi {voice_name}, {voice_name}!', 'Bo', 'Hi Bo, Bo!'],
     ['the words in any case', 'Eu sou NOME DA VOZ e nome da voz.', 'Lia', 'Eu sou Lia e Lia.'],
-    ['the words inside other words', 'sobrenome da voz; nome da vozes; nome da vozé', 'Lia', 'sobrenome da voz; nome da vozes; nome da vozé'],
+    [
+      'the words inside other words',
+      'sobrenome da voz; nome da vozes; nome da vozé',
+      'Lia',
+      'sobrenome da voz; nome da vozes; nome da vozé',
+    ],
     ['the words beside punctuation', '(Nome da Voz)', 'Lia', '(Lia)'],
-    ['a name holding the words', DEFAULT_PHRASE_TEMPLATE, 'nome da voz', 'Olá! Sou nome da voz. Será um prazer narrar seus vídeos e criativos.'],
+    [
+      'a name holding the words',
+      DEFAULT_PHRASE_TEMPLATE,
+      'nome da voz',
+      'Olá! Sou nome da voz. Será um prazer narrar seus vídeos e criativos.',
+    ],
     ['a name holding "$&"', 'Sou {voice_name}.', 'A$&B', 'Sou A$&B.'],
     ['a name holding "$1" and "$$"', 'Sou Nome da Voz.', '$1 $$ $`', 'Sou $1 $$ $`.'],
     ['a name holding the token', 'Sou {voice_name}.', '{voice_name}', 'Sou {voice_name}.'],
@@ -42,7 +57,11 @@ describe('the phrase', () => {
   });
 
   test.each([
-    ['keeps a usable phrase', { phraseTemplate: 'Hello {voice_name}', phraseSource: 'auto_translated', languageCode: 'en' }, { phraseTemplate: 'Hello {voice_name}', phraseSource: 'auto_translated', languageCode: 'en' }],
+    [
+      'keeps a usable phrase',
+      { phraseTemplate: 'Hello {voice_name}', phraseSource: 'auto_translated', languageCode: 'en' },
+      { phraseTemplate: 'Hello {voice_name}', phraseSource: 'auto_translated', languageCode: 'en' },
+    ],
     ['repairs a blank one', { phraseTemplate: ' ', phraseSource: '', languageCode: '' }, DEFAULT_DESIGN_PHRASE],
   ])('a failed load %s', (_, previous, kept) => {
     expect(keepUsablePhrase(previous)).toEqual(kept);
@@ -63,14 +82,22 @@ describe('the template of a language', () => {
 
   test('asks for the language by its value', async () => {
     const phrase = await load({ body: { template: '你好 {voice_name}', source: 'auto_translated', lang_code: 'yue' } });
-    expect(phrase).toEqual({ phraseTemplate: '你好 {voice_name}', phraseSource: 'auto_translated', languageCode: 'yue' });
+    expect(phrase).toEqual({
+      phraseTemplate: '你好 {voice_name}',
+      phraseSource: 'auto_translated',
+      languageCode: 'yue',
+    });
     expect(backend?.requests.map(({ method, path, query }) => [method, path, query])).toEqual([
       ['GET', '/zuduvozoz/design-phrase-template', { lang: 'chinese (cantonese)' }],
     ]);
   });
 
   test.each([
-    ['a blank template', { template: '  ', source: 'english', lang_code: 'xx' }, { phraseTemplate: DEFAULT_PHRASE_TEMPLATE, phraseSource: 'english', languageCode: 'xx' }],
+    [
+      'a blank template',
+      { template: '  ', source: 'english', lang_code: 'xx' },
+      { phraseTemplate: DEFAULT_PHRASE_TEMPLATE, phraseSource: 'english', languageCode: 'xx' },
+    ],
     ['no fields', {}, DEFAULT_DESIGN_PHRASE],
     ['fields of other types', { template: 3, source: null, lang_code: ['pt'] }, DEFAULT_DESIGN_PHRASE],
   ])('a reply with %s', async (_, body, phrase) => {

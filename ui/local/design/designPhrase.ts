@@ -40,8 +40,14 @@ export function phraseSourceLabel(source: string): string {
   return 'Fallback em ingles';
 }
 
-export async function fetchDesignPhraseTemplate(client: BackendClient, language: string, signal?: AbortSignal): Promise<DesignPhrase> {
-  const response = await client.fetch(`/zuduvozoz/design-phrase-template?${new URLSearchParams({ lang: language })}`, { signal });
+export async function fetchDesignPhraseTemplate(
+  client: BackendClient,
+  language: string,
+  signal?: AbortSignal,
+): Promise<DesignPhrase> {
+  const response = await client.fetch(`/zuduvozoz/design-phrase-template?${new URLSearchParams({ lang: language })}`, {
+    signal,
+  });
   if (!response.ok) throw new Error(`HTTP ${response.status}`);
   const reply = readDesignPhraseTemplate(await readReplyJson(response));
   return {

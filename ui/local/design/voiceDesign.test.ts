@@ -119,8 +119,12 @@ describe('creating a voice', () => {
   test('an English language asks for an American accent', async () => {
     named();
     plan('/generate/design', generated('temp_1.wav'));
-    await flow.createDesignedVoice(choice({ language: 'english', languageOption: { label: 'Inglês (en)', name: 'english', code: 'en' } }));
-    expect(bodyOf(requestsTo('/generate/design')[0]).instruct).toBe('female, middle-aged, moderate pitch, american accent');
+    await flow.createDesignedVoice(
+      choice({ language: 'english', languageOption: { label: 'Inglês (en)', name: 'english', code: 'en' } }),
+    );
+    expect(bodyOf(requestsTo('/generate/design')[0]).instruct).toBe(
+      'female, middle-aged, moderate pitch, american accent',
+    );
   });
 
   test('is refused without a name', async () => {
@@ -147,7 +151,12 @@ describe('creating a voice', () => {
   });
 
   test.each([
-    ['with its message', { ok: false, message: 'Modelo (Leve) nao encontrado no cliente.', shouldOpenModelSetup: true }, 'Modelo (Leve) nao encontrado no cliente.', 1],
+    [
+      'with its message',
+      { ok: false, message: 'Modelo (Leve) nao encontrado no cliente.', shouldOpenModelSetup: true },
+      'Modelo (Leve) nao encontrado no cliente.',
+      1,
+    ],
     ['without one', { ok: false }, MESSAGES.modelUnavailable, 0],
   ])('a model that is not ready is reported %s', async (_, answer, error, opened) => {
     named();
@@ -163,7 +172,10 @@ describe('creating a voice', () => {
     plan('/generate/design', generated('temp_1.wav'), generated('temp_2.wav'));
     await flow.createDesignedVoice(choice());
     await flow.createDesignedVoice(choice());
-    await vi.waitFor(() => expect(backend.requests.map((r) => `${r.method} ${r.path}`)).toContain('DELETE /outputs/temp_1.wav'), { timeout: 10_000 });
+    await vi.waitFor(
+      () => expect(backend.requests.map((r) => `${r.method} ${r.path}`)).toContain('DELETE /outputs/temp_1.wav'),
+      { timeout: 10_000 },
+    );
     expect(flow.getState().audioUrl).toBe(`/outputs/temp_2.wav`);
   });
 });
@@ -256,7 +268,10 @@ describe('saving the designed voice', () => {
       ['language_label', 'Português (pt)'],
       ['language_code', 'pt'],
       ['instruct', 'female, middle-aged, moderate pitch'],
-      ['attributes', { gender: 'feminine', age: 'adult', tone: 'calm', energy: 'balanced', texture: 'clean', delivery: 'natural' }],
+      [
+        'attributes',
+        { gender: 'feminine', age: 'adult', tone: 'calm', energy: 'balanced', texture: 'clean', delivery: 'natural' },
+      ],
       ['model_profile', 'f16_native'],
       ['base_text', phrase],
       ['phrase_template', DEFAULT_PHRASE_TEMPLATE],
@@ -267,7 +282,11 @@ describe('saving the designed voice', () => {
   });
 
   test.each([
-    ['a refusal with its detail', { status: 409, body: { detail: 'Ja existe uma voz com este nome.' } }, 'Falha ao salvar: Ja existe uma voz com este nome.'],
+    [
+      'a refusal with its detail',
+      { status: 409, body: { detail: 'Ja existe uma voz com este nome.' } },
+      'Falha ao salvar: Ja existe uma voz com este nome.',
+    ],
     ['a refusal without a detail', { status: 500, body: {} }, 'Falha ao salvar: erro desconhecido'],
     ['a refusal that is not JSON', { status: 500, raw: 'Internal Server Error' }, 'Falha ao salvar: erro desconhecido'],
   ])('%s keeps every field', async (_, answer, message) => {
@@ -308,7 +327,14 @@ describe('reopening a saved design', () => {
     flow.reopenVoiceDesignPreset(design());
     expect(flow.getState()).toMatchObject({
       name: 'Locutora',
-      attributes: { gender: 'masculine', age: 'adult', tone: 'bright', energy: 'balanced', texture: 'clean', delivery: 'natural' },
+      attributes: {
+        gender: 'masculine',
+        age: 'adult',
+        tone: 'bright',
+        energy: 'balanced',
+        texture: 'clean',
+        delivery: 'natural',
+      },
       phraseTemplate: 'Bonjour, je suis {voice_name}.',
       phraseSource: 'auto_translated',
       languageCode: 'fr',
@@ -321,7 +347,14 @@ describe('reopening a saved design', () => {
 
   test('a design without its own values takes the defaults, and an unknown profile is not selected', () => {
     flow.reopenVoiceDesignPreset({
-      ...design({ language: '', phrase_template: '', phrase_source: '', language_code: '', model_profile: 'q4_custom', attributes: {} }),
+      ...design({
+        language: '',
+        phrase_template: '',
+        phrase_source: '',
+        language_code: '',
+        model_profile: 'q4_custom',
+        attributes: {},
+      }),
       preview_file: null,
     });
     expect(flow.getState()).toMatchObject({
@@ -342,7 +375,9 @@ describe('reopening a saved design', () => {
   test('saving right after reopening sends the preview as the generated file', async () => {
     flow.reopenVoiceDesignPreset(design({ model_profile: 'q8_native' }));
     plan('/presets/voice-design', { body: { ok: true } });
-    await flow.saveDesignedVoice(choice({ language: 'french', languageOption: { label: 'Francês (fr)', name: 'french', code: 'fr' } }));
+    await flow.saveDesignedVoice(
+      choice({ language: 'french', languageOption: { label: 'Francês (fr)', name: 'french', code: 'fr' } }),
+    );
     expect(bodyOf(requestsTo('/presets/voice-design')[0])).toMatchObject({
       generated_file: 'user-voice-previews/Locutora-MV.wav',
       ref_text: 'Bonjour, je suis Locutora.',
@@ -355,7 +390,9 @@ describe('reopening a saved design', () => {
 describe('the phrase template of the language', () => {
   test('a newer language aborts the older request, whose late reply never lands', async () => {
     const french = gate<Answer>();
-    plan('/zuduvozoz/design-phrase-template', () => french.promise, { body: { template: 'Hola, soy {voice_name}.', source: 'manual_top20', lang_code: 'es' } });
+    plan('/zuduvozoz/design-phrase-template', () => french.promise, {
+      body: { template: 'Hola, soy {voice_name}.', source: 'manual_top20', lang_code: 'es' },
+    });
     const older = flow.loadDesignPhraseTemplate('french');
     await vi.waitFor(() => expect(backend.requests).toHaveLength(1), { timeout: 10_000 });
     await flow.loadDesignPhraseTemplate('spanish');
@@ -374,8 +411,15 @@ describe('the phrase template of the language', () => {
     );
     await flow.loadDesignPhraseTemplate('german');
     await flow.loadDesignPhraseTemplate('dutch');
-    expect(flow.getState()).toMatchObject({ phraseTemplate: 'Hallo {voice_name}', phraseSource: 'auto_translated', languageCode: 'de' });
-    expect(warn).toHaveBeenCalledWith('[Morvane] Falha ao carregar template de phrase para voice design:', new Error('HTTP 500'));
+    expect(flow.getState()).toMatchObject({
+      phraseTemplate: 'Hallo {voice_name}',
+      phraseSource: 'auto_translated',
+      languageCode: 'de',
+    });
+    expect(warn).toHaveBeenCalledWith(
+      '[Morvane] Falha ao carregar template de phrase para voice design:',
+      new Error('HTTP 500'),
+    );
     warn.mockRestore();
   });
 
@@ -390,7 +434,10 @@ describe('the phrase template of the language', () => {
     expect(flow.getState().phraseTemplate).toBe(DEFAULT_PHRASE_TEMPLATE);
     await flow.ensureDesignPhraseTemplate('portuguese');
     await flow.ensureDesignPhraseTemplate('portuguese');
-    expect(requestsTo('/zuduvozoz/design-phrase-template').map((request) => request.query)).toEqual([{ lang: 'portuguese' }, { lang: 'portuguese' }]);
+    expect(requestsTo('/zuduvozoz/design-phrase-template').map((request) => request.query)).toEqual([
+      { lang: 'portuguese' },
+      { lang: 'portuguese' },
+    ]);
     expect(flow.getState().phraseTemplate).toBe('Oi, {voice_name}.');
     warn.mockRestore();
   });
@@ -410,7 +457,15 @@ describe('the phrase template of the language', () => {
       description: '',
       preview_file: null,
       source: 'voice_design',
-      voice_design: { language: 'portuguese', language_label: '', language_code: 'pt', attributes: {}, phrase_template: 'Oi, {voice_name} aqui.', phrase_source: 'manual_top20', model_profile: '' },
+      voice_design: {
+        language: 'portuguese',
+        language_label: '',
+        language_code: 'pt',
+        attributes: {},
+        phrase_template: 'Oi, {voice_name} aqui.',
+        phrase_source: 'manual_top20',
+        model_profile: '',
+      },
     });
     late.open({ body: { template: 'Outra {voice_name}', source: 'manual_top20', lang_code: 'pt' } });
     await load;

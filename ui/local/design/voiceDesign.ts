@@ -52,7 +52,8 @@ export const MESSAGES = {
 
 export const savedMessage = (name: string) => `Template "${name}" salvo em Minhas Vozes.`;
 export const reopenedMessage = (name: string) => `Template "${name}" reaberto.`;
-export const saveFailedMessage = (failure: unknown) => `Falha ao salvar: ${failureText(failure, BACKEND_UNREACHABLE_MESSAGE)}`;
+export const saveFailedMessage = (failure: unknown) =>
+  `Falha ao salvar: ${failureText(failure, BACKEND_UNREACHABLE_MESSAGE)}`;
 
 export interface VoiceDesignState extends DesignPhrase {
   name: string;
@@ -100,10 +101,17 @@ export interface VoiceDesignTexts {
   description: string;
 }
 
-export function voiceDesignTexts(state: VoiceDesignState, { language, languageOption }: Pick<VoiceDesignChoice, 'language' | 'languageOption'>): VoiceDesignTexts {
+export function voiceDesignTexts(
+  state: VoiceDesignState,
+  { language, languageOption }: Pick<VoiceDesignChoice, 'language' | 'languageOption'>,
+): VoiceDesignTexts {
   return {
     phrase: renderDesignPhrase(state.phraseTemplate, state.name),
-    instruct: buildVoiceDesignInstruct(state.attributes, languageOption?.name || language, languageOption?.code || state.languageCode),
+    instruct: buildVoiceDesignInstruct(
+      state.attributes,
+      languageOption?.name || language,
+      languageOption?.code || state.languageCode,
+    ),
     description: buildVoiceDesignDescription(state.attributes, languageOption?.label || language),
   };
 }
@@ -146,7 +154,8 @@ export function saveBody(state: VoiceDesignState, choice: VoiceDesignChoice, aud
 }
 
 // The preview of a saved design, as the backend serves it.
-export const savedDesignPreviewFile = (previewFile: string) => `/user-voice-previews/${encodeURIComponent(previewFile)}`;
+export const savedDesignPreviewFile = (previewFile: string) =>
+  `/user-voice-previews/${encodeURIComponent(previewFile)}`;
 
 export interface VoiceDesignShell {
   client: BackendClient;

@@ -10,7 +10,10 @@ import {
   type VoiceDesignAttributes,
 } from './voiceDesignAttributes';
 
-const design = (change: Partial<VoiceDesignAttributes> = {}): VoiceDesignAttributes => ({ ...DEFAULT_VOICE_DESIGN_ATTRIBUTES, ...change });
+const design = (change: Partial<VoiceDesignAttributes> = {}): VoiceDesignAttributes => ({
+  ...DEFAULT_VOICE_DESIGN_ATTRIBUTES,
+  ...change,
+});
 
 describe('the attribute table', () => {
   test('six attributes in the panel’s order, each default among its options', () => {
@@ -39,7 +42,9 @@ describe('the attribute table', () => {
   });
 
   test('a saved design overlays the defaults with its own text values only', () => {
-    expect(overlayAttributes({ tone: 'calm', texture: 'deep', pitch: 'x' })).toEqual(design({ tone: 'calm', texture: 'deep' }));
+    expect(overlayAttributes({ tone: 'calm', texture: 'deep', pitch: 'x' })).toEqual(
+      design({ tone: 'calm', texture: 'deep' }),
+    );
     expect(overlayAttributes({ gender: 7 } as unknown as Record<string, string>)).toEqual(design());
   });
 });
@@ -51,12 +56,42 @@ describe('the instruction', () => {
     ['an English code alone', design(), 'inglês', 'en', 'female, middle-aged, moderate pitch, american accent'],
     ['"english" inside another word', design(), 'englishish', 'xx', 'female, middle-aged, moderate pitch'],
     ['"en" inside another word', design(), 'slovenian', 'sl', 'female, middle-aged, moderate pitch'],
-    ['an English variant', design(), 'english (british)', 'en-gb', 'female, middle-aged, moderate pitch, american accent'],
-    ['androgynous, mature and deep', design({ gender: 'androgynous', age: 'mature', texture: 'deep' }), 'portuguese', 'pt', 'elderly, low pitch'],
-    ['masculine, young and airy', design({ gender: 'masculine', age: 'young_adult', texture: 'airy' }), 'french', 'fr', 'male, young adult, high pitch'],
+    [
+      'an English variant',
+      design(),
+      'english (british)',
+      'en-gb',
+      'female, middle-aged, moderate pitch, american accent',
+    ],
+    [
+      'androgynous, mature and deep',
+      design({ gender: 'androgynous', age: 'mature', texture: 'deep' }),
+      'portuguese',
+      'pt',
+      'elderly, low pitch',
+    ],
+    [
+      'masculine, young and airy',
+      design({ gender: 'masculine', age: 'young_adult', texture: 'airy' }),
+      'french',
+      'fr',
+      'male, young adult, high pitch',
+    ],
     ['velvety as clean', design({ texture: 'velvety' }), 'portuguese', 'pt', 'female, middle-aged, moderate pitch'],
-    ['values outside the table', design({ gender: 'robot', age: 'ancient', texture: 'gravel' }), '', '', 'middle-aged, moderate pitch'],
-    ['tone, energy and delivery', design({ tone: 'bright', energy: 'dynamic', delivery: 'commercial' }), 'portuguese', 'pt', 'female, middle-aged, moderate pitch'],
+    [
+      'values outside the table',
+      design({ gender: 'robot', age: 'ancient', texture: 'gravel' }),
+      '',
+      '',
+      'middle-aged, moderate pitch',
+    ],
+    [
+      'tone, energy and delivery',
+      design({ tone: 'bright', energy: 'dynamic', delivery: 'commercial' }),
+      'portuguese',
+      'pt',
+      'female, middle-aged, moderate pitch',
+    ],
   ])('%s', (_, attributes, name, code, instruction) => {
     expect(buildVoiceDesignInstruct(attributes, name, code)).toBe(instruction);
   });
@@ -65,9 +100,24 @@ describe('the instruction', () => {
 describe('the description', () => {
   test.each([
     ['the defaults', design(), 'Português (pt)', 'Voice design · Feminina · Quente · Natural · Português (pt)'],
-    ['tone, energy and delivery', design({ tone: 'calm', energy: 'soft', delivery: 'narrative' }), 'Inglês (en)', 'Voice design · Feminina · Calma · Narrativa · Inglês (en)'],
-    ['age and texture do not enter it', design({ age: 'mature', texture: 'deep' }), 'x', 'Voice design · Feminina · Quente · Natural · x'],
-    ['an unknown value takes the first option', design({ gender: 'robot', delivery: '' }), 'x', 'Voice design · Feminina · Quente · Natural · x'],
+    [
+      'tone, energy and delivery',
+      design({ tone: 'calm', energy: 'soft', delivery: 'narrative' }),
+      'Inglês (en)',
+      'Voice design · Feminina · Calma · Narrativa · Inglês (en)',
+    ],
+    [
+      'age and texture do not enter it',
+      design({ age: 'mature', texture: 'deep' }),
+      'x',
+      'Voice design · Feminina · Quente · Natural · x',
+    ],
+    [
+      'an unknown value takes the first option',
+      design({ gender: 'robot', delivery: '' }),
+      'x',
+      'Voice design · Feminina · Quente · Natural · x',
+    ],
     ['no language label', design({ gender: 'masculine' }), '', 'Voice design · Masculina · Quente · Natural · Idioma'],
   ])('%s', (_, attributes, label, description) => {
     expect(buildVoiceDesignDescription(attributes, label)).toBe(description);

@@ -33,7 +33,11 @@ export const VOICE_DESIGN_ATTRIBUTES: readonly AttributeDefinition[] = [
   {
     attribute: 'gender',
     label: 'Identidade',
-    options: [option('feminine', 'Feminina', 'female'), option('masculine', 'Masculina', 'male'), option('androgynous', 'Andrógina')],
+    options: [
+      option('feminine', 'Feminina', 'female'),
+      option('masculine', 'Masculina', 'male'),
+      option('androgynous', 'Andrógina'),
+    ],
   },
   {
     attribute: 'age',
@@ -47,7 +51,12 @@ export const VOICE_DESIGN_ATTRIBUTES: readonly AttributeDefinition[] = [
   {
     attribute: 'tone',
     label: 'Tom',
-    options: [option('warm', 'Quente'), option('calm', 'Calma'), option('confident', 'Confiante'), option('bright', 'Brilhante')],
+    options: [
+      option('warm', 'Quente'),
+      option('calm', 'Calma'),
+      option('confident', 'Confiante'),
+      option('bright', 'Brilhante'),
+    ],
   },
   {
     attribute: 'energy',
@@ -110,7 +119,11 @@ const ENGLISH = /(?<![\p{L}\p{N}_])(?:en|english)(?![\p{L}\p{N}_])/u;
 
 // Only gender, age and texture shape the instruction; an age or texture the
 // table does not know reads as the middle of its range.
-export function buildVoiceDesignInstruct(attributes: VoiceDesignAttributes, languageName: string, languageCode: string): string {
+export function buildVoiceDesignInstruct(
+  attributes: VoiceDesignAttributes,
+  languageName: string,
+  languageCode: string,
+): string {
   const items = [
     exactOption('gender', attributes.gender)?.words ?? '',
     exactOption('age', attributes.age)?.words ?? 'middle-aged',

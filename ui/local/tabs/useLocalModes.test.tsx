@@ -9,7 +9,13 @@ import type { AppMode } from '../../lib/appModes';
 import { DEFAULT_APP_PREFERENCES, type LocalPreferences } from '../../lib/appPreferences';
 import { createBackendClient } from '../../lib/backendClient';
 import { GenerationController } from '../../lib/generationController';
-import { byPath, startLoopbackBackend, type Answer, type ArrivedRequest, type LoopbackBackend } from '../../lib/testing/loopbackBackend';
+import {
+  byPath,
+  startLoopbackBackend,
+  type Answer,
+  type ArrivedRequest,
+  type LoopbackBackend,
+} from '../../lib/testing/loopbackBackend';
 import { builtInLanguages } from '../languages';
 import { useLocalModes, type LocalModelShell } from './useLocalModes';
 
@@ -54,14 +60,22 @@ type Table = Record<string, Answer | ((request: ArrivedRequest) => Answer)>;
 
 const presets = [
   { name: 'Narrador', description: 'Clonada', preview_file: 'Narrador-MV.wav', source: 'clone' },
-  { name: 'Voz Grave', description: 'Desenhada', preview_file: 'Voz Grave-MV.wav', source: 'voice_design', voice_design: { language: 'portuguese' } },
+  {
+    name: 'Voz Grave',
+    description: 'Desenhada',
+    preview_file: 'Voz Grave-MV.wav',
+    source: 'voice_design',
+    voice_design: { language: 'portuguese' },
+  },
 ];
 const languages = { languages: [{ value: 'chinese (cantonese)', name: 'chinese (cantonese)', code: 'yue' }] };
 const good: Table = {
   '/voices': { body: { voices: ['Bruno', 'Ana Clara'] } },
   '/presets': { body: { presets } },
   '/zuduvozoz/languages': { body: languages },
-  '/zuduvozoz/design-phrase-template': { body: { template: 'Olá! Sou {voice_name}. Seja bem-vindo.', source: 'manual_top20', lang_code: 'pt' } },
+  '/zuduvozoz/design-phrase-template': {
+    body: { template: 'Olá! Sou {voice_name}. Seja bem-vindo.', source: 'manual_top20', lang_code: 'pt' },
+  },
 };
 
 async function renderModes(table: Table, stored: Partial<LocalPreferences> = {}) {
@@ -102,17 +116,29 @@ describe('loading the lists', () => {
     const { result, rerender, unmount } = await renderModes(good, { speed: 1, synthesisLang: 'YUE' });
     expect(result.current.local.textToSpeech.voices).toEqual([]);
     // only the voice-design phrase is asked for at the page's start
-    await waitFor(() => expect(result.current.local.voiceDesign.phrasePreview).toBe('Olá! Sou Nome da Voz. Seja bem-vindo.'));
+    await waitFor(() =>
+      expect(result.current.local.voiceDesign.phrasePreview).toBe('Olá! Sou Nome da Voz. Seja bem-vindo.'),
+    );
     expect(backend!.paths()).toEqual(['/zuduvozoz/design-phrase-template']);
     rerender({ online: true });
     await waitFor(() => expect(result.current.local.selectedVoice).toEqual({ name: 'Bruno', source: 'pack' }));
     expect(result.current.preferences.speed).toBe(1.5);
     expect(result.current.local.generationSettings.activePreset).toBeNull();
-    await waitFor(() => expect(result.current.local.textToSpeech.userPresets.map((preset) => preset.name)).toEqual(['Narrador', 'Voz Grave']));
+    await waitFor(() =>
+      expect(result.current.local.textToSpeech.userPresets.map((preset) => preset.name)).toEqual([
+        'Narrador',
+        'Voz Grave',
+      ]),
+    );
     await waitFor(() => expect(result.current.local.generationSettings.languages[0].label).toBe('Auto (none)'));
     // the stored code resolves to the built-in entry that carries it
     expect(result.current.preferences.synthesisLang).toBe('cantonese');
-    expect(result.current.local.settings).toMatchObject({ speed: 1.5, lang: 'cantonese', audio_chunk_duration: 12, audio_chunk_threshold: 18 });
+    expect(result.current.local.settings).toMatchObject({
+      speed: 1.5,
+      lang: 'cantonese',
+      audio_chunk_duration: 12,
+      audio_chunk_threshold: 18,
+    });
     expect([count('/voices'), count('/presets'), count('/zuduvozoz/languages')]).toEqual([1, 1, 1]);
     unmount();
   });
@@ -122,24 +148,27 @@ describe('loading the lists', () => {
     ['a body that is not JSON', { raw: '<html>' }, true],
     ['voices of the wrong type', { body: { voices: 'Ana' } }, false],
     ['names that are not texts', { body: { voices: [1, null, { name: 'Ana' }] } }, false],
-  ])('/voices with %s leaves the packaged list empty and is asked for again on the next change', async (_, answer, fails) => {
-    vi.spyOn(console, 'info').mockImplementation(() => {});
-    const failed = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { result, rerender, unmount } = await renderModes({ ...good, '/voices': answer });
-    rerender({ online: true });
-    await waitFor(() => expect(result.current.local.generationSettings.languages).toHaveLength(113));
-    // the language list grew: a second chance
-    await waitFor(() => expect(count('/voices')).toBe(2));
-    expect(result.current.local.textToSpeech.voices).toEqual([]);
-    expect(result.current.local.selectedVoice.name).toBe('');
-    backend!.answer(byPath(good));
-    act(() => result.current.local.textToSpeech.onSelectVoice('Voz Grave', 'user'));
-    await waitFor(() => expect(result.current.local.textToSpeech.voices).toEqual(['Bruno', 'Ana Clara']));
-    // a voice was selected by then: it stays
-    expect(result.current.local.selectedVoice).toEqual({ name: 'Voz Grave', source: 'user' });
-    if (fails) expect(failed).toHaveBeenCalledWith('[Morvane] Falha ao recarregar vozes:', expect.anything());
-    unmount();
-  });
+  ])(
+    '/voices with %s leaves the packaged list empty and is asked for again on the next change',
+    async (_, answer, fails) => {
+      vi.spyOn(console, 'info').mockImplementation(() => {});
+      const failed = vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { result, rerender, unmount } = await renderModes({ ...good, '/voices': answer });
+      rerender({ online: true });
+      await waitFor(() => expect(result.current.local.generationSettings.languages).toHaveLength(113));
+      // the language list grew: a second chance
+      await waitFor(() => expect(count('/voices')).toBe(2));
+      expect(result.current.local.textToSpeech.voices).toEqual([]);
+      expect(result.current.local.selectedVoice.name).toBe('');
+      backend!.answer(byPath(good));
+      act(() => result.current.local.textToSpeech.onSelectVoice('Voz Grave', 'user'));
+      await waitFor(() => expect(result.current.local.textToSpeech.voices).toEqual(['Bruno', 'Ana Clara']));
+      // a voice was selected by then: it stays
+      expect(result.current.local.selectedVoice).toEqual({ name: 'Voz Grave', source: 'user' });
+      if (fails) expect(failed).toHaveBeenCalledWith('[Morvane] Falha ao recarregar vozes:', expect.anything());
+      unmount();
+    },
+  );
 
   test.each([
     ['a failure', { status: 503, raw: 'x' }],
@@ -164,7 +193,10 @@ describe('loading the lists', () => {
   ])('/zuduvozoz/languages with %s keeps the built-in list', async (_, answer, fails) => {
     vi.spyOn(console, 'info').mockImplementation(() => {});
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { result, rerender, unmount } = await renderModes({ ...good, '/zuduvozoz/languages': answer }, { synthesisLang: 'klingon' });
+    const { result, rerender, unmount } = await renderModes(
+      { ...good, '/zuduvozoz/languages': answer },
+      { synthesisLang: 'klingon' },
+    );
     rerender({ online: true });
     await waitFor(() => expect(result.current.local.textToSpeech.voices).toHaveLength(2));
     await waitFor(() => expect(count('/zuduvozoz/languages')).toBeGreaterThanOrEqual(1));
@@ -196,9 +228,13 @@ describe('saved voices', () => {
     act(() => result.current.local.textToSpeech.onSelectVoice('Narrador', 'user'));
     expect(result.current.preferences.speed).toBe(1.5);
     act(() => result.current.local.textToSpeech.onDeletePreset('Narrador'));
-    await waitFor(() => expect(result.current.local.textToSpeech.userPresets.map((preset) => preset.name)).toEqual(['Voz Grave']));
+    await waitFor(() =>
+      expect(result.current.local.textToSpeech.userPresets.map((preset) => preset.name)).toEqual(['Voz Grave']),
+    );
     await waitFor(() => expect(result.current.local.selectedVoice.name).toBe(''));
-    expect(backend!.requests.filter((request) => request.method === 'DELETE').map((request) => request.path)).toEqual(['/presets/Narrador']);
+    expect(backend!.requests.filter((request) => request.method === 'DELETE').map((request) => request.path)).toEqual([
+      '/presets/Narrador',
+    ]);
 
     act(() => result.current.local.textToSpeech.onSelectVoice('Voz Grave', 'user'));
     const reads = count('/presets');

@@ -141,7 +141,10 @@ export function useLocalModes({
   }, [backendOnline, voices.selected.name, voices.voices.length, languages.languages.length]);
 
   const { setTranscriptionNotice } = models;
-  const clearCloneNotice = useCallback(() => setTranscriptionNotice('clone', { info: null, error: null }), [setTranscriptionNotice]);
+  const clearCloneNotice = useCallback(
+    () => setTranscriptionNotice('clone', { info: null, error: null }),
+    [setTranscriptionNotice],
+  );
   const clone = useCloneReference(clearCloneNotice);
   const transcriptions = useReferenceTranscriptions({
     client,
@@ -151,13 +154,19 @@ export function useLocalModes({
     transcripts: { clone: clone.setRefAudioText, design: (text) => saveClone.onReferenceTextChange(text) },
   });
 
-  const settings = useMemo(() => buildGenerationSettings(preferences, models.ggmlBackend), [preferences, models.ggmlBackend]);
+  const settings = useMemo(
+    () => buildGenerationSettings(preferences, models.ggmlBackend),
+    [preferences, models.ggmlBackend],
+  );
   const generation = useLocalGeneration({ client, controller, checkModelReadiness, openModelSetup, setPageMessage });
   const { flow, slot, timers } = generation;
   // Kept backend files play from wherever the backend listens now.
   const fileUrl = useBackendFileUrl();
   const drawn = (file: string | null) => (file === null ? null : fileUrl(file));
-  const narrationSession = useMemo(() => slot.narrationSession && drawnNarration(slot.narrationSession, fileUrl), [slot.narrationSession, fileUrl]);
+  const narrationSession = useMemo(
+    () => slot.narrationSession && drawnNarration(slot.narrationSession, fileUrl),
+    [slot.narrationSession, fileUrl],
+  );
   const generationMode = mode === 'clone' ? 'clone' : 'tts';
   const generationInputs = (): GenerationInputs => ({
     mode: generationMode,

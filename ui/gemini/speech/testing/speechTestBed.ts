@@ -11,7 +11,11 @@ import { geminiApiOrigin } from '../../geminiApi';
 
 export const STANDIN_KEY = 'AIzaSyStandinKey-0000000000000000000001';
 
-export const failure = (promise: Promise<unknown>) => promise.then(() => expect.unreachable('it should fail'), (error: unknown) => error);
+export const failure = (promise: Promise<unknown>) =>
+  promise.then(
+    () => expect.unreachable('it should fail'),
+    (error: unknown) => error,
+  );
 
 export interface SpeechTestRun<M> {
   module: M;
