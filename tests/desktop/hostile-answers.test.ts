@@ -104,7 +104,11 @@ const batchScenario = `
     return items.length === 1 && items;
   }, 'the script listed');
   report.names = list.map((item) => item.querySelector('p').textContent);
-  const start = await until(() => byText('button', 'Iniciar Geração'), 'the start button');
+  // the start waits for the keys to be read
+  const start = await until(() => {
+    const button = byText('button', 'Iniciar Geração');
+    return button && !button.disabled && button;
+  }, 'the start button enabled');
   start.click();
   report.batch = (await until(() => byText('[role="status"]', ${JSON.stringify(BAD_PCM)}), 'the failed block')).textContent;
   list[0].scrollIntoView({ block: 'center' });
