@@ -302,6 +302,29 @@ describe('the batch page', () => {
     await run(page);
     expect(await saved()).toEqual({ rate: 24_000, samples: [7, 8, -9, 10, 11] });
 
+    // one audio typed three ways, the last part without a rate, a sample split 3 + 1 across the first two
+    const bytes = Buffer.from(Int16Array.from([11, -12, 13, 14]).buffer);
+    const slice = (from: number, to: number) => bytes.subarray(from, to).toString('base64');
+    await standin.script({
+      faults: [
+        {
+          route: 'interactions',
+          fault: 'answer',
+          http: 200,
+          body: {
+            status: 'completed',
+            outputs: [
+              { type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=24000', data: slice(0, 3) },
+              { type: 'audio', mime_type: 'audio/L16; codec=pcm; rate=24000', data: slice(3, 4) },
+              { type: 'audio', mime_type: 'audio/l16;codec=pcm', data: slice(4, 8) },
+            ],
+          },
+        },
+      ],
+    });
+    await run(page);
+    expect(await saved()).toEqual({ rate: 24_000, samples: [11, -12, 13, 14] });
+
     // one second at 16 kHz, its rate named only by its type
     const second = Array.from({ length: 16_000 }, (_, i) => Math.round(6_000 * Math.sin(i / 10)));
     await standin.script({
@@ -381,7 +404,7 @@ describe('the batch page', () => {
     await page.close();
   });
 
-  test('the ZIP of results named after hostile scripts holds plain, unique file names that unzip checks', async () => {
+  test('the ZIP of results named after hostile scripts holds plain, unique file names that unzip checks and Windows accepts', async () => {
     const page = await openPage();
     const downloads = tempDir('morvane-batch-');
     await page.evaluate((keys) => window.morvaneBatchRun.saveKeys(keys), KEYS);
@@ -392,6 +415,11 @@ describe('the batch page', () => {
       { name: '.bashrc.txt', content: 'Três.' },
       { name: 'voz\u202Etxt.exe.txt', content: 'Quatro.' },
       { name: `${long}.txt`, content: 'Cinco.' },
+      { name: 'C:evil.txt', content: 'Seis.' },
+      { name: 'CON.txt', content: 'Sete.' },
+      { name: 'nul.txt', content: 'Oito.' },
+      { name: 'a:b*c?d"e<f>g|h.txt', content: 'Nove.' },
+      { name: 'Lpt1.tar.txt', content: 'Dez.' },
     ]);
     await run(page);
     const zip = await download(page, () => page.getByRole('button', { name: 'Baixar ZIP' }).click(), downloads.dir);
@@ -404,7 +432,18 @@ describe('the batch page', () => {
         zip,
       ]).toString(),
     );
-    expect(entries).toEqual(['evil.wav', 'evil (2).wav', 'bashrc.wav', 'voztxt.exe.wav', `${'ç'.repeat(125)}.wav`]);
+    expect(entries).toEqual([
+      'evil.wav',
+      'evil (2).wav',
+      'bashrc.wav',
+      'voztxt.exe.wav',
+      `${'ç'.repeat(125)}.wav`,
+      'C_evil.wav',
+      '_.wav',
+      '_ (2).wav',
+      'a_b_c_d_e_f_g_h.wav',
+      '_.tar.wav',
+    ]);
     for (const entry of entries) expect(Buffer.byteLength(entry)).toBeLessThanOrEqual(255);
     // unpacked, every file lands in the chosen folder itself
     const target = tempDir('morvane-unzip-');

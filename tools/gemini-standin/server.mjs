@@ -298,11 +298,12 @@ function routeOf(method, path) {
   return { route: null };
 }
 
-function takeFault(route, model, bodyText) {
+function takeFault(route, model, key, bodyText) {
   const at = script.faults.findIndex(
     (fault) =>
       (fault.route === '*' || fault.route === route) &&
       (fault.model === undefined || fault.model === model) &&
+      (fault.key === undefined || fault.key === key) &&
       (fault.body_contains === undefined || bodyText.includes(fault.body_contains)),
   );
   if (at < 0) return undefined;
@@ -328,6 +329,7 @@ function validScript(value) {
     if (!FAULTS.has(fault.fault)) return `unknown fault: ${fault.fault}`;
     if (['http_error', 'answer'].includes(fault.fault) && !Number.isInteger(fault.http)) return `${fault.fault} needs an http status`;
     if (fault.body_contains !== undefined && typeof fault.body_contains !== 'string') return 'body_contains must be text';
+    if (fault.key !== undefined && typeof fault.key !== 'string') return 'key must be text';
   }
   return null;
 }
@@ -424,7 +426,7 @@ async function handle(request, response) {
     ]));
   }
 
-  const fault = takeFault(route, entry.model ?? undefined, bodyText);
+  const fault = takeFault(route, entry.model ?? undefined, key, bodyText);
   entry.fault = fault?.fault ?? null;
   if (fault?.delay_ms) await new Promise((resolve) => setTimeout(resolve, fault.delay_ms));
   if (fault?.fault === 'hang') return;

@@ -120,3 +120,46 @@ describe('buildDiagnosticsReport', () => {
     expect(text).toContain('"MORVANE_MODEL_DOWNLOAD_BEARER": "[oculto]"');
   });
 });
+
+describe('the report hides every credential shape a message may quote', () => {
+  const pem = String.raw`-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0B\n-----END PRIVATE KEY-----\n`;
+  test.each<[string, string, string]>([
+    [
+      'a JSON text quoted inside a message',
+      String.raw`resposta: "{\"token\":\"tok-1\",\"n\":1}"`,
+      String.raw`resposta: "{\"token\":\"[oculto]\",\"n\":1}"`,
+    ],
+    ['a Cookie header, every cookie of it', 'Cookie: sessao=tok-2; outro=tok-3', 'Cookie: [oculto]'],
+    ['a Set-Cookie header with its attributes', 'Set-Cookie: id=tok-4; Path=/; HttpOnly', 'Set-Cookie: [oculto]'],
+    ['a private key member', `{"private_key": "${pem}", "n": 1}`, '{"private_key": "[oculto]", "n": 1}'],
+    ['a member named just key', '{"key": "tok-5", "nome": "x"}', '{"key": "[oculto]", "nome": "x"}'],
+    ['--token VALUE', 'backend --token tok-6 --port 0', 'backend --token [oculto] --port 0'],
+    ['--api-key "VALUE"', 'cli --api-key "tok 7" -v', 'cli --api-key [oculto] -v'],
+    ['an OpenAI-style key', 'chave sk-proj-Ab12Cd34Ef56Gh78Ij90 recusada', 'chave [oculto] recusada'],
+    ['a Hugging Face token', 'HF hf_AbCdEfGhIjKlMnOpQrStUv falhou', 'HF [oculto] falhou'],
+    ['a GitHub token', 'git ghp_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789', 'git [oculto]'],
+    ['a Slack token', 'slack xoxb-1234-5678-AbCdEf', 'slack [oculto]'],
+    ['a quoted value with spaces', '{"password": "a b c", "n": 1}', '{"password": "[oculto]", "n": 1}'],
+    ['a quoted value with an escaped quote', String.raw`{"secret": "a \"b\" c"}`, '{"secret": "[oculto]"}'],
+    ['a value with commas', 'token=abc,def n=1', 'token=[oculto] n=1'],
+    ['a value followed by the next member', '{"token": 12345, "n": 1}', '{"token": [oculto], "n": 1}'],
+    ['a password holding "@"', 'HTTPS_PROXY=http://user:p@ss@host:3128', 'HTTPS_PROXY=http://user:[oculto]@host:3128'],
+    [
+      'words that only look like names',
+      'monkey: 1 keys=2 task-1234567890abcdefghij',
+      'monkey: 1 keys=2 task-1234567890abcdefghij',
+    ],
+  ])('%s', (_, line, shown) => {
+    const text = report({ issues: [{ ...warning, logs: [line] }] });
+    expect(text.split('\n').at(-1)).toBe(`- ${shown}`);
+    expect(
+      buildDiagnosticsReport({ now, backendOnline: null, issues: [{ ...warning, logs: [shown] }], checks: null }),
+    ).toBe(text);
+  });
+
+  test('members named private_key, key or cookie in the checks are hidden', () => {
+    const text = report({ checks: { private_key: 'tok-8', key: 'tok-9', cookie: 'tok-10', keys: 3 } });
+    for (const secret of ['tok-8', 'tok-9', 'tok-10']) expect(text).not.toContain(secret);
+    expect(text).toContain('"keys": 3');
+  });
+});

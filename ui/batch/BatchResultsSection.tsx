@@ -3,7 +3,7 @@ import { useState } from 'react';
 
 import { cn } from '../components/cn';
 import { errorTone } from '../components/errorTone';
-import { OutsideName } from '../components/OutsideName';
+import { OutsideName, OutsideText } from '../components/OutsideName';
 import { errorText } from '../lib/errorText';
 import { plainName } from '../lib/plainName';
 import { formatPlaybackTime } from '../audio/player/playbackTime';
@@ -180,7 +180,7 @@ function ResultCard({ result, position, busy, regenerating, player, onSave, onRe
             </p>
             {recovery.errorMessage && (
               <p className="mt-1 text-xs break-words text-text-muted">
-                <OutsideName>{recovery.errorMessage}</OutsideName>
+                <OutsideText>{recovery.errorMessage}</OutsideText>
               </p>
             )}
           </div>

@@ -62,6 +62,39 @@ describe('names and times', () => {
     expect(zipEntryNames([name])).toEqual([entry]);
   });
 
+  // names that Windows refuses, or reads as a device or another path
+  test.each<[string, string]>([
+    ['C:evil.wav', 'C_evil.wav'],
+    ['a:b*c?d"e<f>g|h.wav', 'a_b_c_d_e_f_g_h.wav'],
+    ['CON.wav', '_.wav'],
+    ['nul.wav', '_.wav'],
+    ['Aux.tar.mp3', '_.tar.mp3'],
+    ['prn', '_'],
+    ['com1.wav', '_.wav'],
+    ['LPT9.wav', '_.wav'],
+    ['COM¹.wav', '_.wav'],
+    ['con .wav', '_.wav'],
+    ['CONSOLE.wav', 'CONSOLE.wav'],
+    ['com10.wav', 'com10.wav'],
+    ['LPT.wav', 'LPT.wav'],
+    ['a.con.wav', 'a.con.wav'],
+    ['fim.', 'fim_'],
+    ['fim. . .', 'fim_'],
+    ['fim..wav', 'fim..wav'],
+  ])('Windows: the entry of %j is %j', (name, entry) => {
+    expect(zipEntryNames([name])).toEqual([entry]);
+  });
+
+  test('names that Windows refuses and that end alike are numbered as repeats', () => {
+    expect(zipEntryNames(['CON.wav', 'nul.wav', 'a?b.wav', 'a*b.wav', '_.wav'])).toEqual([
+      '_.wav',
+      '_ (2).wav',
+      'a_b.wav',
+      'a_b (2).wav',
+      '_ (3).wav',
+    ]);
+  });
+
   test('plain names stay unique and within 255 bytes when they repeat', () => {
     const names = zipEntryNames(['../a.wav', 'a.wav', '..\\a.wav', `${long}.wav`, `x/${long}.wav`]);
     expect(names).toEqual(['a.wav', 'a (2).wav', 'a (3).wav', `${'ç'.repeat(125)}.wav`, `${'ç'.repeat(123)} (2).wav`]);

@@ -95,24 +95,32 @@ const MAX_ENTRY_BYTES = 255;
 const FALLBACK_STEM = 'audio';
 // control and direction-formatting characters, line and paragraph breaks
 const UNPRINTABLE = /[\p{Cc}\p{Cf}\u2028\u2029]/gu;
+// what Windows refuses in a file name, and its device names whatever follows a "."
+const WINDOWS_REFUSED = /[<>:"|?*]/g;
+const DEVICE_NAME = /^(?:CON|PRN|AUX|NUL|COM[1-9¹²³]|LPT[1-9¹²³])[ .]*(?=\.|$)/i;
+const TRAILING_DOTS_AND_SPACES = /[. ]+$/;
 const utf8Length = (text: string) => new TextEncoder().encode(text).length;
 
 // The stem cut, by whole characters, until the entry fits.
 function fittedEntry(stem: string, suffix: string, extension: string): string {
   const chars = Array.from(stem);
   while (chars.length > 0 && utf8Length(chars.join('') + suffix + extension) > MAX_ENTRY_BYTES) chars.pop();
-  return (chars.join('').trimEnd() || FALLBACK_STEM) + suffix + extension;
+  const entry = (chars.join('').trimEnd() || FALLBACK_STEM) + suffix + extension;
+  return entry.replace(TRAILING_DOTS_AND_SPACES, '_');
 }
 
 // A script's name is outside input: its entry is a plain file name, never a
-// path, hidden file or unprintable text, that any unpacker writes in place.
+// path, hidden file, unprintable text or name that Windows refuses, that any
+// unpacker writes in place.
 function entryParts(name: string): [string, string] {
   const base = name.replace(UNPRINTABLE, '').split(/[\\/]/).pop() ?? '';
   const extension = /\.[\p{L}\p{N}]{1,10}$/u.exec(base)?.[0] ?? '';
   const stem = base
     .slice(0, base.length - extension.length)
     .replace(/^[\s.]+/u, '')
-    .trim();
+    .trim()
+    .replace(WINDOWS_REFUSED, '_')
+    .replace(DEVICE_NAME, '_');
   return [stem || FALLBACK_STEM, extension];
 }
 

@@ -1,7 +1,7 @@
 // @vitest-environment node
 // The speech client against the Gemini stand-in on a real loopback socket:
 // the build's Gemini origin is routed to it, as the browser tests do.
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 
 import { geminiStandinSession, startGeminiStandin, type GeminiFault } from '../lib/testing/geminiStandin';
 import { geminiApiOrigin } from './geminiApi';
@@ -222,6 +222,29 @@ describe('errors', () => {
       },
     },
     {
+      fault: {
+        route: '*',
+        fault: 'in_progress',
+        interaction_status: 'failed',
+        errors: [{ message: `API key ${KEY} is not valid. Please pass a valid API key.` }],
+      },
+      error: {
+        statusCode: 200,
+        status: 'FAILED',
+        message:
+          'O Gemini não confirmou a conclusão deste bloco (status: failed); ele não será salvo como concluído. Detalhes: API key [oculto] is not valid. Please pass a valid API key.',
+      },
+    },
+    {
+      fault: { route: '*', fault: 'in_progress', interaction_status: `bad-${KEY}` },
+      error: {
+        statusCode: 200,
+        status: 'BAD-[OCULTO]',
+        message:
+          'O Gemini não confirmou a conclusão deste bloco (status: bad-[oculto]); ele não será salvo como concluído.',
+      },
+    },
+    {
       fault: { route: '*', fault: 'answer', http: 200, body: { interaction: { outputs: [] } } },
       error: {
         statusCode: 200,
@@ -259,6 +282,15 @@ describe('errors', () => {
         status: 'MISSING_FINISH_REASON',
         message:
           'O Gemini encerrou este bloco sem confirmar a conclusão (ausente); o áudio não será salvo como concluído.',
+      },
+    },
+    {
+      fault: { route: 'generateContent', fault: 'finish_reason', finish_reason: `KEY_${KEY}` },
+      error: {
+        statusCode: 200,
+        status: 'KEY_[oculto]',
+        message:
+          'O Gemini encerrou este bloco sem confirmar a conclusão (KEY_[oculto]); o áudio não será salvo como concluído.',
       },
     },
   ])('generate content: $error.status', async ({ fault, error }) => {
@@ -333,6 +365,90 @@ describe('errors', () => {
     expect(await failure(speak('gemini-3.8-flash-tts'))).toMatchObject({
       message: 'O audio retornado pelo Gemini nao e PCM16 valido.',
     });
+  });
+
+  // A rate that is not speech would size the samples or the WAV's head: it
+  // fails the block before any audio is decoded.
+  test.each<[string, Record<string, unknown>]>([
+    ['a rate field of 1 Hz', { sample_rate: 1 }],
+    ['a rate field of 100 Hz', { sampleRate: 100 }],
+    ['a rate field of 0.5 Hz', { sample_rate: 0.5 }],
+    ['a rate field of 1e20 Hz', { sample_rate: 1e20 }],
+    ['a rate field past 32 bits', { sample_rate: 4_294_991_296 }],
+    ['a rate field of 0', { sample_rate: 0 }],
+    ['a negative rate field', { sampleRate: -1 }],
+    ['a rate field just below speech', { sample_rate: 7_999 }],
+    ['a rate field just above speech', { sample_rate: 192_001 }],
+    ['a rate field that is text', { sample_rate: '24000' }],
+    ['a type of rate=1', { mime_type: 'audio/L16;codec=pcm;rate=1' }],
+    ['a type of rate=100', { mime_type: 'audio/L16;codec=pcm;rate=100' }],
+    ['a type of rate=0.5', { mime_type: 'audio/L16;codec=pcm;rate=0.5' }],
+    ['a type of rate=1e20', { mime_type: 'audio/L16;codec=pcm;rate=1e20' }],
+    ['a type of rate=4294991296', { mime_type: 'audio/L16;codec=pcm;rate=4294991296' }],
+    ['a type of an empty rate', { mime_type: 'audio/L16;rate=' }],
+    ['a good field beside a type of rate=1', { sample_rate: 24_000, mime_type: 'audio/L16;rate=1' }],
+  ])('%s fails the block as invalid PCM16 before decoding', async (_case, rate) => {
+    await faults({
+      route: '*',
+      fault: 'answer',
+      http: 200,
+      body: { status: 'completed', outputs: [{ type: 'audio', data: pcm(1, 2), ...rate }] },
+    });
+    const decode = vi.spyOn(globalThis, 'atob');
+    try {
+      expect(await failure(speak('gemini-3.8-flash-tts'))).toMatchObject({
+        message: 'O audio retornado pelo Gemini nao e PCM16 valido.',
+      });
+      expect(decode).not.toHaveBeenCalled();
+    } finally {
+      decode.mockRestore();
+    }
+  });
+
+  test('a later part of the same audio at a rate that is not speech fails the block', async () => {
+    const l16 = 'audio/L16;codec=pcm;rate=24000';
+    await faults({
+      route: '*',
+      fault: 'answer',
+      http: 200,
+      body: {
+        status: 'completed',
+        outputs: [
+          { type: 'audio', mime_type: l16, data: pcm(1) },
+          { type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=100', data: pcm(2) },
+        ],
+      },
+    });
+    expect(await failure(speak('gemini-3.8-flash-tts'))).toMatchObject({
+      message: 'O audio retornado pelo Gemini nao e PCM16 valido.',
+    });
+  });
+
+  test('parts typed three ways, one without a rate, and a sample split 3 + 1 across two parts give every sample in order', async () => {
+    const bytes = Buffer.from(Int16Array.from([1, -2, 300, -400]).buffer);
+    const base64 = (from: number, to: number) => bytes.subarray(from, to).toString('base64');
+    await faults({
+      route: 'generateContent',
+      fault: 'answer',
+      http: 200,
+      body: {
+        candidates: [
+          {
+            finishReason: 'STOP',
+            content: {
+              parts: [
+                { inlineData: { mimeType: 'audio/L16;codec=pcm;rate=24000', data: base64(0, 3) } },
+                { inlineData: { mimeType: 'audio/L16; codec=pcm; rate=24000', data: base64(3, 4) } },
+                { inlineData: { mimeType: 'audio/l16;codec=pcm', data: base64(4, 8) } },
+              ],
+            },
+          },
+        ],
+      },
+    });
+    const result = await speak('gemini-2.5-flash-preview-tts');
+    expect([...result.pcm16]).toEqual([1, -2, 300, -400]);
+    expect(result.sampleRate).toBe(24_000);
   });
 
   test.each<[string, GeminiFault, string]>([
@@ -453,7 +569,7 @@ describe('reading answers', () => {
     expect(
       findResponseAudio({ outputs: [{ type: 'text' }, { type: 'AUDIO', data: 'Ag==', sample_rate: 8_000 }] }),
     ).toEqual({ data: ['Ag=='], sampleRate: 8_000 });
-    expect(findResponseAudio({ outputAudio: { data: 'Aw==', sampleRate: -1 }, output_audio: { data: '' } })).toEqual({
+    expect(findResponseAudio({ outputAudio: { data: 'Aw==' }, output_audio: { data: '' } })).toEqual({
       data: ['Aw=='],
       sampleRate: undefined,
     });
@@ -522,9 +638,42 @@ describe('reading answers', () => {
       { data: ['AQA='], sampleRate: 48_000 },
     ],
     [
-      'a type without a usable rate',
-      { inlineData: { mimeType: 'audio/L16;rate=0;rate=abc', data: 'AQA=' } },
-      { data: ['AQA='], sampleRate: undefined },
+      'the parts of one type written three ways, one without a rate, at the rate of the first',
+      {
+        outputs: [
+          { type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=24000', data: 'AQA=' },
+          { type: 'audio', mime_type: 'audio/l16; codec=pcm; rate=24000', data: 'AgA=' },
+          { type: 'audio', mime_type: 'AUDIO/L16 ; CODEC = pcm', data: 'AwA=' },
+          { type: 'audio', mime_type: 'audio/L16;codec=pcm;rate=16000', data: 'BAA=' },
+          { type: 'audio', mime_type: 'audio/L16;codec=other;rate=24000', data: 'BQA=' },
+        ],
+      },
+      { data: ['AQA=', 'AgA=', 'AwA='], sampleRate: 24_000 },
+    ],
+    [
+      'parts without a rate after one at the default rate',
+      {
+        outputs: [
+          { type: 'audio', data: 'AQA=', sample_rate: 24_000 },
+          { type: 'audio', data: 'AgA=' },
+        ],
+      },
+      { data: ['AQA=', 'AgA='], sampleRate: 24_000 },
+    ],
+    [
+      'the slowest speech rate, named by either field',
+      {
+        outputs: [
+          { type: 'audio', data: 'AQA=', sample_rate: 8_000 },
+          { type: 'audio', data: 'AgA=', sampleRate: 8_000 },
+        ],
+      },
+      { data: ['AQA=', 'AgA='], sampleRate: 8_000 },
+    ],
+    [
+      'the fastest speech rate',
+      { inlineData: { mimeType: l16(192_000), data: 'AQA=' } },
+      { data: ['AQA='], sampleRate: 192_000 },
     ],
   ])('audio found: %s', (_case, answer, expected) => {
     expect(findResponseAudio(answer)).toEqual(expected);

@@ -132,24 +132,27 @@ export function readGeminiTtsError(httpStatus: number, bodyText: string, apiKey 
   );
 }
 
-export function assertGeminiCompletion(answer: unknown, source: GeminiSpeechSource): void {
+// Every text of the answer that a message carries is filtered as the API's
+// own error message is: an answer may quote the key it was sent.
+export function assertGeminiCompletion(answer: unknown, source: GeminiSpeechSource, apiKey = ''): void {
   const root = isObject(answer) ? answer : {};
+  const answerText = (value: unknown) => (typeof value === 'string' ? withoutKey(value, apiKey) : '');
   if (source === 'interactions') {
     const interaction = isObject(root.interaction) ? root.interaction : root;
-    const status = typeof interaction.status === 'string' ? interaction.status.toLowerCase() : '';
+    const status = answerText(interaction.status).toLowerCase();
     if (status === 'completed') return;
     const errors = Array.isArray(interaction.errors) ? interaction.errors : [];
     const detail = errors.map((entry) => (isObject(entry) ? entry.message : undefined)).find(nonEmptyText);
     throw new GeminiTtsRequestError(
       `O Gemini não confirmou a conclusão deste bloco (status: ${status || 'ausente'}); ele não será salvo como concluído.` +
-        (detail ? ` Detalhes: ${detail}` : ''),
+        (detail ? ` Detalhes: ${answerText(detail)}` : ''),
       200,
       status ? status.toUpperCase() : 'MISSING_STATUS',
     );
   }
   const candidates = Array.isArray(root.candidates) ? root.candidates : [];
   const first = isObject(candidates[0]) ? candidates[0] : {};
-  const reason = typeof first.finishReason === 'string' ? first.finishReason : '';
+  const reason = answerText(first.finishReason);
   if (reason === 'STOP') return;
   throw new GeminiTtsRequestError(
     `O Gemini encerrou este bloco sem confirmar a conclusão (${reason || 'ausente'}); o áudio não será salvo como concluído.`,
@@ -166,30 +169,45 @@ export interface FoundAudio {
 
 interface AudioPart {
   data: string;
+  // the audio type without its rate, in one spelling
+  type: string;
   sampleRate?: number;
-  mimeType: string;
 }
 
-// "audio/L16;codec=pcm;rate=16000" names its rate when no field does.
-function rateOf(object: JsonObject): number | undefined {
-  for (const rate of [object.sample_rate, object.sampleRate]) {
-    if (typeof rate === 'number' && Number.isFinite(rate) && rate > 0) return rate;
+// Speech is sampled at a whole rate in this range; any other rate would size
+// the samples' memory or the WAV's head on the answer's word.
+const MIN_SPEECH_RATE = 8_000;
+const MAX_SPEECH_RATE = 192_000;
+
+function speechRate(rate: unknown): number {
+  if (typeof rate === 'number' && Number.isInteger(rate) && rate >= MIN_SPEECH_RATE && rate <= MAX_SPEECH_RATE)
+    return rate;
+  throw new Error(BAD_PCM_MESSAGE);
+}
+
+// "audio/L16; codec=pcm; rate=24000": the type and its other parameters in
+// lower case without spaces, and the rate apart.
+function parseAudioType(text: string): { type: string; rate?: number } {
+  const [essence, ...parameters] = text.split(';').map((piece) => piece.trim().toLowerCase());
+  let rate: number | undefined;
+  const others: string[] = [];
+  for (const parameter of parameters) {
+    const [name, value = ''] = parameter.split('=', 2).map((piece) => piece.trim());
+    if (name === 'rate') rate ??= /^\d+$/.test(value) ? Number(value) : Number.NaN;
+    else if (name !== '') others.push(`${name}=${value}`);
   }
-  const typed = /;\s*rate\s*=\s*(\d+)\s*(?:;|$)/i.exec(mimeTypeOf(object));
-  const rate = typed ? Number(typed[1]) : 0;
-  return rate > 0 ? rate : undefined;
+  return { type: [essence, ...others.sort()].join(';'), rate };
 }
 
-function mimeTypeOf(object: JsonObject): string {
-  const type = [object.mimeType, object.mime_type].find((entry) => typeof entry === 'string');
-  return typeof type === 'string' ? type.trim().toLowerCase() : '';
+// A rate named by a field or by the type must be speech (the field's counts
+// first); a part that names none is left to the answer's rate.
+function partOf(holder: JsonObject, data: string): AudioPart {
+  const typeText =
+    [holder.mimeType, holder.mime_type].find((entry): entry is string => typeof entry === 'string') ?? '';
+  const { type, rate } = parseAudioType(typeText);
+  const named = [holder.sample_rate, holder.sampleRate, rate].filter((entry) => entry !== undefined && entry !== null);
+  return { data, type, sampleRate: named.map(speechRate)[0] };
 }
-
-const partOf = (holder: JsonObject, data: string): AudioPart => ({
-  data,
-  sampleRate: rateOf(holder),
-  mimeType: mimeTypeOf(holder),
-});
 
 // The audio the object itself holds, by the tests in their order.
 function audioPartOf(value: unknown): AudioPart | undefined {
@@ -203,7 +221,11 @@ function audioPartOf(value: unknown): AudioPart | undefined {
   return audio ? partOf(audio, audio.data as string) : undefined;
 }
 
-const sameAudio = (a: AudioPart, b: AudioPart) => a.mimeType === b.mimeType && a.sampleRate === b.sampleRate;
+// A part without a rate is at the answer's: the first part's, or the default.
+function sameAudio(part: AudioPart, first: AudioPart): boolean {
+  const answerRate = first.sampleRate ?? DEFAULT_SAMPLE_RATE;
+  return part.type === first.type && (part.sampleRate ?? answerRate) === answerRate;
+}
 
 const AUDIO_CONTAINERS = ['interaction', 'output', 'outputs', 'steps', 'content', 'parts', 'candidates'] as const;
 
@@ -234,9 +256,11 @@ export function findResponseAudio(value: unknown, depth = 0): FoundAudio | undef
   return undefined;
 }
 
+// The parts' bytes are joined first: a sample may be split across two parts.
 export function decodePcm16Base64(data: unknown): Int16Array {
-  if (!nonEmptyText(data)) throw new Error(NO_AUDIO_MESSAGE);
-  const binary = atob(data);
+  const parts: unknown[] = Array.isArray(data) ? data : [data];
+  if (parts.length === 0 || !parts.every(nonEmptyText)) throw new Error(NO_AUDIO_MESSAGE);
+  const binary = parts.map((part) => atob(part)).join('');
   if (binary.length === 0 || binary.length % 2 !== 0) throw new Error(BAD_PCM_MESSAGE);
   const samples = new Int16Array(binary.length / 2);
   for (let i = 0; i < samples.length; i++) {
@@ -244,17 +268,6 @@ export function decodePcm16Base64(data: unknown): Int16Array {
     samples[i] = value >= 0x8000 ? value - 0x10000 : value;
   }
   return samples;
-}
-
-function joinPcm16(parts: Int16Array[]): Int16Array {
-  if (parts.length === 1) return parts[0];
-  const joined = new Int16Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    joined.set(part, at);
-    at += part.length;
-  }
-  return joined;
 }
 
 interface Answer {
@@ -320,11 +333,11 @@ export async function synthesizeGeminiSpeech({
   if (!answer.ok) throw readGeminiTtsError(answer.status, answer.text, apiKey);
 
   const parsed: unknown = JSON.parse(answer.text);
-  assertGeminiCompletion(parsed, source);
+  assertGeminiCompletion(parsed, source, apiKey);
   const audio = findResponseAudio(parsed);
   if (!audio) throw new Error(NO_AUDIO_MESSAGE);
   return {
-    pcm16: joinPcm16(audio.data.map(decodePcm16Base64)),
+    pcm16: decodePcm16Base64(audio.data),
     sampleRate: audio.sampleRate ?? DEFAULT_SAMPLE_RATE,
     source,
   };

@@ -2,7 +2,7 @@ import { LoaderCircle, Play, Smile, Trash2, Type, WandSparkles } from 'lucide-re
 import type { KeyboardEvent, ReactNode } from 'react';
 
 import { cn } from '../components/cn';
-import { OutsideName } from '../components/OutsideName';
+import { OutsideName, OutsideText } from '../components/OutsideName';
 import type { VoiceFilter } from '../lib/appPreferences';
 import type { UserPreset } from '../lib/backendRecords';
 import { plainName } from '../lib/plainName';
@@ -157,7 +157,7 @@ function SavedVoices({
           >
             {preset.description ? (
               <p className="line-clamp-2 text-xs leading-relaxed text-text-muted">
-                <OutsideName>{preset.description}</OutsideName>
+                <OutsideText>{preset.description}</OutsideText>
               </p>
             ) : null}
             {preset.source === 'voice_design' && preset.voice_design ? (

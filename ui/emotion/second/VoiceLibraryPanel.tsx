@@ -5,7 +5,7 @@ import { Button } from '../../components/Button';
 import { describeCatalogueVoice, languageLabel } from '../../gemini/voices/catalogueVoiceSummary';
 import type { CatalogueVoice, CatalogueVoiceGender } from '../../gemini/voices/geminiVoiceCatalogue';
 import { cn } from '../../components/cn';
-import { plainName } from '../../lib/plainName';
+import { plainName, plainText } from '../../lib/plainName';
 import { favoriteKey, type FavoriteVoice } from './emotion2Favorites';
 import type { Emotion2Settings } from './emotion2Settings';
 import { projectIndexFor } from './emotion2VoiceChoice';
@@ -248,7 +248,7 @@ export function VoiceLibraryPanel({
                 const label = plainName(
                   voiceDisplayLabel(samples.cache, voice.id, voice.display_name ?? '', projectIndex),
                 );
-                const description = plainName(savedDescription || describeCatalogueVoice(voice));
+                const description = plainText(savedDescription || describeCatalogueVoice(voice));
                 const language = languageLabel(voice.language_code ?? '');
                 const hasSaved = samples.cache.some((entry) => entry.cacheKey === key);
                 const isFavorite = favoriteKeys.has(favoriteKey({ id: voice.id, projectIndex }));

@@ -46,6 +46,14 @@ describe('requestTextDirector', () => {
     expect(entry.body_text).toBe(JSON.stringify({ model: id, input: 'Roteiro "com" aspas\n' }));
   });
 
+  test('a text that quotes the key it was sent comes without it', async () => {
+    const { requestTextDirector } = await director();
+    await session.standin.script({ director_text: `Sua chave ${KEY} foi lida. Fim ${KEY}` });
+    expect(await requestTextDirector({ apiKey: KEY, model: freshModel(), prompt: 'Roteiro.' })).toBe(
+      'Sua chave [oculto] foi lida. Fim [oculto]',
+    );
+  });
+
   test.each<[string, GeminiFault, Partial<GeminiTextDirectorRequestError>]>([
     [
       'the API’s first sentence',

@@ -82,7 +82,8 @@ export async function requestTextDirector({ apiKey, model, prompt, signal }: Tex
   );
   const bodyText = await response.text();
   if (!response.ok) throw readTextDirectorError(response.status, bodyText, apiKey);
-  return extractDirectorText(parseJson(bodyText));
+  // the text is shown and spoken: an answer that quotes the key must not carry it there
+  return withoutKey(extractDirectorText(parseJson(bodyText)), apiKey);
 }
 
 function isRetryable(error: unknown): boolean {

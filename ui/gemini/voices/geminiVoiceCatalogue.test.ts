@@ -118,6 +118,16 @@ describe('listing the catalogue', () => {
       ],
     },
     { name: 'an empty token', body: { voices: [], next_page_token: '' }, voices: [] },
+    {
+      name: 'texts and ids that quote the key asking',
+      body: {
+        voices: [
+          { id: `voice_${KEY}`, display_name: 'Com a chave no id' },
+          { id: 'voz-1', display_name: `Voz ${KEY}`, description: `Chave: ${KEY}.`, accent: KEY },
+        ],
+      },
+      voices: [{ id: 'voz-1', display_name: 'Voz [oculto]', description: 'Chave: [oculto].', accent: '[oculto]' }],
+    },
   ])('an answer with $name', async ({ body, voices, token }) => {
     await answer(body);
     const page = await listGeminiVoices(KEY);

@@ -73,12 +73,15 @@ export function voicesListUrl(search: string, pageToken: string, languageCode: s
 const TEXT_FIELDS = ['display_name', 'description', 'language_code', 'gender', 'accent'] as const;
 
 // Fields of another type than the page reads are left out; an id that is not
-// a voice id leaves the whole entry out.
-function readCatalogueVoice(value: unknown): CatalogueVoice | null {
+// a voice id leaves the whole entry out. The texts are shown: any that quotes
+// the key asking loses it.
+function readCatalogueVoice(value: unknown, apiKey: string): CatalogueVoice | null {
   const entry = asObject(value);
-  if (!entry || !isValidVoiceId(entry.id)) return null;
-  const voice: CatalogueVoice = { id: entry.id };
-  for (const field of TEXT_FIELDS) if (typeof entry[field] === 'string') voice[field] = entry[field];
+  const id = typeof entry?.id === 'string' ? withoutKey(entry.id, apiKey) : null;
+  if (!entry || !isValidVoiceId(id)) return null;
+  const voice: CatalogueVoice = { id };
+  for (const field of TEXT_FIELDS)
+    if (typeof entry[field] === 'string') voice[field] = withoutKey(entry[field], apiKey);
   const sample = asObject(entry.sample_audio);
   if (sample && typeof sample.data === 'string') {
     voice.sample_audio =
@@ -124,7 +127,7 @@ export async function listGeminiVoices(
   const voices: CatalogueVoice[] = [];
   const seen = new Set<string>();
   for (const value of Array.isArray(reply.voices) ? reply.voices : []) {
-    const voice = readCatalogueVoice(value);
+    const voice = readCatalogueVoice(value, apiKey);
     if (!voice || seen.has(voice.id)) continue;
     seen.add(voice.id);
     delete voice.sample_audio;
@@ -149,6 +152,7 @@ export async function createGeminiVoice(apiKey: string, request: CreateVoiceRequ
   };
   const voice = readCatalogueVoice(
     await askVoicesApi(geminiApiUrl('voices'), apiKey, { method: 'POST', body: JSON.stringify(body) }),
+    apiKey,
   );
   if (!voice || !voice.id.startsWith('voice_')) throw new Error(INVALID_VOICE_ID_MESSAGE);
   return voice;

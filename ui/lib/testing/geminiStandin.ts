@@ -16,6 +16,8 @@ export interface GeminiFault {
   fault:
     'http_error' | 'in_progress' | 'finish_reason' | 'no_audio' | 'odd_audio' | 'cut_body' | 'hang' | 'drop' | 'answer';
   model?: string;
+  // the request's x-goog-api-key, exactly
+  key?: string;
   // text that the request's body must hold, as sent (JSON-escaped)
   body_contains?: string;
   // how many matching requests it answers; 0: every one (default 1)

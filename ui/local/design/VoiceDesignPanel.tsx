@@ -6,7 +6,7 @@ import { cn } from '../../components/cn';
 import { errorTone } from '../../components/errorTone';
 import { LiquidMetalButton } from '../../components/LiquidMetalButton';
 import { LiquidMetalFrame } from '../../components/LiquidMetalFrame';
-import { OutsideName } from '../../components/OutsideName';
+import { OutsideName, OutsideText } from '../../components/OutsideName';
 import type { UserPreset } from '../../lib/backendRecords';
 import type { ModelProfile, ModelProfileId } from '../../lib/modelProfiles';
 import { plainName } from '../../lib/plainName';
@@ -191,7 +191,7 @@ function CreatedVoices({ presets, onReopenPreset }: Pick<VoiceDesignPanelProps, 
                 <OutsideName>{preset.name}</OutsideName>
               </h4>
               <p className="truncate text-xs text-text-muted">
-                <OutsideName>{preset.description || preset.voice_design?.language_label || 'Voice design'}</OutsideName>
+                <OutsideText>{preset.description || preset.voice_design?.language_label || 'Voice design'}</OutsideText>
               </p>
             </div>
             <button
