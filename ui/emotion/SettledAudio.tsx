@@ -34,6 +34,26 @@ export function afterOpening(audio: HTMLAudioElement, then: () => void): () => v
   return stop;
 }
 
+// The same rule for an element the page drives itself: the source last
+// asked for (null empties the element) is given once the element is not
+// opening one, and `given` runs right after, so a source given at once is
+// still inside the press that asked for it.
+export function settledSource(audio: HTMLAudioElement) {
+  let callOff = () => {};
+  return (url: string | null, given?: () => void) => {
+    callOff();
+    callOff = afterOpening(audio, () => {
+      callOff = () => {};
+      if (url !== null) audio.src = url;
+      else if (audio.hasAttribute('src')) {
+        audio.removeAttribute('src');
+        audio.load();
+      }
+      given?.();
+    });
+  };
+}
+
 // An <audio> whose source is replaced only once it has settled on the one it
 // is opening: replacing a source mid-open can leave the webview's main
 // thread waiting for its own media pipeline for good. `src` null: no source
