@@ -2,8 +2,9 @@
 // generation or a segment recreation runs, the page says so in Portuguese
 // and keeps the previous audio; started again on another port through the
 // page's retry, every kept audio (the generation, its segments, the clone
-// test and the voice-design preview) plays from the new address. The
-// stand-ins share one data folder, as a restarted backend keeps its files.
+// test and the voice-design preview) plays from the new address when the
+// stand-ins share one data folder, as a restarted backend keeps its files,
+// and says it is gone when the new one has a folder of its own.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Locator, Page } from 'playwright-core';
@@ -21,15 +22,18 @@ const T0 = new Date('2026-05-01T10:00:00.000Z');
 const backends: StandinBackend[] = [];
 let data: ReturnType<typeof tempDir> | undefined;
 
+let emptyData: ReturnType<typeof tempDir> | undefined;
+
 afterEach(async () => {
   for (const backend of backends.splice(0)) await backend.close();
-  data?.remove();
-  data = undefined;
+  for (const folder of [data, emptyData]) folder?.remove();
+  data = emptyData = undefined;
 });
 
-// A stand-in on the shared data folder; the last one started is the live one.
-async function startBackend(scenario: object): Promise<StandinBackend> {
-  const backend = await startStandinBackend(scenario, [session.server.url], { STANDIN_DATA_DIR: data!.dir });
+// A stand-in on the shared data folder, or on a folder of its own; the last
+// one started is the live one.
+async function startBackend(scenario: object, dataDir = data!.dir): Promise<StandinBackend> {
+  const backend = await startStandinBackend(scenario, [session.server.url], { STANDIN_DATA_DIR: dataDir });
   backends.push(backend);
   return backend;
 }
@@ -115,6 +119,7 @@ const mainPlayer = (page: Page) => generationPanel(page).locator('audio').first(
 const review = (page: Page) => page.getByRole('region', { name: 'Trechos da narração' });
 const segmentPlayers = (page: Page) => review(page).getByRole('listitem').locator('audio');
 const idle = (page: Page) => generationPanel(page).getByRole('button', { name: 'Iniciar Geração' }).waitFor();
+const GONE = 'Este áudio não está mais disponível no motor local. Gere novamente para ouvir ou baixar.';
 
 async function generate(page: Page, text: string) {
   await page.getByRole('textbox', { name: 'Texto para gerar' }).fill(text);
@@ -140,45 +145,54 @@ async function playsFrom(player: Locator, backend: StandinBackend) {
   await player.evaluate((audio: HTMLAudioElement) => audio.pause());
 }
 
+const NARRATION = 'Primeira frase do teste. Segunda frase do teste.';
+const savePanel = (page: Page) => page.getByRole('region', { name: 'Salvar voz clonada' });
+const designPanel = (page: Page) => page.getByRole('region', { name: 'Criar voz por descrição' });
+const cloneTest = (page: Page) => savePanel(page).locator('audio[aria-label="Prévia do teste"]');
+const designPreview = (page: Page) => designPanel(page).locator('audio[aria-label="Prévia da voz criada"]');
+
+// A narration, a clone test and a design preview, all from the backend.
+async function keepAudioOf(page: Page, backend: StandinBackend) {
+  await generate(page, NARRATION);
+  await review(page).getByText('2 trechos prontos para revisão.').waitFor();
+  await idle(page);
+
+  await tab(page, 'Salvar voz clonada');
+  await page.locator('#template-reference-audio').setInputFiles(fixture('speech-3.1.wav'));
+  await savePanel(page).getByText('3.1s · Amostra pronta para uso', { exact: true }).waitFor();
+  await savePanel(page)
+    .getByRole('textbox', { name: 'Testar com texto', exact: true })
+    .fill('Olá, esta é a voz testada.');
+  await savePanel(page).getByRole('button', { name: 'Testar Voz' }).click();
+  await cloneTest(page).waitFor();
+
+  await tab(page, 'Criar voz por descrição');
+  await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora');
+  await designPanel(page).getByRole('button', { name: 'Criar voz por descrição' }).click();
+  await designPanel(page).getByText('Audio-base pronto para salvar em Minhas Vozes.').waitFor();
+  await expect(designPreview(page).getAttribute('src')).resolves.toMatch(new RegExp(`^${backend.url}/outputs/`));
+}
+
 describe('a backend that comes back on another port', () => {
   test('the kept generation, each segment, the clone test and the design preview play from the new address', async () => {
     data = tempDir('morvane-standin-data-');
     const first = await startBackend({});
     const page = await openApp(first);
-
-    await generate(page, 'Primeira frase do teste. Segunda frase do teste.');
-    await review(page).getByText('2 trechos prontos para revisão.').waitFor();
-    await idle(page);
-
-    await tab(page, 'Salvar voz clonada');
-    const savePanel = page.getByRole('region', { name: 'Salvar voz clonada' });
-    await page.locator('#template-reference-audio').setInputFiles(fixture('speech-3.1.wav'));
-    await savePanel.getByText('3.1s · Amostra pronta para uso', { exact: true }).waitFor();
-    await savePanel.getByRole('textbox', { name: 'Testar com texto', exact: true }).fill('Olá, esta é a voz testada.');
-    await savePanel.getByRole('button', { name: 'Testar Voz' }).click();
-    const cloneTest = savePanel.locator('audio[aria-label="Prévia do teste"]');
-    await cloneTest.waitFor();
-
-    await tab(page, 'Criar voz por descrição');
-    const designPanel = page.getByRole('region', { name: 'Criar voz por descrição' });
-    await designPanel.getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora');
-    await designPanel.getByRole('button', { name: 'Criar voz por descrição' }).click();
-    await designPanel.getByText('Audio-base pronto para salvar em Minhas Vozes.').waitFor();
-    const designPreview = designPanel.locator('audio[aria-label="Prévia da voz criada"]');
-    await expect(designPreview.getAttribute('src')).resolves.toMatch(new RegExp(`^${first.url}/outputs/`));
+    await keepAudioOf(page, first);
 
     await stopBackend(first);
     const second = await startBackend({});
     expect(second.port).not.toBe(first.port);
     await restartThroughRetry(page, second);
 
-    await playsFrom(designPreview, second);
+    await playsFrom(designPreview(page), second);
     await tab(page, 'Salvar voz clonada');
-    await playsFrom(cloneTest, second);
+    await playsFrom(cloneTest(page), second);
     await tab(page, 'Texto para voz (local)');
     await playsFrom(mainPlayer(page), second);
     await expect(segmentPlayers(page).count()).resolves.toBe(2);
     for (const player of await segmentPlayers(page).all()) await playsFrom(player, second);
+    await expect(page.getByText(GONE).count()).resolves.toBe(0);
 
     // and is saved through the new backend with the bytes it keeps
     const [download] = await Promise.all([
@@ -195,6 +209,59 @@ describe('a backend that comes back on another port', () => {
         .filter((request) => request.path === '/download/wav')
         .map((request) => request.query.file),
     ).toEqual([whole.slice(1)]);
+    await page.context().close();
+  });
+});
+
+describe('a backend that comes back without the kept files', () => {
+  test('each kept audio says it is gone, offers no player or download, and the texts stay', async () => {
+    data = tempDir('morvane-standin-data-');
+    emptyData = tempDir('morvane-standin-empty-');
+    const first = await startBackend({});
+    const page = await openApp(first);
+    await keepAudioOf(page, first);
+
+    await stopBackend(first);
+    const second = await startBackend({}, emptyData.dir);
+    await restartThroughRetry(page, second);
+
+    await designPanel(page).getByText(GONE).waitFor();
+    await expect(designPreview(page).count()).resolves.toBe(0);
+    await tab(page, 'Salvar voz clonada');
+    await savePanel(page).getByText(GONE).waitFor();
+    await expect(cloneTest(page).count()).resolves.toBe(0);
+    for (const format of ['⬇ WAV', '⬇ MP3'])
+      await expect(savePanel(page).getByRole('button', { name: format }).isDisabled()).resolves.toBe(true);
+
+    await tab(page, 'Texto para voz (local)');
+    const result = generationPanel(page);
+    await expect.poll(() => result.getByRole('alert').allTextContents()).toEqual([GONE]);
+    await expect(result.locator('audio').count()).resolves.toBe(0);
+    for (const format of ['⬇ Baixar WAV', '⬇ Baixar MP3'])
+      await expect(result.getByRole('button', { name: format }).isDisabled()).resolves.toBe(true);
+    await expect(page.getByRole('textbox', { name: 'Texto para gerar' }).inputValue()).resolves.toBe(NARRATION);
+    await expect(
+      Promise.all(
+        [1, 2].map((n) =>
+          review(page)
+            .getByRole('textbox', { name: `Texto do trecho ${n}` })
+            .inputValue(),
+        ),
+      ),
+    ).resolves.toEqual(['Primeira frase do teste.', 'Segunda frase do teste.']);
+    // the new backend was asked, never for a download
+    expect(second.requests().some((request) => request.path.startsWith('/outputs/'))).toBe(true);
+    expect(second.requests().filter((request) => request.path.startsWith('/download/'))).toEqual([]);
+
+    // and a new narration, under the names the gone files had, plays as ever
+    await generate(page, 'Uma frase nova. Outra frase nova.');
+    await expect
+      .poll(() => review(page).getByRole('textbox', { name: 'Texto do trecho 1' }).inputValue())
+      .toBe('Uma frase nova.');
+    await idle(page);
+    await playsFrom(mainPlayer(page), second);
+    for (const player of await segmentPlayers(page).all()) await playsFrom(player, second);
+    await expect(page.getByText(GONE).count()).resolves.toBe(0);
     await page.context().close();
   });
 });

@@ -16,8 +16,9 @@ import {
   storedWav,
   type CloudPageOptions,
 } from '../support/cloud-page';
-import { geminiStandinForFile, type GeminiLogEntry } from '../support/gemini-standin';
+import { geminiStandinForFile, newStandinPage, type GeminiLogEntry } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
+import { addStandinBridge } from '../support/standin-bridge';
 
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
@@ -229,6 +230,35 @@ describe('the voice library', () => {
     await expect(favourites.count()).resolves.toBe(0);
     await page.context().close();
   }, 120_000);
+  test('opened while a slow protected store is still reading the keys, the library shows the catalogue once they arrive, never that no key is configured', async () => {
+    const page = await newStandinPage(session.browser, gemini.standin, {
+      theme: 'light',
+      viewport: { width: 1100, height: 900 },
+    });
+    await addStandinBridge(page, { secrets: { gemini_keys: JSON.stringify([KEY]) }, holdSecretReads: true });
+    // every text the library shows
+    await page.addInitScript(() => {
+      const seen = new Set<string>();
+      (window as any).__libraryTexts = seen;
+      new MutationObserver(() => {
+        const panel = document.querySelector('section[aria-labelledby="emotiontts2-library-heading"]');
+        if (panel) seen.add(panel.textContent ?? '');
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    await page.goto(`${session.server.url}/`);
+    await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
+    await page.getByRole('button', { name: 'Trocar voz' }).click();
+    await library(page).getByLabel('Buscar voz').waitFor();
+    await expect.poll(() => page.evaluate(() => (window as any).__standin.heldSecretReads())).toBeGreaterThan(0);
+    expect(await routed('voices')).toEqual([]);
+
+    await page.evaluate(() => (window as any).__standin.releaseSecretReads());
+    await library(page).getByRole('list', { name: 'Vozes encontradas' }).getByText('Clara', { exact: true }).waitFor();
+    expect((await routed('voices')).map((entry) => entry.key)).toEqual([KEY]);
+    const texts: string[] = await page.evaluate(() => [...(window as any).__libraryTexts]);
+    expect(texts.some((text) => text.includes('Configure uma chave Gemini'))).toBe(false);
+    await page.context().close();
+  });
   test('a catalogue voice whose name would reverse the text is shown isolated and without its control characters: the summary line stays in order', async () => {
     await gemini.standin.script({
       catalogue: [

@@ -2,12 +2,17 @@
 // and, after the page's retry has started a new backend, a segment
 // recreation end in Portuguese messages, never the webview's own text, and
 // the narration and its audio stay, drawn on the new backend's address.
+// A backend that comes back without the narration's files: the window's
+// players fail, and the page says the audio is gone instead.
 import { execFileSync } from 'node:child_process';
+import { mkdirSync, rmSync } from 'node:fs';
 import type { IncomingMessage, ServerResponse } from 'node:http';
+import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 
 import { openAppWindow } from '../support/app-window';
 import { focusWindow, waitForWindow } from '../support/native-dialogs';
+import { buildDir } from '../support/paths';
 
 const cleanups: (() => unknown)[] = [];
 afterEach(async () => {
@@ -122,6 +127,95 @@ test('a backend killed mid-generation and mid-recreation: Portuguese messages, a
   expect(report.afterRecreation).toEqual(report.afterRetry);
   expect(report.pageText).not.toMatch(/Load failed|Failed to fetch/);
   expect(records().filter((entry) => entry.kind === 'start')).toHaveLength(2);
+  opened.app.child.kill('SIGTERM');
+  expect(await opened.app.exited).toEqual({ code: 0, signal: null });
+}, 240_000);
+
+const goneDriver = `(async () => {
+  const step = (name, body) => fetch('/step/' + name, { method: 'POST', body: JSON.stringify(body || {}) });
+  const until = async (check) => { for (;;) { const value = check(); if (value) return value; await new Promise((r) => setTimeout(r, 100)); } };
+  const panel = () => document.querySelector('section[aria-label="Iniciar Processo"]');
+  const button = (text) => [...panel().querySelectorAll('button')].find((b) => b.textContent.includes(text));
+  const idle = () => until(() => { const b = button('Iniciar Geração'); return b && !b.disabled && b; });
+  const chip = () => document.querySelector('header button[aria-controls="runtime-details-panel"]')?.textContent.trim();
+  const failed = [];
+  document.addEventListener('error', (event) => event.target.tagName === 'AUDIO' && failed.push(event.target.error?.code), true);
+  const box = await until(() => document.querySelector('textarea[aria-label="Texto para gerar"]'));
+  await until(() => document.querySelector('section[aria-label="Texto para voz"] li > div > button:first-child[aria-pressed="true"]'));
+  box.focus();
+  await step('type', { text: ${JSON.stringify(NARRATION)} });
+  await until(() => box.value === ${JSON.stringify(NARRATION)});
+  (await idle()).click();
+  await until(() => panel().querySelectorAll('textarea').length === 2);
+  await idle();
+  await step('emptyRestart');
+  (await until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Tentar esta etapa')))).click();
+  await until(() => chip() === 'Pronto');
+  const notice = await until(() => panel().querySelector('[role="alert"]'));
+  // each segment's player finds its file gone in turn, for 30 s at most
+  for (let waited = 0; panel().querySelector('audio') && waited < 30_000; waited += 100)
+    await new Promise((r) => setTimeout(r, 100));
+  const report = {
+    notice: notice.textContent,
+    players: panel().querySelectorAll('audio').length,
+    downloads: ['Baixar WAV', 'Baixar MP3'].map((text) => button(text).disabled),
+    segments: [...panel().querySelectorAll('textarea')].map((field) => field.value),
+    failed,
+  };
+  notice.scrollIntoView({ block: 'center' });
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  await step('shot');
+  fetch('/report', { method: 'POST', body: JSON.stringify(report) });
+})();`;
+
+test('a backend that comes back without the narration: the window says the audio is gone, with no player or download, and keeps the texts', async () => {
+  let opened: Awaited<ReturnType<typeof openAppWindow>> | undefined;
+  const shot = path.join(buildDir, 'screenshots', 'gone-audio-window.png');
+  mkdirSync(path.dirname(shot), { recursive: true });
+  const steps: Record<string, () => Promise<void>> = {
+    type: async () => {},
+    // the backend dies and its files go with it
+    emptyRestart: async () => {
+      const running = opened!
+        .records()
+        .filter((entry) => entry.kind === 'start')
+        .at(-1);
+      process.kill(running.pid, 'SIGKILL');
+      rmSync(path.join(opened!.standinData, 'outputs'), { recursive: true, force: true });
+    },
+    shot: async () => void execFileSync('import', ['-window', 'root', shot]),
+  };
+  const routes: Record<string, (request: IncomingMessage, response: ServerResponse) => void> = {};
+  for (const [name, run] of Object.entries(steps)) {
+    routes[`/step/${name}`] = (request, response) => {
+      let body = '';
+      request.on('data', (chunk) => (body += chunk));
+      request.on('end', () => {
+        const typed = name === 'type' ? JSON.parse(body).text : null;
+        const done = typed
+          ? waitForWindow('Morvane').then(async (window) => {
+              await focusWindow(window);
+              execFileSync('xdotool', ['type', '--delay', '15', typed]);
+            })
+          : run();
+        done.then(
+          () => response.writeHead(204).end(),
+          () => response.writeHead(500).end(),
+        );
+      });
+    };
+  }
+  opened = await openAppWindow(goneDriver, routes, cleanups);
+  const report = await opened.reports;
+  expect(report.notice).toBe(
+    'Este áudio não está mais disponível no motor local. Gere novamente para ouvir ou baixar.',
+  );
+  expect(report.players).toBe(0);
+  expect(report.downloads).toEqual([true, true]);
+  expect(report.segments).toEqual(['Primeira frase da narracao.', 'Segunda frase da narracao.']);
+  // the window's own players failed on the files first
+  expect(report.failed.length).toBeGreaterThan(0);
+  expect(opened.records().filter((entry) => entry.kind === 'start')).toHaveLength(2);
   opened.app.child.kill('SIGTERM');
   expect(await opened.app.exited).toEqual({ code: 0, signal: null });
 }, 240_000);

@@ -1,7 +1,8 @@
 // The second emotion page in the real window: a test build of the interface
 // whose Gemini origin is the stand-in, in the development host with a
 // private keyring. A transcript spoken in one run is in the history of the
-// next, with its audio.
+// next, with its audio, which one press on its player plays. Each run ends
+// with SIGTERM, which the host takes as its window's close request.
 import { expect, test } from 'vitest';
 
 import { devHostScenariosForFile } from '../support/dev-host-scenario';
@@ -92,4 +93,48 @@ test('a transcript spoken through the stand-in is in the history after a restart
   expect(second.duration).toBeCloseTo((first.stored[0].size - 44) / 48_000, 1);
   // nothing is spoken again
   expect((await devHost.standin.log()).filter((entry) => entry.route === 'interactions')).toHaveLength(speech.length);
+}, 240_000);
+
+// Every source the records' players start to load, from the page's opening;
+// ONE press of the pointer on the play button of the restored record's
+// player (the control at its left, after the 15 s skip back).
+const pressPlayScenario = `
+  ${pageHelpers}
+  const loads = [];
+  document.addEventListener('loadstart', (event) => {
+    if (event.target.closest?.('section[aria-label="Áudios gerados"]')) loads.push(event.target.getAttribute('src'));
+  }, true);
+  await openPage();
+  const record = await until(() => records()[0], 'the record');
+  const player = record.querySelector('audio[aria-label="Ouvir áudio de Kore"]');
+  const duration = await until(() => player.readyState >= 1 && Number.isFinite(player.duration) && player.duration, 'the audio length');
+  player.scrollIntoView({ block: 'center', behavior: 'instant' });
+  const point = await until(() => {
+    const box = player.getBoundingClientRect();
+    const at = { x: Math.round(box.left + 56), y: Math.round(box.top + box.height / 2) };
+    return document.elementFromPoint(at.x, at.y) === player && at;
+  }, 'the play button in view');
+  const loadsBefore = [...loads];
+  await fetch('/press', { method: 'POST', body: JSON.stringify(point) });
+  const state = () => 'paused ' + player.paused + ' at ' + player.currentTime + ' s, error ' + player.error?.code;
+  const moved = await until(() => player.currentTime > 0.2 && player.currentTime, 'the time moving')
+    .catch((error) => { throw new Error(String(error) + ': ' + state()); });
+  post({ duration, loadsBefore, moved, source: player.getAttribute('src') });
+`;
+
+test('a record restored after the window was closed plays from one press on its player, its one source loaded', async () => {
+  const home = tempDir();
+  cleanups.push(home.remove);
+
+  const first = await runApp(home.dir, speakScenario);
+  expect(first.crashed).toBeUndefined();
+  const bytes = first.stored[0].size;
+
+  const second = await runApp(home.dir, pressPlayScenario);
+  expect(second.crashed).toBeUndefined();
+  expect(second.duration).toBeCloseTo((bytes - 44) / 48_000, 1);
+  // the audio in memory was its first and only source: a source replaced
+  // after its head was read leaves the window's player loading
+  expect(second.loadsBefore).toEqual([second.source]);
+  expect(second.moved).toBeGreaterThan(0.2);
 }, 240_000);

@@ -1,7 +1,7 @@
 import { render } from '@testing-library/react';
-import { afterEach, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 
-import { OPENING_BOUND_MS, SettledAudio } from './SettledAudio';
+import { OPENING_BOUND_MS, SettledAudio, settledSource } from './SettledAudio';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -15,6 +15,14 @@ const loading = (audio: HTMLAudioElement, readyState: number) => {
 test('a first source is set at once', () => {
   const { container } = render(<SettledAudio src="blob:first" aria-label="Ouvir" />);
   expect(container.querySelector('audio')!.getAttribute('src')).toBe('blob:first');
+});
+
+test('no source yet: none is given, and the first one comes at once', () => {
+  const { container, rerender } = render(<SettledAudio src={null} />);
+  const audio = container.querySelector('audio')!;
+  expect(audio.hasAttribute('src')).toBe(false);
+  rerender(<SettledAudio src="blob:memory" />);
+  expect(audio.getAttribute('src')).toBe('blob:memory');
 });
 
 test.each([
@@ -53,4 +61,40 @@ test('a source replaced while the element opens one that neither opens nor fails
   expect(audio.getAttribute('src')).toBe('blob:stored');
   vi.advanceTimersByTime(1);
   expect(audio.getAttribute('src')).toBe('blob:memory');
+});
+
+describe('an element the page drives itself', () => {
+  test('a source asked for while nothing opens is given at once, in the same turn as what runs after it', () => {
+    const audio = document.createElement('audio');
+    const give = settledSource(audio);
+    const given = vi.fn(() => audio.getAttribute('src'));
+    give('blob:first', given);
+    expect(given).toHaveReturnedWith('blob:first');
+  });
+
+  test('while the element opens a source, only the last source asked for is given, once it has settled; emptying waits too', () => {
+    vi.useFakeTimers();
+    const audio = document.createElement('audio');
+    const load = vi.spyOn(audio, 'load').mockImplementation(() => {});
+    const give = settledSource(audio);
+    give('blob:first');
+    loading(audio, HTMLMediaElement.HAVE_NOTHING);
+    const dropped = vi.fn();
+    const kept = vi.fn();
+    give(null);
+    give('blob:second', dropped);
+    give('blob:third', kept);
+    expect(audio.getAttribute('src')).toBe('blob:first');
+    audio.dispatchEvent(new Event('error'));
+    expect([audio.getAttribute('src'), dropped.mock.calls.length, kept.mock.calls.length]).toEqual([
+      'blob:third',
+      0,
+      1,
+    ]);
+
+    give(null);
+    expect(audio.getAttribute('src')).toBe('blob:third');
+    vi.advanceTimersByTime(OPENING_BOUND_MS);
+    expect([audio.hasAttribute('src'), load.mock.calls.length]).toEqual([false, 1]);
+  });
 });

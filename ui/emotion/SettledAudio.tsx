@@ -34,14 +34,40 @@ export function afterOpening(audio: HTMLAudioElement, then: () => void): () => v
   return stop;
 }
 
+// The same rule for an element the page drives itself: the source last
+// asked for (null empties the element) is given once the element is not
+// opening one, and `given` runs right after, so a source given at once is
+// still inside the press that asked for it.
+export function settledSource(audio: HTMLAudioElement) {
+  let callOff = () => {};
+  return (url: string | null, given?: () => void) => {
+    callOff();
+    callOff = afterOpening(audio, () => {
+      callOff = () => {};
+      if (url !== null) audio.src = url;
+      else if (audio.hasAttribute('src')) {
+        audio.removeAttribute('src');
+        audio.load();
+      }
+      given?.();
+    });
+  };
+}
+
 // An <audio> whose source is replaced only once it has settled on the one it
 // is opening: replacing a source mid-open can leave the webview's main
-// thread waiting for its own media pipeline for good (a restored record's
-// audio moving into memory right after the page opens).
-export function SettledAudio({ src, ...props }: Omit<AudioHTMLAttributes<HTMLAudioElement>, 'src'> & { src: string }) {
+// thread waiting for its own media pipeline for good. `src` null: no source
+// yet (a restored record's audio still moving into memory, which is better
+// given once than replaced: a source replaced after its head was read
+// leaves the window's player loading for good).
+export function SettledAudio({
+  src,
+  ...props
+}: Omit<AudioHTMLAttributes<HTMLAudioElement>, 'src'> & { src: string | null }) {
   const ref = useRef<HTMLAudioElement>(null);
   useLayoutEffect(() => {
     const audio = ref.current!;
+    if (src === null) return;
     return afterOpening(audio, () => {
       if (audio.getAttribute('src') !== src) audio.src = src;
     });

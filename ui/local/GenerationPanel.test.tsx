@@ -2,6 +2,7 @@ import { fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, test, vi } from 'vitest';
 
 import { GenerationPanel, type GenerationPanelProps } from './GenerationPanel';
+import { GONE_AUDIO_MESSAGE } from './KeptAudioPlayer';
 import { NARRATION_HINT } from './NarrationReview';
 import type { NarrationSession } from './narrationSession';
 
@@ -39,6 +40,7 @@ const props = (overrides: Partial<GenerationPanelProps> = {}): GenerationPanelPr
   narrationSession: null,
   regeneratingSegmentIndex: null,
   narrationMessage: null,
+  keptAudio: { isGone: () => false, onLoadError: vi.fn() },
   onGenerate: vi.fn(),
   onCancel: vi.fn(),
   onRecreateSegment: vi.fn(),
@@ -207,6 +209,45 @@ describe('the narration review', () => {
     rerender(<GenerationPanel {...withNarration(session('s2'))} />);
     expect(box(1)).toHaveValue('Primeira frase.');
     expect(box(2)).toHaveValue('Segunda frase.');
+  });
+
+  test.each([
+    {
+      name: 'the whole audio gone: one notice, no player, no download; the texts stay',
+      gone: ['s1.wav', 'a.wav', 'b.wav'],
+      notices: ['result'],
+      players: [],
+    },
+    {
+      name: 'one segment gone: its own notice in place of its player',
+      gone: ['b.wav'],
+      notices: ['Trecho 2'],
+      players: ['s1.wav', 'a.wav'],
+    },
+  ])('$name', ({ gone, notices, players }) => {
+    const isGone = (url: string) => gone.some((file) => url.endsWith(`/${file}`));
+    render(<GenerationPanel {...withNarration(session('s1'), { keptAudio: { isGone, onLoadError: vi.fn() } })} />);
+    const where = (notice: HTMLElement) => notice.closest('li')?.querySelector('span')?.textContent ?? 'result';
+    expect(screen.queryAllByRole('alert').map((notice) => [where(notice), notice.textContent])).toEqual(
+      notices.map((at) => [at, GONE_AUDIO_MESSAGE]),
+    );
+    expect([...document.querySelectorAll('audio')].map((audio) => audio.getAttribute('src')!.split('/').pop())).toEqual(
+      players,
+    );
+    const whole = gone.includes('s1.wav');
+    expect(screen.getByRole('button', { name: '⬇ Baixar WAV' }).hasAttribute('disabled')).toBe(whole);
+    expect(screen.getByRole('button', { name: '⬇ Baixar MP3' }).hasAttribute('disabled')).toBe(whole);
+    expect([box(1), box(2)].map((field) => (field as HTMLTextAreaElement).value)).toEqual([
+      'Primeira frase.',
+      'Segunda frase.',
+    ]);
+  });
+
+  test('a player that fails to load reports the address it failed on', () => {
+    const onLoadError = vi.fn();
+    render(<GenerationPanel {...withNarration(session('s1'), { keptAudio: { isGone: () => false, onLoadError } })} />);
+    fireEvent.error(document.querySelectorAll('audio')[2]);
+    expect(onLoadError.mock.calls).toEqual([['http://127.0.0.1:9/outputs/b.wav']]);
   });
 
   test('one segment reads "trecho"', () => {

@@ -3,8 +3,10 @@ import { LoaderCircle, Play, Rocket, Volume2, WifiOff, X } from 'lucide-react';
 import { LiquidMetalButton } from '../components/LiquidMetalButton';
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
 import type { AudioFormat } from './audioDownload';
+import { KeptAudioPlayer } from './KeptAudioPlayer';
 import { NarrationReview } from './NarrationReview';
 import type { NarrationSession } from './narrationSession';
+import type { KeptAudio } from './useKeptAudio';
 
 export interface GenerationPanelProps {
   isCancelling: boolean;
@@ -19,6 +21,7 @@ export interface GenerationPanelProps {
   narrationSession: NarrationSession | null;
   regeneratingSegmentIndex: number | null;
   narrationMessage: string | null;
+  keptAudio: KeptAudio;
   onGenerate: () => void;
   onCancel: () => void;
   onRecreateSegment: (index: number, text: string) => void;
@@ -46,6 +49,7 @@ export function GenerationPanel(props: GenerationPanelProps) {
   const busy = props.isPreparing || props.isGenerating || props.regeneratingSegmentIndex !== null;
   const blocked = busy || props.isModelSwitching || props.isModelLoading || props.backendOnline === false;
   const [buttonIcon, buttonText] = mainButtonContent(props);
+  const audioGone = props.audioUrl !== null && props.keptAudio.isGone(props.audioUrl);
   return (
     <section
       aria-label="Iniciar Processo"
@@ -88,12 +92,22 @@ export function GenerationPanel(props: GenerationPanelProps) {
             <Volume2 className="size-5 text-primary" aria-hidden="true" />
             Áudio Gerado!
           </h3>
-          <audio controls src={props.audioUrl} className="w-full" />
+          <KeptAudioPlayer src={props.audioUrl} kept={props.keptAudio} className="w-full" />
           <div className="flex flex-wrap gap-3">
-            <button type="button" className={secondaryButton} onClick={() => props.onDownload('wav')}>
+            <button
+              type="button"
+              className={secondaryButton}
+              disabled={audioGone}
+              onClick={() => props.onDownload('wav')}
+            >
               ⬇ Baixar WAV
             </button>
-            <button type="button" className={secondaryButton} onClick={() => props.onDownload('mp3')}>
+            <button
+              type="button"
+              className={secondaryButton}
+              disabled={audioGone}
+              onClick={() => props.onDownload('mp3')}
+            >
               ⬇ Baixar MP3
             </button>
           </div>
@@ -104,6 +118,8 @@ export function GenerationPanel(props: GenerationPanelProps) {
               regeneratingSegmentIndex={props.regeneratingSegmentIndex}
               busy={busy}
               blocked={blocked}
+              keptAudio={props.keptAudio}
+              audioGone={audioGone}
               onRecreateSegment={props.onRecreateSegment}
             />
           ) : null}

@@ -1,7 +1,9 @@
 import { Clock, ListMusic, LoaderCircle, RefreshCw } from 'lucide-react';
 import { useId, useState } from 'react';
 
+import { KeptAudioPlayer } from './KeptAudioPlayer';
 import { formatSegmentDuration, type NarrationSegment, type NarrationSession } from './narrationSession';
+import type { KeptAudio } from './useKeptAudio';
 
 export interface NarrationReviewProps {
   narration: NarrationSession;
@@ -11,6 +13,9 @@ export interface NarrationReviewProps {
   busy: boolean;
   // busy, or the model or backend not ready: nothing may be recreated
   blocked: boolean;
+  keptAudio: KeptAudio;
+  // the whole narration's audio is gone, and its notice speaks for the segments
+  audioGone: boolean;
   onRecreateSegment: (index: number, text: string) => void;
 }
 
@@ -34,6 +39,8 @@ export function NarrationReview({
   regeneratingSegmentIndex,
   busy,
   blocked,
+  keptAudio,
+  audioGone,
   onRecreateSegment,
 }: NarrationReviewProps) {
   const headingId = useId();
@@ -94,7 +101,13 @@ export function NarrationReview({
                 onChange={(event) => edit(segment, event.target.value)}
                 className="w-full resize-y rounded-lg border border-border bg-surface px-3 py-2 text-sm text-text disabled:cursor-not-allowed disabled:opacity-70"
               />
-              <audio controls preload="metadata" src={segment.audioUrl} className="w-full" />
+              <KeptAudioPlayer
+                preload="metadata"
+                src={segment.audioUrl}
+                kept={keptAudio}
+                notice={!audioGone}
+                className="w-full"
+              />
               <div className="flex justify-end">
                 <button
                   type="button"

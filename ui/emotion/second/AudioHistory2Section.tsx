@@ -4,6 +4,7 @@ import { Button } from '../../components/Button';
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
 import type { AudioFormat } from '../recordDownload';
 import { SettledAudio } from '../SettledAudio';
+import { holdsStoredAudio } from '../storedAudio';
 
 export interface AudioHistory2Props {
   records: readonly CloudGenerationRecord[];
@@ -41,6 +42,8 @@ function RecordBlock({
   const { recovery } = record;
   const segments = Array.isArray(record.segments) ? record.segments : [];
   const partial = recovery ? ' parcial' : '';
+  // a restored record's players get their sources once its audio is in memory
+  const copying = holdsStoredAudio(record);
   return (
     <li className="flex flex-col gap-3 rounded-2xl border border-border bg-background/60 p-4">
       <p className="line-clamp-2 text-sm text-text">{record.text}</p>
@@ -75,7 +78,7 @@ function RecordBlock({
         <SettledAudio
           controls
           preload="metadata"
-          src={record.url}
+          src={copying ? null : record.url}
           aria-label={`Ouvir áudio de ${record.voice}`}
           className="w-full"
         />
@@ -126,7 +129,7 @@ function RecordBlock({
                   <SettledAudio
                     controls
                     preload="none"
-                    src={segment.url}
+                    src={copying ? null : segment.url}
                     aria-label={`Ouvir etapa ${segment.index + 1}`}
                     className="h-8 w-full"
                   />

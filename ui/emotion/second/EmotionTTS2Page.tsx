@@ -1,5 +1,5 @@
 import { ArrowLeft, ClipboardPaste, LoaderCircle, Settings, Sparkles, X } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useEffectEvent, useRef, useState } from 'react';
 
 import { Button } from '../../components/Button';
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
@@ -227,8 +227,12 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
   const openLibrary = () => {
     setLibraryOpen(true);
     requestAnimationFrame(() => searchRef.current?.focus());
-    catalogue.loadOnOpen();
   };
+  // An opening before the stored keys are read waits for them.
+  const loadOnOpen = useEffectEvent(() => catalogue.loadOnOpen());
+  useEffect(() => {
+    if (libraryOpen && catalogue.keysRead) loadOnOpen();
+  }, [libraryOpen, catalogue.keysRead]);
   const toggleLibrary = () => {
     if (!libraryOpen) return openLibrary();
     setLibraryOpen(false);

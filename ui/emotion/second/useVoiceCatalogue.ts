@@ -30,6 +30,8 @@ const readKeys = () => loadGeminiKeys().catch((): string[] => []);
 // takes a new request number; an answer to an older one is dropped.
 export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedRef, closePreview }: CatalogueOptions) {
   const [keys, setKeys] = useState<string[]>([]);
+  // before the stored keys are read, an empty list says nothing of them
+  const [keysRead, setKeysRead] = useState(false);
   const [voices, setVoices] = useState<CatalogueVoice[]>([]);
   const [nextPage, setNextPage] = useState<NextVoicePage | null>(null);
   const [language, setLanguage] = useState('pt-BR');
@@ -46,7 +48,9 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
 
   useEffect(() => {
     void readKeys().then((list) => {
-      if (mountedRef.current) setKeys(list);
+      if (!mountedRef.current) return;
+      setKeys(list);
+      setKeysRead(true);
     });
   }, [mountedRef]);
 
@@ -91,7 +95,8 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
 
   const busy = loading || creating;
 
-  // Opening the panel loads the first page only while none is loaded.
+  // Opening the panel loads the first page only while none is loaded; the
+  // page calls it once the stored keys are read (`keysRead`).
   const loadOnOpen = useCallback(() => {
     if (voices.length > 0 || busy) return;
     const project = settingsRef.current.voiceProjectIndex;
@@ -169,6 +174,7 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
 
   return {
     keys,
+    keysRead,
     voices,
     nextPage,
     language,

@@ -9,6 +9,7 @@ import type { FavoriteVoice } from './emotion2Favorites';
 import type { Emotion2Settings } from './emotion2Settings';
 import { projectIndexFor } from './emotion2VoiceChoice';
 import { releaseRecordUrls } from '../historyRecords';
+import { settledSource } from '../SettledAudio';
 import { RECORD_KEY_MISSING } from './useEmotion2Jobs';
 import {
   findPreviewSample,
@@ -50,8 +51,10 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
   const [savingKey, setSavingKey] = useState<string | null>(null);
   const controllerRef = useRef<AbortController | null>(null);
   // one element plays every sample: started inside the press that asks for
-  // it, since the window plays no audio that starts without one
+  // it, since the window plays no audio that starts without one; its source
+  // changes only once it has settled on the one it opens
   const [player] = useState(() => new Audio());
+  const [giveSource] = useState(() => settledSource(player));
   // what the open sample owns: a generated record, or a URL of a saved blob
   const ownedRef = useRef<CloudGenerationRecord | string | null>(null);
   const state = useRef({ cache, cacheReady, preview, loadingKey, savingKey });
@@ -71,13 +74,13 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
   }, [mountedRef, setStorageNotice]);
 
   const play = useCallback(
-    (url: string) => {
-      player.src = url;
-      player.play().catch((error: unknown) => {
-        if (player.src === url) console.error('Não foi possível reproduzir a amostra.', error);
-      });
-    },
-    [player],
+    (url: string) =>
+      giveSource(url, () =>
+        player.play().catch((error: unknown) => {
+          if (player.src === url) console.error('Não foi possível reproduzir a amostra.', error);
+        }),
+      ),
+    [giveSource, player],
   );
 
   const closePreview = useCallback(
@@ -85,8 +88,7 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
       controllerRef.current?.abort();
       controllerRef.current = null;
       player.pause();
-      player.removeAttribute('src');
-      player.load();
+      giveSource(null);
       const owned = ownedRef.current;
       if (typeof owned === 'string') URL.revokeObjectURL(owned);
       else if (owned) releaseRecordUrls(owned);
@@ -96,7 +98,7 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
         setLoadingKey(null);
       }
     },
-    [player],
+    [giveSource, player],
   );
 
   const togglePreview = useCallback(
@@ -117,8 +119,9 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
         return;
       }
       // a start asked for within the press lets this element play the
-      // sample once it has been made
-      player.play().catch(() => {});
+      // sample once it has been made; an element still holding a source
+      // took a press before
+      if (!player.hasAttribute('src')) player.play().catch(() => {});
       const controller = new AbortController();
       controllerRef.current = controller;
       setLoadingKey(key);

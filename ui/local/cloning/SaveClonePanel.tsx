@@ -7,6 +7,8 @@ import { errorTone } from '../../components/errorTone';
 import { LiquidMetalButton } from '../../components/LiquidMetalButton';
 import { LiquidMetalFrame } from '../../components/LiquidMetalFrame';
 import type { AudioFormat } from '../audioDownload';
+import { KeptAudioPlayer } from '../KeptAudioPlayer';
+import type { KeptAudio } from '../useKeptAudio';
 import type { CloneSavingState } from './cloneSaving';
 import { ReferenceAudioField, type TranscriptionControls } from './ReferenceAudioField';
 
@@ -31,6 +33,7 @@ export interface CloneSavingControls extends CloneSavingState {
 export interface SaveClonePanelProps extends CloneSavingControls, TranscriptionControls {
   // the tip about the reference's length
   tooltipText: string;
+  keptAudio: KeptAudio;
 }
 
 const input =
@@ -60,14 +63,24 @@ function TestBox(props: SaveClonePanelProps) {
       ) : null}
       {props.testAudioUrl ? (
         <div className="flex flex-col gap-3">
-          <audio controls src={props.testAudioUrl} className="w-full" aria-label="Prévia do teste" />
+          <KeptAudioPlayer
+            src={props.testAudioUrl}
+            kept={props.keptAudio}
+            className="w-full"
+            aria-label="Prévia do teste"
+          />
           <div className="flex flex-wrap gap-2">
-            <button type="button" className={secondaryButton} onClick={() => props.onDownloadAudio('wav')}>
-              ⬇ WAV
-            </button>
-            <button type="button" className={secondaryButton} onClick={() => props.onDownloadAudio('mp3')}>
-              ⬇ MP3
-            </button>
+            {(['wav', 'mp3'] as const).map((format) => (
+              <button
+                key={format}
+                type="button"
+                className={secondaryButton}
+                disabled={props.keptAudio.isGone(props.testAudioUrl!)}
+                onClick={() => props.onDownloadAudio(format)}
+              >
+                {`⬇ ${format.toUpperCase()}`}
+              </button>
+            ))}
           </div>
         </div>
       ) : null}

@@ -11,7 +11,9 @@ import type { UserPreset } from '../../lib/backendRecords';
 import type { ModelProfile, ModelProfileId } from '../../lib/modelProfiles';
 import { plainName } from '../../lib/plainName';
 import { phraseSourceLabel } from './designPhrase';
+import { KeptAudioPlayer } from '../KeptAudioPlayer';
 import type { LanguageOption } from '../languages';
+import type { KeptAudio } from '../useKeptAudio';
 import {
   VOICE_DESIGN_ATTRIBUTES,
   type VoiceDesignAttribute,
@@ -40,6 +42,7 @@ export interface VoiceDesignPanelProps {
   error: string | null;
   saveMessage: string | null;
   audioUrl: string | null;
+  keptAudio: KeptAudio;
   isSaving: boolean;
   presets: readonly UserPreset[];
   getModelProfileLabel: (id: string) => string;
@@ -323,7 +326,12 @@ export function VoiceDesignPanel(props: VoiceDesignPanelProps) {
                 Salvar template
               </button>
             </div>
-            <audio controls src={props.audioUrl} className="w-full" aria-label="Prévia da voz criada" />
+            <KeptAudioPlayer
+              src={props.audioUrl}
+              kept={props.keptAudio}
+              className="w-full"
+              aria-label="Prévia da voz criada"
+            />
           </section>
         ) : null}
 

@@ -80,7 +80,7 @@ export function useVoiceDesign(shell: VoiceDesignHookShell) {
     modelProfile: current.current.modelProfile,
     settings: current.current.settings,
   });
-  const props: VoiceDesignPanelProps = {
+  const props: Omit<VoiceDesignPanelProps, 'keptAudio'> = {
     ...state,
     language: shell.language,
     languageSearch: shell.languageSearch,

@@ -30,6 +30,7 @@ import { useCloneReference } from '../cloning/useCloneReference';
 import { useLanguages } from '../useLanguages';
 import { useLocalGeneration } from '../useLocalGeneration';
 import { useReferenceTranscriptions } from '../cloning/useReferenceTranscriptions';
+import { useKeptAudio } from '../useKeptAudio';
 import { useTextBox } from '../useTextBox';
 import { useCloneSaving } from '../cloning/useCloneSaving';
 import { useVoiceDesign } from '../design/useVoiceDesign';
@@ -216,6 +217,14 @@ export function useLocalModes({
     onModelProfileChange: models.onModelProfileChange,
   });
 
+  const keptAudio = useKeptAudio(
+    client,
+    slot.isGenerating ||
+      slot.regeneratingSegmentIndex !== null ||
+      saveClone.isTesting ||
+      voiceDesign.props.isGenerating,
+  );
+
   const transcription = (panel: TranscriptionTarget) => ({
     isTranscribing: transcriptions.transcribing[panel],
     transcriptionError: models.transcriptionNotices[panel].error,
@@ -269,10 +278,11 @@ export function useLocalModes({
       ...transcription('design'),
       ...saveClone,
       testAudioUrl: drawn(saveClone.testAudioUrl),
+      keptAudio,
       onTranscribe: () => void transcriptions.transcribe(saveClone.referenceAudio, 'design'),
       tooltipText: referenceAudioHint,
     },
-    voiceDesign: { ...voiceDesign.props, audioUrl: drawn(voiceDesign.props.audioUrl) },
+    voiceDesign: { ...voiceDesign.props, audioUrl: drawn(voiceDesign.props.audioUrl), keptAudio },
     generationSettings: {
       settingsLevel,
       activePreset: matchGenerationPreset(preferences),
@@ -322,6 +332,7 @@ export function useLocalModes({
       narrationSession,
       regeneratingSegmentIndex: slot.regeneratingSegmentIndex,
       narrationMessage: slot.narrationMessage,
+      keptAudio,
       onGenerate: () => void flow.generateLocalAudio(generationInputs()),
       onCancel: flow.cancelActiveGeneration,
       onRecreateSegment: (index, text) => void flow.recreateNarrationSegment(index, text, generationMode),
