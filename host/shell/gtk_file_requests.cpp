@@ -38,9 +38,9 @@ void release_chooser(gpointer data, GClosure*) {
 }
 
 gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer window) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new("Selecionar arquivo", GTK_WINDOW(window), GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                  "_Cancelar", GTK_RESPONSE_CANCEL, "_Abrir", GTK_RESPONSE_ACCEPT,
-                                                  nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new("Selecionar arquivo", GTK_WINDOW(window), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancelar",
+                                  GTK_RESPONSE_CANCEL, "_Abrir", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -49,11 +49,13 @@ gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, 
   if (GtkFileFilter* accepted = webkit_file_chooser_request_get_mime_types_filter(request)) {
     gtk_file_chooser_set_filter(chooser, accepted);
   }
+  // The input's current file shows chosen, as in WebKit's own chooser.
   if (const gchar* const* chosen = webkit_file_chooser_request_get_selected_files(request); chosen && chosen[0]) {
     gtk_file_chooser_select_filename(chooser, chosen[0]);
   }
   auto* choosing = new Choosing{WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))};
-  g_signal_connect_data(dialog, "response", G_CALLBACK(on_chooser_response), choosing, release_chooser, GConnectFlags(0));
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_chooser_response), choosing, release_chooser,
+                        GConnectFlags(0));
   gtk_widget_show(dialog);
   return TRUE;
 }

@@ -13,6 +13,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { startDevServer } from '../support/dev-server';
 import {
   FILE_CHOOSER,
+  acceptChooser,
   PAGE_DIALOG,
   chooseTypedPath,
   isModal,
@@ -183,7 +184,7 @@ describe('the page’s dialogs in the real window', () => {
     const chooser = await waitForDialogOf(main, FILE_CHOOSER);
     await selectEverythingListed(chooser);
     shoot('chooser-several');
-    await pressKeysIn(chooser, 'Return');
+    await acceptChooser(chooser);
     expect(await answers.next()).toEqual({
       several: [
         ['fala.ogg', OGG.length],

@@ -132,13 +132,10 @@ export async function waitUntilGone(name: string, timeoutMs = 10_000): Promise<v
   }
 }
 
-// The chooser takes the file whose whole path is typed in its location
-// field. A Return that comes while the field is still completing the name
-// may be taken by the completion, so it is sent again, to the chooser alone,
-// until the chooser has gone.
-export async function chooseTypedPath(chooser: string, file: string, timeoutMs = 30_000): Promise<void> {
-  await pressKeysIn(chooser, 'ctrl+l');
-  await typeIn(chooser, file);
+// Return, sent to the chooser alone and again while it stays open: on a
+// busy machine the chooser may drop one (the location field may still be
+// completing the name), and a Return after it has gone reaches nothing.
+export async function acceptChooser(chooser: string, timeoutMs = 30_000): Promise<void> {
   for (let waited = 0; isShown(chooser); waited += 500) {
     if (waited >= timeoutMs) throw new Error(`chooser ${chooser} still open ${timeoutMs} ms after its Return`);
     try {
@@ -148,6 +145,13 @@ export async function chooseTypedPath(chooser: string, file: string, timeoutMs =
     }
     await sleep(500);
   }
+}
+
+// The chooser takes the file whose whole path is typed in its location field.
+export async function chooseTypedPath(chooser: string, file: string): Promise<void> {
+  await pressKeysIn(chooser, 'ctrl+l');
+  await typeIn(chooser, file);
+  await acceptChooser(chooser);
 }
 
 // Whether a row of the chooser's file list shows as selected, read down the
