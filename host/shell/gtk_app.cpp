@@ -17,7 +17,9 @@
 #include "shell/download_rules.h"
 #include "shell/exit_guard.h"
 #include "shell/gtk_downloads.h"
+#include "shell/gtk_file_requests.h"
 #include "shell/gtk_main_loop.h"
+#include "shell/gtk_script_dialogs.h"
 #include "shell/media_permission.h"
 #include "shell/shell.h"
 
@@ -183,6 +185,8 @@ class GtkApp final : public App {
     g_signal_connect(webview, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
     g_signal_connect(webview, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
     g_signal_connect(webview, "permission-request", G_CALLBACK(&GtkApp::on_permission_request), this);
+    answer_script_dialogs(webview, GTK_WINDOW(window));
+    answer_file_requests(webview, GTK_WINDOW(window));
     g_signal_connect(window, "delete-event", G_CALLBACK(&GtkApp::on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(&GtkApp::on_destroy), this);
     g_signal_connect(window, "configure-event", G_CALLBACK(&GtkApp::on_configure), this);

@@ -24,8 +24,11 @@ constexpr const char* kRefusedKey = "morvane-download-refused";
 
 void show_message(Downloads& downloads, const std::string& text) {
   GtkWidget* dialog = gtk_message_dialog_new(downloads.parent(), GTK_DIALOG_DESTROY_WITH_PARENT,
-                                             GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
+                                             GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), "Download nao salvo");
+  // The toolkit's own "Close" follows the system's language.
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "_Fechar", GTK_RESPONSE_CLOSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
 }

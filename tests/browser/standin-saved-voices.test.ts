@@ -1,12 +1,14 @@
 // The stand-in backend's saving of voices over its socket: a clone template
 // from a reference with or without its test audio, a designed voice from a
-// produced file or from its own preview, and refusals that leave nothing
-// behind.
-import { existsSync, readdirSync } from 'node:fs';
+// produced file or from its own preview, refusals that leave nothing
+// behind, and a stand-in started again on the same folder that has what the
+// last one saved.
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 
-import { tempDir } from '../support/process';
+import { start, tempDir } from '../support/process';
+import { toolBin } from '../support/paths';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
 let backend: StandinBackend;
@@ -233,5 +235,72 @@ describe('a designed voice', () => {
       status: 400,
       body: { detail: 'Corpo da requisição inválido.' },
     });
+  });
+});
+
+describe('a stand-in started again on the same folder', () => {
+  const restart = async (scenario: object = {}) => {
+    await backend.close();
+    backend = await startStandinBackend(scenario, [], { STANDIN_DATA_DIR: data.dir });
+  };
+  const bytes = async (pathname: string) => Buffer.from(await (await fetch(backend.url + pathname)).arrayBuffer());
+
+  test('serves the voices saved and deleted before, with their previews, and the audio it produced', async () => {
+    const file = await produced();
+    const spoken = await bytes(file);
+    await template({ name: 'Narradora Suave', description: 'Calma', preview_path: file.slice(1) });
+    await design({
+      name: 'Aurora',
+      description: 'Quente',
+      generated_file: file.slice(1),
+      attributes: { tone: 'warm' },
+    });
+    expect(await call('/presets/Narrador%20Sereno', { method: 'DELETE' })).toMatchObject({ status: 200 });
+    const saved = await presets();
+
+    // a scenario's own list gives way to what was saved
+    await restart({ presets: { list: [] } });
+    expect(await presets()).toEqual(saved);
+    expect(saved.map((preset) => preset.name)).toEqual(['Locutora Brilhante', 'Narradora Suave', 'Aurora']);
+    for (const name of ['Narradora%20Suave-MV.wav', 'Aurora-MV.wav'])
+      expect((await bytes(`/user-voice-previews/${name}`)).equals(spoken)).toBe(true);
+    expect((await bytes(file)).equals(spoken)).toBe(true);
+
+    // new audio takes a name of its own, and the old file stays as it was
+    const next = await produced();
+    expect(next).not.toBe(file);
+    expect((await bytes(file)).equals(spoken)).toBe(true);
+    expect(readdirSync(data.dir).filter((name) => name.includes('partial'))).toEqual([]);
+
+    await restart();
+    expect(await call('/presets/Aurora', { method: 'DELETE' })).toMatchObject({ status: 200 });
+    await restart();
+    expect((await presets()).map((preset) => preset.name)).toEqual(['Locutora Brilhante', 'Narradora Suave']);
+  });
+
+  test('a list that cannot be written refuses the save and the deletion, and the list served is unchanged', async () => {
+    const before = await presets();
+    // a folder where the list goes: it cannot be renamed over
+    mkdirSync(path.join(data.dir, 'saved-voices.json'));
+    const refused = { status: 500, body: { detail: 'Falha ao gravar as vozes salvas.' } };
+    expect(await template({ name: 'Sem Lugar', description: '' })).toEqual(refused);
+    expect(await call('/presets/Narrador%20Sereno', { method: 'DELETE' })).toEqual(refused);
+    expect(await presets()).toEqual(before);
+  });
+
+  test('a kept list that is not a JSON list stops the stand-in with a line, and is left as it is', async () => {
+    await backend.close();
+    const list = path.join(data.dir, 'saved-voices.json');
+    writeFileSync(list, '{"presets": []}');
+    const again = start(toolBin('morvane-backend'), ['--host', '127.0.0.1', '--port', '0'], {
+      env: { ...process.env, STANDIN_DATA_DIR: data.dir },
+    });
+    await again.waitForLine(/saved voices/);
+    expect(await again.exited).toEqual({ code: 2, signal: null });
+    expect(again.lines).toEqual([`morvane-backend (stand-in): saved voices '${list}' are not a JSON list`]);
+    expect(readFileSync(list, 'utf8')).toBe('{"presets": []}');
+    // for the clean-up
+    rmSync(list);
+    backend = await startStandinBackend({}, [], { STANDIN_DATA_DIR: data.dir });
   });
 });

@@ -2,6 +2,7 @@
 // host's save dialog to the file the user names there; a link to the
 // backend is saved, never opened; an answer that is an HTTP error writes
 // nothing and shows a native message.
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -18,7 +19,7 @@ import {
   waitUntilGone,
   windowShown,
 } from '../support/native-dialogs';
-import { testBin } from '../support/paths';
+import { buildDir, testBin } from '../support/paths';
 import { start, tempDir, type Spawned } from '../support/process';
 
 const AUDIO = Buffer.from(
@@ -111,6 +112,8 @@ describe('downloads in the real window', () => {
     await saveThroughDialog(target);
     await waitForFile(target);
     expect(readFileSync(target).equals(AUDIO)).toBe(true);
+    // the next dialog has the same title: the first one must be gone first
+    await waitUntilGone(SAVE_DIALOG);
 
     await go('cancelled');
     await pressInWindow(SAVE_DIALOG, 'Escape');
@@ -122,6 +125,9 @@ describe('downloads in the real window', () => {
     await go('refused');
     await waitForWindow(DOWNLOAD_REFUSED);
     expect(windowShown(SAVE_DIALOG)).toBe(false);
+    // its one button reads "Fechar"
+    mkdirSync(path.join(buildDir, 'screenshots'), { recursive: true });
+    execFileSync('import', ['-window', 'root', path.join(buildDir, 'screenshots', 'downloads-refused.png')]);
     await pressInWindow(DOWNLOAD_REFUSED, 'Return');
     await waitUntilGone(DOWNLOAD_REFUSED);
     expect(readdirSync(saves)).toEqual(['primeiro.wav']);

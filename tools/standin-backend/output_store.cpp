@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "stored_files.h"
 
 namespace standin {
 
@@ -18,8 +18,7 @@ std::atomic<OutputStore*> made{nullptr};
 
 OutputStore& OutputStore::instance() {
   static OutputStore store = [] {
-    const char* given = std::getenv("STANDIN_DATA_DIR");
-    if (given != nullptr && *given != '\0') return OutputStore(std::filesystem::path(given) / "outputs", false);
+    if (auto kept = kept_data_folder()) return OutputStore(*kept / "outputs", false);
     return OutputStore(std::filesystem::temp_directory_path() / ("morvane-standin-outputs-" + std::to_string(::getpid())),
                        true);
   }();
@@ -42,7 +41,13 @@ OutputStore::OutputStore(std::filesystem::path folder, bool temporary)
 
 std::string OutputStore::write(const std::string& tag, const std::string& extension, const std::string& bytes) {
   std::lock_guard lock(mutex_);
-  const std::string name = "temp_" + tag + std::to_string(next_++) + "." + extension;
+  // A kept folder holds the files of earlier runs, which the page may
+  // still name: a new file never takes one's place.
+  std::string name;
+  std::error_code error;
+  do {
+    name = "temp_" + tag + std::to_string(next_++) + "." + extension;
+  } while (std::filesystem::exists(folder_ / name, error));
   const std::filesystem::path final_path = folder_ / name;
   const std::filesystem::path partial = folder_ / ("." + name + ".part");
   {

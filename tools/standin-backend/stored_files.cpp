@@ -46,10 +46,16 @@ std::variant<fs::path, PathRefused> resolve_under(const fs::path& folder, const 
   return resolved;
 }
 
+std::optional<fs::path> kept_data_folder() {
+  const char* given = std::getenv("STANDIN_DATA_DIR");
+  if (given == nullptr || *given == '\0') return std::nullopt;
+  return fs::path(given);
+}
+
 const fs::path& DataFolder::path() {
   std::call_once(made_, [this] {
-    if (const char* given = std::getenv("STANDIN_DATA_DIR"); given != nullptr && *given != '\0') {
-      path_ = given;
+    if (auto kept = kept_data_folder()) {
+      path_ = *kept;
       std::error_code error;
       fs::create_directories(path_, error);
       return;

@@ -19,8 +19,12 @@ struct PathRefused {
 std::variant<std::filesystem::path, PathRefused> resolve_under(const std::filesystem::path& folder,
                                                                const std::string& relative);
 
+// STANDIN_DATA_DIR: the folder whose files outlive the stand-in, as a real
+// backend keeps its data; nothing when it is not set.
+std::optional<std::filesystem::path> kept_data_folder();
+
 // The folder that holds the stand-in's files, one folder per kind:
-// STANDIN_DATA_DIR, else a temporary folder made on first use that goes
+// the kept folder, else a temporary folder made on first use that goes
 // when the stand-in ends by a signal.
 class DataFolder {
  public:

@@ -5,9 +5,12 @@
 // GET /pitch-preview?file=&pitch_shift=. Previews are spoken into the data
 // folder the first time they are asked for; a request names files only inside
 // the folder of its kind. A saved voice takes its own copy of the audio it
-// names, and a refused save leaves nothing behind.
+// names, and a refused save leaves nothing behind. With a kept data folder
+// the saved voices are in it too, so a restart finds them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <variant>
@@ -100,12 +103,32 @@ std::string espeak_voice(const std::string& name) {
   return kFemaleFirstNames.contains(first) ? "pt-br+f3" : "pt-br+m3";
 }
 
+std::optional<fs::path> saved_voices_file() {
+  if (auto kept = kept_data_folder()) return *kept / "saved-voices.json";
+  return std::nullopt;
+}
+
+// The saved voices as the last run left them, else `given`. A list that
+// cannot be read ends the stand-in, rather than being written over.
+Json restored_presets(const std::optional<fs::path>& file, Json given) {
+  std::error_code error;
+  if (!file || !fs::exists(*file, error)) return given;
+  const auto text = read_whole_file(*file);
+  Json list = text ? Json::parse(*text, nullptr, false) : Json();
+  if (!list.is_array()) {
+    std::fprintf(stderr, "morvane-backend (stand-in): saved voices '%s' are not a JSON list\n", file->c_str());
+    std::exit(2);
+  }
+  return list;
+}
+
 class VoiceLibrary {
  public:
   VoiceLibrary(const Json& voices, const Json& presets)
       : voices_(voices.value("names", default_voices())),
         voices_answer_(ListAnswer::read(voices)),
-        presets_(presets.value("list", default_presets())),
+        saved_file_(saved_voices_file()),
+        presets_(restored_presets(saved_file_, presets.value("list", default_presets()))),
         presets_answer_(ListAnswer::read(presets)),
         delete_status_(presets.value("delete_status", 200)) {}
 
@@ -123,15 +146,18 @@ class VoiceLibrary {
     std::lock_guard lock(mutex_);
     if (delete_status_ != 200) return answer_detail(response, delete_status_, "Falha ao remover a voz salva.");
     if (!presets_.is_array()) return answer_detail(response, 404, "Voz salva nao encontrada.");
-    for (auto it = presets_.begin(); it != presets_.end(); ++it) {
-      if (!it->is_object() || it->value("name", Json()) != name) continue;
-      if (const Json file = it->value("preview_file", Json()); file.is_string()) {
+    for (std::size_t at = 0; at < presets_.size(); ++at) {
+      if (!presets_[at].is_object() || presets_[at].value("name", Json()) != name) continue;
+      Json kept = presets_;
+      kept.erase(at);
+      if (!keep(kept)) return answer_detail(response, 500, "Falha ao gravar as vozes salvas.");
+      if (const Json file = presets_[at].value("preview_file", Json()); file.is_string()) {
         if (auto path = resolve_under(user_folder(), file.get<std::string>()); std::holds_alternative<fs::path>(path)) {
           std::error_code error;
           fs::remove(std::get<fs::path>(path), error);
         }
       }
-      presets_.erase(it);
+      presets_ = std::move(kept);
       return answer_json(response, {200, {{"ok", true}, {"deleted", name}}});
     }
     answer_detail(response, 404, "Voz salva nao encontrada.");
@@ -250,12 +276,20 @@ class VoiceLibrary {
       }
       preset["preview_file"] = file;
     }
+    Json kept = presets_;
     if (existing != presets_.end()) {
-      *existing = std::move(preset);
+      kept[static_cast<std::size_t>(existing - presets_.begin())] = std::move(preset);
     } else {
-      presets_.push_back(std::move(preset));
+      kept.push_back(std::move(preset));
     }
+    if (!keep(kept)) return answer_detail(response, 500, "Falha ao gravar as vozes salvas.");
+    presets_ = std::move(kept);
     answer_json(response, {200, {{"ok", true}, {"name", name}}});
+  }
+
+  // The list written where a restart reads it, before it is the one served.
+  bool keep(const Json& list) const {
+    return !saved_file_ || write_whole_file(*saved_file_, list.dump(2, ' ', false, Json::error_handler_t::replace));
   }
 
   static fs::path packaged_folder() { return data_folder().path() / "voice-previews"; }
@@ -314,6 +348,7 @@ class VoiceLibrary {
   std::mutex speaking_;
   Json voices_;
   ListAnswer voices_answer_;
+  std::optional<fs::path> saved_file_;
   Json presets_;
   ListAnswer presets_answer_;
   int delete_status_;
