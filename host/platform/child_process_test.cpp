@@ -1,6 +1,7 @@
 #include "platform/child_process.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "platform/environment.h"
+#include "test_support/temp_dir.h"
 
 namespace morvane::platform {
 namespace {
@@ -58,22 +60,57 @@ TEST(ChildProcess, OutlivesTheThreadThatStartedIt) {
   child->wait();
 }
 
+// A tree as programs make them: a grandchild in a session of its own, one
+// whose parent ended at once (a daemon), one in the child's group, and the
+// child itself, which ignores SIGTERM. Their pids go to the file named by
+// the first argument, the child's last.
+constexpr const char* kTree = R"(
+  setsid sleep 60 & echo $! >> "$0"
+  (sleep 60 & echo $! >> "$0")
+  sleep 60 & echo $! >> "$0"
+  trap '' TERM
+  echo $$ >> "$0"
+  exec sleep 60)";
+
+std::vector<pid_t> pids_in(const std::filesystem::path& file, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    std::ifstream lines(file);
+    std::vector<pid_t> pids;
+    for (pid_t pid = 0; lines >> pid;) pids.push_back(pid);
+    if (pids.size() >= count || std::chrono::steady_clock::now() > deadline) return pids;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+// The signal sent to the host; SIGUSR1 makes the host stand-in fault for real.
 class ChildOfAHostThatEnds : public ::testing::TestWithParam<int> {};
 
-TEST_P(ChildOfAHostThatEnds, EndsWithIt) {
-  auto host = spawn(MORVANE_SPAWNING_HOST, {"/bin/sleep", "60"});
+TEST_P(ChildOfAHostThatEnds, EndsWithItWithItsWholeTree) {
+  test_support::TempDir dir;
+  const auto pid_file = dir.path() / "pids";
+  auto host = spawn(MORVANE_SPAWNING_HOST, {"/bin/sh", "-c", kTree, pid_file.string()});
   ASSERT_TRUE(host);
   const UniqueFd output = host->take_stdout();
   const pid_t child = std::stoi(first_line(output));
-  ASSERT_TRUE(running(child));
+  const auto tree = pids_in(pid_file, 4);
+  ASSERT_EQ(tree.size(), 4u);
+  EXPECT_EQ(tree.back(), child);
+  for (pid_t pid : tree) ASSERT_TRUE(running(pid)) << pid;
   host->signal(GetParam());
   host->wait();
-  EXPECT_TRUE(ends_within(child, 5s));
-  if (running(child)) ::kill(child, SIGKILL);
+  ASSERT_TRUE(host->exit_status());
+  EXPECT_EQ(WTERMSIG(*host->exit_status()), GetParam() == SIGUSR1 ? SIGSEGV : GetParam());
+  for (pid_t pid : tree) {
+    EXPECT_TRUE(ends_within(pid, 5s)) << pid;
+    if (running(pid)) ::kill(pid, SIGKILL);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ChildOfAHostThatEnds, ::testing::Values(SIGKILL, SIGSEGV, SIGTERM),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, ChildOfAHostThatEnds, ::testing::Values(SIGKILL, SIGABRT, SIGUSR1, SIGSEGV, SIGTERM),
+                         [](const auto& info) {
+                           return info.param == SIGUSR1 ? std::string("RealFault") : std::string(sigabbrev_np(info.param));
+                         });
 
 TEST(ChildProcess, AProgramThatCannotRunIsTheSystemsText) {
   auto child = spawn_child({"/nonexistent/program", {}, std::nullopt, Environment::snapshot()});
