@@ -167,6 +167,7 @@ TEST_F(BackendTreeTest, ABackendThatExitsByItselfIsReapedAtOnce) {
     auto running = state_.lock_state();
     return running->child->has_exited();
   };
+  // Its entry is looked at first: no query of the host reaps it in passing.
   EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + std::to_string(backend)) && exited(); }, 1s));
   auto running = state_.lock_state();
   ASSERT_TRUE(running->child->exit_status());
