@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -111,6 +112,53 @@ INSTANTIATE_TEST_SUITE_P(Signals, ChildOfAHostThatEnds, ::testing::Values(SIGKIL
                          [](const auto& info) {
                            return info.param == SIGUSR1 ? std::string("RealFault") : std::string(sigabbrev_np(info.param));
                          });
+
+// Zombies whose parent is this process: children that nothing reaped.
+std::vector<pid_t> own_zombies() {
+  std::vector<pid_t> zombies;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    if (state == "Z" && parent == ::getpid()) zombies.push_back(std::stoi(name));
+  }
+  return zombies;
+}
+
+TEST(ChildProcess, LettingGoOfAChildEndsItsWholeTreeAndLeavesNoZombie) {
+  test_support::TempDir dir;
+  const auto pid_file = dir.path() / "pids";
+  auto child = spawn("/bin/sh", {"-c", kTree, pid_file.string()});
+  ASSERT_TRUE(child);
+  const auto tree = pids_in(pid_file, 4);
+  ASSERT_EQ(tree.size(), 4u);
+  for (pid_t pid : tree) ASSERT_TRUE(running(pid)) << pid;
+  child.reset();
+  for (pid_t pid : tree) {
+    EXPECT_TRUE(ends_within(pid, 5s)) << pid;
+    if (running(pid)) ::kill(pid, SIGKILL);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 1s;
+  while (!own_zombies().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(own_zombies(), std::vector<pid_t>{});
+}
+
+TEST(ChildProcess, AChildThatExitsIsReportedWithItsStatusAndLeavesNoZombie) {
+  auto child = spawn("/bin/sh", {"-c", "exit 3"});
+  ASSERT_TRUE(child);
+  child->wait();
+  ASSERT_TRUE(child->exit_status());
+  EXPECT_TRUE(WIFEXITED(*child->exit_status()));
+  EXPECT_EQ(WEXITSTATUS(*child->exit_status()), 3);
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(child->pid())));
+}
 
 TEST(ChildProcess, AProgramThatCannotRunIsTheSystemsText) {
   auto child = spawn_child({"/nonexistent/program", {}, std::nullopt, Environment::snapshot()});
