@@ -110,7 +110,8 @@ TEST_P(ChildOfAHostThatEnds, EndsWithItWithItsWholeTree) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, ChildOfAHostThatEnds, ::testing::Values(SIGKILL, SIGABRT, SIGUSR1, SIGSEGV, SIGTERM),
                          [](const auto& info) {
-                           return info.param == SIGUSR1 ? std::string("RealFault") : std::string(sigabbrev_np(info.param));
+                           if (info.param == SIGUSR1) return std::string("RealFault");
+                           return std::string(sigabbrev_np(info.param));
                          });
 
 // Zombies whose parent is this process: children that nothing reaped.

@@ -12,7 +12,9 @@ namespace morvane::platform {
 
 namespace {
 
-std::string proc_path(pid_t pid, std::string_view file) { return "/proc/" + std::to_string(pid) + "/" + std::string(file); }
+std::string proc_path(pid_t pid, std::string_view file) {
+  return "/proc/" + std::to_string(pid) + "/" + std::string(file);
+}
 
 std::string file_text(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
