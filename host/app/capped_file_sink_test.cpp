@@ -6,15 +6,13 @@
 #include <iterator>
 #include <spdlog/logger.h>
 
+#include "test_support/files.h"
 #include "test_support/temp_dir.h"
 
 namespace morvane::app {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

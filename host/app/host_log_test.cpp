@@ -10,15 +10,13 @@
 #include <sstream>
 #include <spdlog/spdlog.h>
 
+#include "test_support/files.h"
 #include "test_support/temp_dir.h"
 
 namespace morvane::app {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 // Pins the time zone far from UTC for one test.
 class TokyoTime {

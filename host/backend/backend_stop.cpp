@@ -6,13 +6,12 @@
 
 #include "backend/loopback_http.h"
 #include "platform/process_sweep.h"
-#include "platform/process_tree.h"
 
 namespace morvane::backend {
 
 namespace {
 
-// Time for the forced stop's kill and reaping after the grace period.
+// Time for the forced stop's kill and wait after the grace period.
 constexpr std::chrono::seconds kForcedStopAllowance{2};
 
 constexpr std::string_view kBackendName = "morvane-backend";
@@ -27,17 +26,18 @@ void request_cleanup(std::uint16_t port, std::chrono::milliseconds timeout) {
 }  // namespace
 
 void stop_backend_child(std::unique_ptr<platform::ChildProcess> child, const StopSettings& settings) {
-  platform::signal_process_tree(*child, SIGTERM);
+  child->signal_tree(SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + settings.grace;
   while (!child->has_exited()) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      platform::signal_process_tree(*child, SIGKILL);
+      child->signal_tree(SIGKILL);
       child->signal(SIGKILL);
       child->wait();
       break;
     }
     std::this_thread::sleep_for(settings.grace_check);
   }
+  // Released here: what still runs of the tree ends with it.
 }
 
 void kill_stale_backends() { platform::kill_processes_named({kBackendName, kBackendTargetName}); }

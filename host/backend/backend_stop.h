@@ -18,14 +18,15 @@ struct StopSettings {
 
 // SIGTERM to the tree; when the child has not exited `grace` later (looked
 // at every `grace_check`), SIGKILL to the tree and the child, and a wait.
-// The child is released afterwards.
+// The child is released afterwards, and with it whatever still runs of
+// its tree.
 void stop_backend_child(std::unique_ptr<platform::ChildProcess> child, const StopSettings& settings);
 
 // Kills every process of this user named like the backend, with its tree.
 void kill_stale_backends();
 
-// Kills those whose host has ended (a backend of a live host, this one or
-// another, is left alone), with their trees.
+// Kills those that no live host owns (a backend of a live host, this one
+// or another, and everything below it are left alone), with their trees.
 void kill_unowned_backends();
 
 }  // namespace morvane::backend

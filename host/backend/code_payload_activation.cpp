@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "platform/process_tree.h"
 #include "provisioning/payload_state.h"
 
 namespace morvane::backend {
@@ -29,7 +28,7 @@ Status activate_code_payload(platform::ChildProcess& child, const Result<std::fi
   if (!spec.code_payload || !spec.code_payload->pending_activation) return Status::success();
   Status written = write_active_and_highest(app_data_dir, spec.code_payload->record);
   if (written) return written;
-  platform::kill_process_tree_and_reap(child);
+  child.kill_tree_and_wait();
   return make_error("Backend iniciou, mas nao foi possivel ativar o payload validado: " + written.error());
 }
 

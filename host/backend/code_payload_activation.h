@@ -11,7 +11,7 @@
 namespace morvane::backend {
 
 // Writes nothing unless the launch's payload awaits activation. On failure
-// the child is killed and reaped.
+// the child is killed with its tree and waited for.
 Status activate_code_payload(platform::ChildProcess& child, const Result<std::filesystem::path>& app_data_dir,
                              const provisioning::BackendLaunchSpec& spec);
 

@@ -7,7 +7,6 @@
 #include "backend/readiness_wait.h"
 #include "backend/runtime_handshake.h"
 #include "platform/environment.h"
-#include "platform/process_tree.h"
 
 namespace morvane::backend {
 
@@ -62,8 +61,8 @@ Result<LaunchedBackend> launch_backend_process(const LaunchContext& context,
   channel->stop_listening();
   if (!ready) {
     // Sound where the wait would leave a process behind: a child that
-    // timed out or announced no port is ended with its group and reaped.
-    platform::kill_process_tree_and_reap(*child);
+    // timed out or announced no port is ended with its tree and waited for.
+    child->kill_tree_and_wait();
     return std::move(ready).take_error();
   }
   Status accepted = perform_runtime_handshake(*child, *ready, spec, log, context.timings.handshake_timeout);

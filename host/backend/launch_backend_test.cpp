@@ -73,7 +73,7 @@ TEST_P(ReadinessSuccess, TakesThePortTheEventsGive) {
   ASSERT_TRUE(launched) << launched.error();
   const int expected = GetParam().port == "bound" ? listening_port() : std::stoi(GetParam().port);
   EXPECT_EQ(launched->port, expected);
-  launched->child->signal_group(SIGKILL);
+  launched->child->signal_tree(SIGKILL);
   launched->child->wait();
 }
 
@@ -216,7 +216,7 @@ TEST_F(LaunchTest, EachLineAlsoReachesTheHostLog) {
     return text.find("[morvane_backend][WARN] warned\n") != std::string::npos &&
            text.find("[morvane_backend][INFO] told\n") != std::string::npos;
   }));
-  launched->child->signal_group(SIGKILL);
+  launched->child->signal_tree(SIGKILL);
   launched->child->wait();
 }
 
@@ -226,7 +226,7 @@ TEST_F(LaunchTest, ALogThatCannotBeOpenedDoesNotStopTheLaunch) {
   ASSERT_TRUE(launched) << launched.error();
   const json environment = standin_.records("start").at(0)["env"];
   EXPECT_FALSE(environment.contains("MORVANE_BACKEND_LOG_FILE"));
-  launched->child->signal_group(SIGKILL);
+  launched->child->signal_tree(SIGKILL);
   launched->child->wait();
 }
 
@@ -270,7 +270,7 @@ TEST_F(LaunchTest, TheChildGetsItsEnvironmentAndNoHandlesOfTheHost) {
   EXPECT_EQ(start["inherited_fds"], json({0, 1, 2}));
   std::error_code error;
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(standin_pid()) + "/fd/0", error), "/dev/null");
-  launched->child->signal_group(SIGKILL);
+  launched->child->signal_tree(SIGKILL);
   launched->child->wait();
 }
 

@@ -10,7 +10,6 @@
 #include "backend/http_status_text.h"
 #include "backend/loopback_http.h"
 #include "json/parser.h"
-#include "platform/process_tree.h"
 #include "provisioning/text.h"
 
 namespace morvane::backend {
@@ -200,7 +199,7 @@ Status perform_runtime_handshake(platform::ChildProcess& child, std::uint16_t po
   Status checked = query_health(port, spec, timeout);
   if (checked) return checked;
   append_backend_log(log, kHostTag, "runtime handshake failed: " + checked.error());
-  platform::kill_process_tree_and_reap(child);
+  child.kill_tree_and_wait();
   return checked;
 }
 

@@ -15,7 +15,8 @@
 namespace morvane::backend {
 
 // Succeeds at once below schema 2. On failure the line "runtime handshake
-// failed: {}" goes to the backend log and the child is killed and reaped.
+// failed: {}" goes to the backend log and the child is killed with its tree
+// and waited for.
 Status perform_runtime_handshake(platform::ChildProcess& child, std::uint16_t port,
                                  const provisioning::BackendLaunchSpec& spec, const SharedBackendLog& log,
                                  std::chrono::milliseconds timeout);

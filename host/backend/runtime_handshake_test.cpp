@@ -90,7 +90,7 @@ TEST_F(HandshakeTest, AMatchingContractIsAcceptedAndLogged) {
   ASSERT_EQ(standin_.records("request").size(), 1u);
   EXPECT_EQ(standin_.records("request")[0]["path"], "/health");
   EXPECT_EQ(standin_.records("request")[0]["method"], "GET");
-  launched->child->signal_group(SIGKILL);
+  launched->child->signal_tree(SIGKILL);
 }
 
 TEST_F(HandshakeTest, SchemaOneOrNoneSendsNoRequest) {
@@ -98,10 +98,10 @@ TEST_F(HandshakeTest, SchemaOneOrNoneSendsNoRequest) {
   spec.runtime_manifest_schema_version = 1;
   auto launched = launch({{"status", 500}}, spec);
   ASSERT_TRUE(launched) << launched.error();
-  launched->child->signal_group(SIGKILL);
+  launched->child->signal_tree(SIGKILL);
   auto custom = launch({{"status", 500}}, standin_.spec());
   ASSERT_TRUE(custom) << custom.error();
-  custom->child->signal_group(SIGKILL);
+  custom->child->signal_tree(SIGKILL);
   EXPECT_TRUE(standin_.records("request").empty());
   EXPECT_NE(backend_log().find("[host] runtime handshake accepted schema=1 version=2.0.0 target=x86_64-unknown-linux-gnu\n"),
             std::string::npos);
@@ -138,7 +138,7 @@ class HandshakeAccepts : public HandshakeTest, public ::testing::WithParamInterf
 TEST_P(HandshakeAccepts, ReadsTheContractByItsRules) {
   auto launched = launch({{"merge_patch", GetParam().merge_patch}}, schema_two(payload("1.1.0", false)));
   ASSERT_TRUE(launched) << launched.error();
-  launched->child->signal_group(SIGKILL);
+  launched->child->signal_tree(SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +156,7 @@ TEST_F(HandshakeTest, WithoutARuntimeVersionAnEmptyOrMissingVersionMatches) {
   for (const json& version : {json(nullptr), json(""), json(7)}) {
     auto launched = launch({{"merge_patch", {{"runtime_package_contract", {{"version", version}}}}}}, spec);
     ASSERT_TRUE(launched) << launched.error();
-    launched->child->signal_group(SIGKILL);
+    launched->child->signal_tree(SIGKILL);
   }
   EXPECT_NE(failure({{"merge_patch", {{"runtime_package_contract", {{"version", "2.0.0"}}}}}}, spec), "accepted");
 }
@@ -248,14 +248,14 @@ TEST_F(HandshakeTest, ACandidateBecomesActiveAndHighestAndLosesItsRejection) {
   EXPECT_EQ(read_file(cache() / "highest.json"), expected);
   EXPECT_FALSE(fs::exists(cache() / "rejected" / "1.1.0.json"));
   EXPECT_FALSE(fs::exists(cache() / "active.tmp"));
-  launched->child->signal_group(SIGKILL);
+  launched->child->signal_tree(SIGKILL);
 }
 
 TEST_F(HandshakeTest, AnActivePayloadIsComparedButNothingIsWritten) {
   auto launched = launch(json::object(), schema_two(payload("1.0.0", false)));
   ASSERT_TRUE(launched) << launched.error();
   EXPECT_FALSE(fs::exists(cache()));
-  launched->child->signal_group(SIGKILL);
+  launched->child->signal_tree(SIGKILL);
 }
 
 TEST_F(HandshakeTest, AnActivationThatCannotWriteEndsTheChild) {

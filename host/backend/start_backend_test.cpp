@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "platform/process_guard.h"
 #include "platform/process_table.h"
 #include "provisioning/payload_state.h"
 #include "test_support/scripted_provisioning.h"
@@ -382,7 +383,8 @@ TEST_F(StartTest, AStartThatFinishesAfterTheCloseBeganStopsItsChild) {
 }
 
 TEST_F(StartTest, BackendsThatAnEndedHostLeftAreEndedBeforeALaunch) {
-  // The shell that starts the first one ends at once, as a killed host would.
+  // The shell that starts the first one ends at once, and then its guard
+  // is killed: no live host holds the backend any more.
   auto orphaning = platform::spawn_child(
       {"/bin/sh", {"-c", "\"$0\" > /dev/null 2>&1 & echo $!", test_support::standin_backend()}, std::nullopt,
        Environment::snapshot()});
@@ -395,6 +397,15 @@ TEST_F(StartTest, BackendsThatAnEndedHostLeftAreEndedBeforeALaunch) {
   const pid_t own = (*owned)->pid();
   const pid_t orphan = listening.at(0)["pid"].get<pid_t>() == own ? listening.at(1)["pid"].get<pid_t>()
                                                                    : listening.at(0)["pid"].get<pid_t>();
+  const auto below_guard = platform::read_process(orphan);
+  ASSERT_TRUE(below_guard);
+  ASSERT_TRUE(platform::process_guard::guard_mark(below_guard->parent));
+  ::kill(below_guard->parent, SIGKILL);
+  (*orphaning).reset();
+  ASSERT_TRUE(test_support::eventually([&] {
+    const auto now = platform::read_process(orphan);
+    return now && now->parent != below_guard->parent;
+  }));
   use_custom_backend();
   auto reply = start();
   ASSERT_TRUE(reply) << reply.error();

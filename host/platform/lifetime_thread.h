@@ -1,7 +1,9 @@
-// A thread that lives as long as the host. The kernel's parent-death signal
-// of a child is tied to the thread that forked it, not to the process: a
-// child forked here gets it exactly when the host ends, however it ends.
+// A thread that lives as long as the host. It forks the host's children and
+// reaps each one as soon as it exits, so that none stays a zombie under a
+// host that runs on.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 
@@ -9,9 +11,10 @@
 
 namespace morvane::platform {
 
-// Runs `task` on that thread and waits until it has run. The thread is
-// started by the first call; the error is the system's text when it cannot
-// be started.
-Status run_on_lifetime_thread(const std::function<void()>& task);
+// Forks on that thread and returns the child's pid. `become_child` runs in
+// the child, which is a copy of a threaded process: it may only make system
+// calls, and it must end in an exec or _exit. The thread is started by the
+// first call; the error is the system's text.
+Result<pid_t> fork_on_lifetime_thread(const std::function<void()>& become_child);
 
 }  // namespace morvane::platform

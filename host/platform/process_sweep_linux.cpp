@@ -5,49 +5,62 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/process_guard.h"
+#include "platform/process_handle.h"
 #include "platform/process_table.h"
 
 namespace morvane::platform {
 
 namespace {
 
+using ProcessIndex = std::unordered_map<pid_t, ProcessEntry>;
+
 void kill_named_where(std::initializer_list<std::string_view> names,
-                      const std::function<bool(const ProcessEntry&)>& selected) {
+                      const std::function<bool(const ProcessEntry&, const ProcessIndex&)>& selected) {
   const pid_t self = ::getpid();
   const uid_t user = ::getuid();
   const auto table = list_processes();
-  const auto ours = [&](pid_t pid) {
-    return pid != self && std::any_of(table.begin(), table.end(), [&](const ProcessEntry& process) {
-             return process.pid == pid && process.real_uid == user;
-           });
+  ProcessIndex index;
+  for (const auto& process : table) index.emplace(process.pid, process);
+  std::vector<ProcessHandle> targets;
+  const auto choose = [&](const ProcessEntry& process) {
+    if (process.pid == self || process.real_uid != user || !selected(process, index)) return;
+    if (auto handle = ProcessHandle::hold(process)) targets.push_back(std::move(*handle));
   };
-  std::vector<pid_t> targets;
   for (const auto& process : table) {
-    if (!ours(process.pid) || !selected(process)) continue;
     const auto name = executable_name(process.pid);
     if (!name || std::find(names.begin(), names.end(), *name) == names.end()) continue;
-    targets.push_back(process.pid);
-    for (pid_t below : descendants_of(process.pid, table)) {
-      if (ours(below)) targets.push_back(below);
-    }
+    choose(process);
+    for (const auto& below : descendants_of(process.pid, table)) choose(below);
   }
-  for (pid_t pid : targets) ::kill(pid, SIGKILL);
+  for (const auto& target : targets) target.signal(SIGKILL);
+}
+
+// Whether the process is a guard, or below one, whose host still runs.
+bool owned_by_live_host(const ProcessEntry& process, const ProcessIndex& index) {
+  std::size_t steps = 0;
+  for (auto at = index.find(process.pid); at != index.end() && steps++ < index.size();
+       at = index.find(at->second.parent)) {
+    const auto mark = process_guard::guard_mark(at->first);
+    if (!mark) continue;
+    const auto host = index.find(mark->pid);
+    if (host != index.end() && host->second.start_time == mark->start_time) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 void kill_processes_named(std::initializer_list<std::string_view> names) {
-  kill_named_where(names, [](const ProcessEntry&) { return true; });
+  kill_named_where(names, [](const ProcessEntry&, const ProcessIndex&) { return true; });
 }
 
 void kill_unowned_processes_named(std::initializer_list<std::string_view> names) {
-  const pid_t self = ::getpid();
-  const auto host = executable_name(self);
-  // A host that has died is a zombie or gone: its executable reads as nothing.
-  kill_named_where(names, [&](const ProcessEntry& process) {
-    return process.parent != self && (!host || executable_name(process.parent) != host);
+  kill_named_where(names, [](const ProcessEntry& process, const ProcessIndex& index) {
+    return !owned_by_live_host(process, index);
   });
 }
 

@@ -3,12 +3,23 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
 namespace morvane::platform {
 
 namespace {
+
+std::string proc_path(pid_t pid, std::string_view file) {
+  return "/proc/" + std::to_string(pid) + "/" + std::string(file);
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
 std::optional<long> number_after(std::string_view line, std::string_view label) {
   if (line.substr(0, label.size()) != label) return std::nullopt;
@@ -20,19 +31,35 @@ std::optional<long> number_after(std::string_view line, std::string_view label) 
   return value;
 }
 
-std::optional<ProcessEntry> read_entry(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::optional<long> parent;
-  std::optional<long> uid;
+std::optional<uid_t> real_uid(pid_t pid) {
+  std::ifstream status(proc_path(pid, "status"));
   for (std::string line; std::getline(status, line);) {
-    if (!parent) parent = number_after(line, "PPid:");
-    if (!uid) uid = number_after(line, "Uid:");
+    if (auto uid = number_after(line, "Uid:")) return static_cast<uid_t>(*uid);
   }
-  if (!parent || !uid) return std::nullopt;
-  return ProcessEntry{pid, static_cast<pid_t>(*parent), static_cast<uid_t>(*uid)};
+  return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<ProcessEntry> read_process(pid_t pid) {
+  // The name in parentheses may hold spaces and parentheses itself: the
+  // fields that follow start after the last closing one.
+  const std::string stat = file_text(proc_path(pid, "stat"));
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  long parent = 0;
+  std::string skipped;
+  std::uint64_t start_time = 0;
+  fields >> state >> parent;
+  // Fields 5 to 21 of the line, then the start time.
+  for (int field = 5; field <= 21; ++field) fields >> skipped;
+  fields >> start_time;
+  const auto uid = real_uid(pid);
+  if (!fields || !uid) return std::nullopt;
+  return ProcessEntry{pid, static_cast<pid_t>(parent), *uid, start_time};
+}
 
 std::vector<ProcessEntry> list_processes() {
   std::vector<ProcessEntry> table;
@@ -42,22 +69,24 @@ std::vector<ProcessEntry> list_processes() {
     pid_t pid = 0;
     const auto [end, parsed] = std::from_chars(name.data(), name.data() + name.size(), pid);
     if (parsed != std::errc() || end != name.data() + name.size()) continue;
-    if (auto process = read_entry(pid)) table.push_back(*process);
+    if (auto process = read_process(pid)) table.push_back(*process);
   }
   return table;
 }
 
-std::vector<pid_t> descendants_of(pid_t root, const std::vector<ProcessEntry>& table) {
-  std::vector<pid_t> found;
+std::vector<ProcessEntry> descendants_of(pid_t root, const std::vector<ProcessEntry>& table) {
+  std::vector<ProcessEntry> found;
   std::vector<pid_t> frontier{root};
   while (!frontier.empty()) {
     std::vector<pid_t> next;
     for (const auto& process : table) {
       for (pid_t parent : frontier) {
-        if (process.parent == parent && process.pid != root) next.push_back(process.pid);
+        if (process.parent == parent && process.pid != root) {
+          found.push_back(process);
+          next.push_back(process.pid);
+        }
       }
     }
-    found.insert(found.end(), next.begin(), next.end());
     frontier = std::move(next);
   }
   return found;
@@ -65,13 +94,25 @@ std::vector<pid_t> descendants_of(pid_t root, const std::vector<ProcessEntry>& t
 
 std::optional<std::string> executable_name(pid_t pid) {
   std::error_code error;
-  auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  auto target = std::filesystem::read_symlink(proc_path(pid, "exe"), error);
   if (error) return std::nullopt;
   std::string name = target.filename().string();
   // An executable replaced on disk while it runs keeps this suffix.
   constexpr std::string_view kDeleted = " (deleted)";
   if (name.size() > kDeleted.size() && name.ends_with(kDeleted)) name.resize(name.size() - kDeleted.size());
   return name;
+}
+
+std::vector<std::string> command_line(pid_t pid) {
+  const std::string text = file_text(proc_path(pid, "cmdline"));
+  std::vector<std::string> arguments;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\0', start);
+    arguments.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return arguments;
 }
 
 }  // namespace morvane::platform

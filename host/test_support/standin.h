@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,28 @@ inline bool process_alive(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
+// Runs and is not about to end: no SIGKILL waits for it and it has not
+// begun to exit, so a kill sent to it before now would show.
+inline bool still_runs(pid_t pid) {
+  if (!process_alive(pid)) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 1));
+  std::string field;
+  unsigned long flags = 0;
+  // The state, then fields 4 to 8, then the flags.
+  for (int skipped = 3; skipped <= 8; ++skipped) fields >> field;
+  fields >> flags;
+  constexpr unsigned long kExiting = 0x4;
+  if (!fields || (flags & kExiting)) return false;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:")) continue;
+    if (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGKILL - 1))) return false;
+  }
+  return true;
+}
+
 inline void end_if_still(pid_t pid, const std::string& executable) {
   if (platform::executable_name(pid) != executable) return;
   ::kill(-pid, SIGKILL);
@@ -58,6 +81,7 @@ class Standin {
   ~Standin() {
     platform::Environment::clear_overlay();
     for (const auto& start : records("start")) end_if_still(start["pid"].get<pid_t>(), "morvane-backend");
+    for (const auto& worker : records("worker")) end_if_still(worker["pid"].get<pid_t>(), "morvane-backend");
     for (const auto& grandchild : records("grandchild")) end_if_still(grandchild["pid"].get<pid_t>(), "sleep");
   }
 

@@ -1,4 +1,14 @@
-import { existsSync, readdirSync, readFileSync, readlinkSync, statSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 
@@ -32,9 +42,39 @@ function backendProcesses(): number[] {
   return found;
 }
 
-function parentOf(pid: number): number {
+// The fields of /proc/PID/stat after the name, from the state on.
+function statFields(pid: number): string[] {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+function parentOf(pid: number): number {
+  return Number(statFields(pid)[1]);
+}
+
+function commandOf(pid: number): string[] {
+  return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+}
+
+// A zombie runs no more.
+function alive(pid: number): boolean {
+  try {
+    return statFields(pid)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+// Alive and not about to end: it has not begun to exit and no SIGKILL waits
+// for it, so a kill sent to it before now would show.
+function runs(pid: number): boolean {
+  if (!alive(pid)) return false;
+  const exiting = (Number(statFields(pid)[6]) & 0x4) !== 0;
+  const pending = readFileSync(`/proc/${pid}/status`, 'utf8')
+    .split('\n')
+    .filter((line) => /^(SigPnd|ShdPnd):/.test(line))
+    .some((line) => (BigInt('0x' + line.split(':')[1].trim()) >> 8n) & 1n);
+  return !exiting && !pending;
 }
 
 function records(file: string): any[] {
@@ -46,12 +86,12 @@ function records(file: string): any[] {
 
 // A home for one run of the app whose backend is the stand-in, with the
 // stand-in's record; every stand-in it starts is ended with the test.
-function standinHome() {
+function standinHome(scenarioKeys: object = {}) {
   const home = tempDir();
   cleanups.push(home.remove);
   const record = path.join(home.dir, 'record.jsonl');
   const scenario = path.join(home.dir, 'scenario.json');
-  writeFileSync(scenario, JSON.stringify({ allow_origins: ['http://127.0.0.1:1420'] }));
+  writeFileSync(scenario, JSON.stringify({ ...scenarioKeys, allow_origins: ['http://127.0.0.1:1420'] }));
   cleanups.push(() => {
     for (const entry of existsSync(record) ? records(record) : []) {
       if (entry.kind === 'start')
@@ -69,6 +109,25 @@ function standinHome() {
     STANDIN_SCENARIO: scenario,
   };
   return { home: home.dir, record, env };
+}
+
+// What real backends start: a worker from the backend's own file, and two
+// grandchildren, one in its group and one in a session of its own.
+const TREE = {
+  startup: [
+    { spawn_worker: true },
+    { spawn_grandchild: 'same_group' },
+    { spawn_grandchild: 'own_session' },
+    { ready: true },
+  ],
+};
+
+// The backend of the last start, its worker and its grandchildren.
+function lastTree(record: string): number[] {
+  const seen = records(record);
+  const last = seen.findLastIndex((entry) => entry.kind === 'start');
+  const below = seen.slice(last).filter((entry) => entry.kind === 'worker' || entry.kind === 'grandchild');
+  return [seen[last].pid, ...below.map((entry) => entry.pid)];
 }
 
 describe('the backend under the real window', () => {
@@ -120,8 +179,8 @@ describe('the backend under the real window', () => {
     expect(backendLog).toContain(`[stdout] {"event":"backend-ready","port":${first.value.port}}`);
   });
 
-  test('a host killed three times in a row takes its backend with it each time, and the next start works', async () => {
-    const { record, env } = standinHome();
+  test('a host ended by SIGKILL, by SIGABRT and by a real fault takes the whole tree of its backend with it each time, and the next start works', async () => {
+    const { record, env } = standinHome(TREE);
     const startHost = async () => {
       const server = await startDevServer(startReportPage);
       cleanups.push(server.close);
@@ -130,18 +189,23 @@ describe('the backend under the real window', () => {
       const started = await server.reports;
       await server.close();
       expect(started).toMatchObject({ ok: true, value: { source: 'custom_env' } });
-      const backend = records(record)
-        .filter((entry) => entry.kind === 'start')
-        .at(-1).pid;
-      expect(parentOf(backend)).toBe(app.child.pid);
-      return { app, backend };
+      const tree = lastTree(record);
+      // The backend runs under its guard, a child of the host.
+      const guard = parentOf(tree[0]);
+      expect(commandOf(guard)[0]).toBe('morvane-guard');
+      expect(parentOf(guard)).toBe(app.child.pid);
+      return { app, tree };
     };
-    for (let kill = 1; kill <= 3; kill++) {
-      const { app, backend } = await startHost();
-      expect(backendProcesses()).toEqual([backend]);
-      app.child.kill('SIGKILL');
-      expect(await app.exited).toEqual({ code: null, signal: 'SIGKILL' });
-      await expect.poll(backendProcesses, { timeout: 5_000 }).toEqual([]);
+    for (const end of ['SIGKILL', 'SIGABRT', 'fault'] as const) {
+      const { app, tree } = await startHost();
+      expect(tree).toHaveLength(4);
+      expect(tree.filter(alive)).toEqual(tree);
+      expect(backendProcesses().sort()).toEqual(tree.slice(0, 2).sort());
+      if (end === 'SIGKILL') app.child.kill(end);
+      else
+        execFileSync(testBin('morvane-crash-process'), [end === 'SIGABRT' ? 'abort' : 'fault', String(app.child.pid)]);
+      expect(await app.exited).toEqual({ code: null, signal: end === 'fault' ? 'SIGSEGV' : end });
+      await expect.poll(() => tree.filter(alive), { timeout: 5_000 }).toEqual([]);
     }
     const { app } = await startHost();
     app.child.kill('SIGTERM');
@@ -149,6 +213,31 @@ describe('the backend under the real window', () => {
     expect(backendProcesses()).toEqual([]);
     expect(records(record).filter((entry) => entry.kind === 'start')).toHaveLength(4);
   }, 240_000);
+
+  test('a second host starting its backend leaves the whole tree of a host under another name running', async () => {
+    const first = standinHome(TREE);
+    const copy = path.join(first.home, 'morvane-copy');
+    copyFileSync(testBin('morvane-dev'), copy);
+    chmodSync(copy, 0o755);
+    const startHost = async (program: string, env: NodeJS.ProcessEnv) => {
+      const server = await startDevServer(startReportPage);
+      cleanups.push(server.close);
+      const app = start(program, [], { env });
+      cleanups.push(() => app.child.kill('SIGKILL'));
+      const started = await server.reports;
+      await server.close();
+      expect(started).toMatchObject({ ok: true, value: { source: 'custom_env' } });
+      return started.value;
+    };
+    const firstReply = await startHost(copy, first.env);
+    const tree = lastTree(first.record);
+    expect(tree).toHaveLength(4);
+    const secondReply = await startHost(testBin('morvane-dev'), standinHome().env);
+    expect(secondReply.port).not.toBe(firstReply.port);
+    // It answers, so the second start, which swept before it launched, sent it no kill.
+    expect((await fetch(firstReply.base_url + '/health')).status).toBe(200);
+    expect(tree.filter(runs)).toEqual(tree);
+  }, 120_000);
 
   test('a display that goes away under the running app takes the backend with it', async () => {
     const { record, env } = standinHome();

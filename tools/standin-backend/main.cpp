@@ -124,6 +124,10 @@ std::vector<int> inherited_descriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A worker waits to be ended, as the backend's own workers do.
+  if (argc == 2 && std::string(argv[1]) == "--worker") {
+    for (;;) ::pause();
+  }
   const std::vector<int> inherited = inherited_descriptors();
   elapsed_ms();
   const Options options = parse_options(argc, argv);

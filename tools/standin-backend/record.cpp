@@ -16,7 +16,7 @@ Recorder::~Recorder() {
 void Recorder::write(const std::string& kind, nlohmann::json fields) {
   if (fd_ < 0) return;
   fields["kind"] = kind;
-  fields["pid"] = ::getpid();
+  if (!fields.contains("pid")) fields["pid"] = ::getpid();
   const std::string line =
       fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::lock_guard lock(mutex_);

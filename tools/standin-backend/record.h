@@ -16,8 +16,8 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Adds {"kind": kind, "pid": this process, ...fields}. Bytes that are not
-  // UTF-8 become U+FFFD.
+  // Adds {"kind": kind, "pid": this process, ...fields}; a "pid" among the
+  // fields (of a process started) wins. Bytes that are not UTF-8 become U+FFFD.
   void write(const std::string& kind, nlohmann::json fields = nlohmann::json::object());
 
  private:

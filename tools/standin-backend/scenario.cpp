@@ -20,7 +20,7 @@ void only_keys(const Json& object, const std::set<std::string>& allowed, const s
 StartupStep parse_step(const Json& step) {
   using Kind = StartupStep::Kind;
   only_keys(step, {"stdout", "stderr", "stdout_file", "stderr_file", "ready", "sleep_ms", "exit",
-                   "spawn_grandchild", "times"},
+                   "spawn_grandchild", "spawn_worker", "times"},
             "a startup step");
   StartupStep parsed;
   parsed.times = step.value("times", 1);
@@ -47,9 +47,11 @@ StartupStep parse_step(const Json& step) {
   } else if (step.contains("spawn_grandchild")) {
     parsed.kind = Kind::SpawnGrandchild;
     parsed.text = step.at("spawn_grandchild").get<std::string>();
-    if (parsed.text != "same_group" && parsed.text != "own_group") {
-      throw std::runtime_error("spawn_grandchild must be \"same_group\" or \"own_group\"");
+    if (parsed.text != "same_group" && parsed.text != "own_group" && parsed.text != "own_session") {
+      throw std::runtime_error("spawn_grandchild must be \"same_group\", \"own_group\" or \"own_session\"");
     }
+  } else if (step.contains("spawn_worker")) {
+    parsed.kind = Kind::SpawnWorker;
   } else {
     throw std::runtime_error("a startup step names no action");
   }

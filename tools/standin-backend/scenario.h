@@ -16,9 +16,9 @@ using Json = nlohmann::json;
 
 // One step of the start-up script, run after the port is bound.
 struct StartupStep {
-  enum class Kind { Stdout, Stderr, StdoutFile, StderrFile, Ready, Sleep, Exit, SpawnGrandchild };
+  enum class Kind { Stdout, Stderr, StdoutFile, StderrFile, Ready, Sleep, Exit, SpawnGrandchild, SpawnWorker };
   Kind kind = Kind::Ready;
-  std::string text;  // a line, a file path, or "same_group" / "own_group"
+  std::string text;  // a line, a file path, or "same_group" / "own_group" / "own_session"
   int times = 1;
   int number = 0;    // milliseconds or exit code
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -35,27 +36,39 @@ std::string file_bytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-void spawn_grandchild(bool own_group, Recorder& recorder) {
+// Starts `argv` with nothing blocked: the stand-in blocks the termination
+// signals for its signal thread, and what it starts must not inherit that.
+// Records its pid under `kind`.
+void spawn(const char* program, char* const* argv, short flags, const std::string& kind, Recorder& recorder) {
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  // The stand-in blocks the termination signals for its signal thread; the
-  // grandchild must not inherit that.
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
-  short flags = POSIX_SPAWN_SETSIGMASK;
-  if (own_group) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attributes, 0);
-  }
-  posix_spawnattr_setflags(&attributes, flags);
+  if (flags & POSIX_SPAWN_SETPGROUP) posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK));
+  pid_t pid = 0;
+  const int failed = ::posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (failed == 0) recorder.write(kind, {{"pid", pid}});
+}
+
+void spawn_grandchild(const std::string& where, Recorder& recorder) {
   char sleep_name[] = "sleep";
   char seconds[] = "3600";
   char* argv[] = {sleep_name, seconds, nullptr};
-  pid_t pid = 0;
-  const int failed = ::posix_spawnp(&pid, "sleep", nullptr, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  if (failed == 0) recorder.write("grandchild", {{"pid", pid}});
+  const short flags = where == "own_group" ? POSIX_SPAWN_SETPGROUP : where == "own_session" ? POSIX_SPAWN_SETSID : 0;
+  spawn("sleep", argv, flags, "grandchild", recorder);
+}
+
+// A worker from the stand-in's own file, as a one-file bundle or a worker
+// pool starts one.
+void spawn_worker(Recorder& recorder) {
+  std::error_code error;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  char worker[] = "--worker";
+  char* argv[] = {self.data(), worker, nullptr};
+  spawn(self.c_str(), argv, 0, "worker", recorder);
 }
 
 void run_step(const StartupStep& step, int port, Recorder& recorder) {
@@ -76,7 +89,8 @@ void run_step(const StartupStep& step, int port, Recorder& recorder) {
         break;
       case Kind::Sleep: std::this_thread::sleep_for(std::chrono::milliseconds(step.number)); break;
       case Kind::Exit: std::_Exit(step.number);
-      case Kind::SpawnGrandchild: spawn_grandchild(step.text == "own_group", recorder); break;
+      case Kind::SpawnGrandchild: spawn_grandchild(step.text, recorder); break;
+      case Kind::SpawnWorker: spawn_worker(recorder); break;
     }
   }
 }
