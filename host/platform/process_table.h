@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvane::platform {
@@ -18,6 +19,10 @@ struct ProcessEntry {
   // since a pid is reused only by a process started later.
   std::uint64_t start_time;
 };
+
+// The text of /proc/PID/FILE, as much of it as could be read; empty for a
+// process that is gone.
+std::string proc_text(pid_t pid, std::string_view file);
 
 // Nothing for a process that is gone.
 std::optional<ProcessEntry> read_process(pid_t pid);

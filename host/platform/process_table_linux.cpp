@@ -1,9 +1,11 @@
 #include "platform/process_table.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -14,11 +16,6 @@ namespace {
 
 std::string proc_path(pid_t pid, std::string_view file) {
   return "/proc/" + std::to_string(pid) + "/" + std::string(file);
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 std::optional<long> number_after(std::string_view line, std::string_view label) {
@@ -32,7 +29,7 @@ std::optional<long> number_after(std::string_view line, std::string_view label) 
 }
 
 std::optional<uid_t> real_uid(pid_t pid) {
-  std::ifstream status(proc_path(pid, "status"));
+  std::istringstream status(proc_text(pid, "status"));
   for (std::string line; std::getline(status, line);) {
     if (auto uid = number_after(line, "Uid:")) return static_cast<uid_t>(*uid);
   }
@@ -41,10 +38,27 @@ std::optional<uid_t> real_uid(pid_t pid) {
 
 }  // namespace
 
+// A process that ends between the open and the read fails the read (ESRCH),
+// which a file stream would throw for.
+std::string proc_text(pid_t pid, std::string_view file) {
+  const std::string path = proc_path(pid, file);
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 std::optional<ProcessEntry> read_process(pid_t pid) {
   // The name in parentheses may hold spaces and parentheses itself: the
   // fields that follow start after the last closing one.
-  const std::string stat = file_text(proc_path(pid, "stat"));
+  const std::string stat = proc_text(pid, "stat");
   const auto close = stat.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(stat.substr(close + 1));
@@ -104,7 +118,7 @@ std::optional<std::string> executable_name(pid_t pid) {
 }
 
 std::vector<std::string> command_line(pid_t pid) {
-  const std::string text = file_text(proc_path(pid, "cmdline"));
+  const std::string text = proc_text(pid, "cmdline");
   std::vector<std::string> arguments;
   for (std::size_t start = 0; start < text.size();) {
     const auto end = text.find('\0', start);

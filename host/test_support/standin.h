@@ -38,8 +38,7 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = std::chro
 
 inline bool process_alive(pid_t pid) {
   // A zombie counts as gone: it runs no more.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = platform::proc_text(pid, "stat");
   const auto close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
@@ -48,8 +47,7 @@ inline bool process_alive(pid_t pid) {
 // begun to exit, so a kill sent to it before now would show.
 inline bool still_runs(pid_t pid) {
   if (!process_alive(pid)) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = platform::proc_text(pid, "stat");
   std::istringstream fields(text.substr(text.rfind(')') + 1));
   std::string field;
   unsigned long flags = 0;
@@ -58,7 +56,7 @@ inline bool still_runs(pid_t pid) {
   fields >> flags;
   constexpr unsigned long kExiting = 0x4;
   if (!fields || (flags & kExiting)) return false;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream status(platform::proc_text(pid, "status"));
   for (std::string line; std::getline(status, line);) {
     if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:")) continue;
     if (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGKILL - 1))) return false;
