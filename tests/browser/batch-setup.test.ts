@@ -178,12 +178,24 @@ describe('voices', () => {
     await previewButton(page, 'Zephyr').click();
     await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Pausar prévia');
     await page.waitForFunction(() => (window as any).players[0]?.currentTime > 0.2);
+    // The sample sounds for a few seconds of real time, of which a busy
+    // machine may spend most before the pause and the resumption are seen:
+    // the test slows it, and moves it back near its start while paused.
+    const zephyr = await player(0);
+    await zephyr.evaluate((audio) => (audio.playbackRate = 0.25));
     const playing = (await state(0))!;
     expect(playing.src).toMatch(/^blob:/);
     expect(playing.duration).toBeGreaterThan(3);
 
     await previewButton(page, 'Zephyr').click();
     await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Ouvir prévia');
+    await zephyr.evaluate(
+      (audio) =>
+        new Promise((resolve) => {
+          audio.addEventListener('seeked', resolve, { once: true });
+          audio.currentTime = 0.25;
+        }),
+    );
     const paused = (await state(0))!;
     expect(paused.paused).toBe(true);
     await previewButton(page, 'Zephyr').click();
