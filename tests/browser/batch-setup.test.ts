@@ -175,15 +175,33 @@ describe('voices', () => {
         );
       }, index);
 
+    // A sample sounds for a few seconds of real time, of which a busy machine
+    // may spend most between two looks: the previews here sound at a quarter
+    // of their speed, and the paused one is moved back near its start.
+    await page.evaluate(() => {
+      const play = HTMLMediaElement.prototype.play;
+      HTMLMediaElement.prototype.play = function (this: HTMLMediaElement) {
+        this.defaultPlaybackRate = this.playbackRate = 0.25;
+        return play.call(this);
+      };
+    });
     await previewButton(page, 'Zephyr').click();
     await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Pausar prévia');
     await page.waitForFunction(() => (window as any).players[0]?.currentTime > 0.2);
+    const zephyr = await player(0);
     const playing = (await state(0))!;
     expect(playing.src).toMatch(/^blob:/);
     expect(playing.duration).toBeGreaterThan(3);
 
     await previewButton(page, 'Zephyr').click();
     await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Ouvir prévia');
+    await zephyr.evaluate(
+      (audio) =>
+        new Promise((resolve) => {
+          audio.addEventListener('seeked', resolve, { once: true });
+          audio.currentTime = 0.25;
+        }),
+    );
     const paused = (await state(0))!;
     expect(paused.paused).toBe(true);
     await previewButton(page, 'Zephyr').click();
@@ -199,10 +217,14 @@ describe('voices', () => {
     // machine has since got.
     await page.waitForFunction(() => (window as any).players[1].played.length > 0);
     expect(await (await player(1)).evaluate((audio) => audio.played.start(0))).toBeLessThan(0.1);
-    const revoked = await (await player(1)).evaluate((audio) => audio.currentSrc);
-    // A busy machine may still be reading the file's length.
+    const kore = await player(1);
+    const revoked = await kore.evaluate((audio) => audio.currentSrc);
+    // A busy machine may still be reading the file's length, or have let it
+    // play to its end already.
     await page.waitForFunction(() => Number.isFinite((window as any).players[1].duration));
-    await (await player(1)).evaluate((audio) => (audio.currentTime = audio.duration - 0.05));
+    await kore.evaluate((audio) => {
+      if (!audio.ended) audio.currentTime = audio.duration - 0.05;
+    });
     await page.waitForFunction(() => (window as any).players[1].ended);
     await expect.poll(() => titleOf(previewButton(page, 'Kore'))).toBe('Ouvir prévia');
     expect(

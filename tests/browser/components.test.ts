@@ -318,16 +318,27 @@ describe('host bridge wrappers in a plain browser', () => {
   });
 });
 
+// The page's transitions and other animations that end, once they have.
+const animationsEnded = (page: Page) =>
+  page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getTiming().iterations !== Infinity)
+        .map((animation) => animation.finished.catch(() => {})),
+    ),
+  );
+
 describe('screenshots', () => {
   test.each(['light', 'dark'] as const)('the gallery in the %s theme', async (theme) => {
     const page = await openGallery('', theme);
     if (theme === 'dark') await page.evaluate(() => document.documentElement.classList.add('dark'));
-    // Let the colour transitions of the theme switch finish.
-    await page.waitForTimeout(400);
+    // The colour transitions of the theme switch have finished.
+    await animationsEnded(page);
     await page.screenshot({ path: path.join(shots, `gallery-${theme}.png`), fullPage: true });
     await page.getByRole('button', { name: 'Abrir diálogo' }).click();
     await page.getByRole('dialog').waitFor();
-    await page.waitForTimeout(200);
+    await animationsEnded(page);
     await page.screenshot({ path: path.join(shots, `gallery-dialog-${theme}.png`) });
     await page.close();
   });

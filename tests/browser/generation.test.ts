@@ -125,8 +125,9 @@ async function generate(page: Page, text: string) {
   await mainButton(page).click();
 }
 
-// Waits for the run to end: the main button is back.
-const idle = (page: Page) => panel(page).getByRole('button', { name: 'Iniciar Geração' }).waitFor();
+// Waits for the run to end: the main button is back and can be pressed (while
+// the readiness check runs it keeps its name, disabled).
+const idle = (page: Page) => panel(page).getByRole('button', { name: 'Iniciar Geração', disabled: false }).waitFor();
 
 async function generated(page: Page, text: string, file: string) {
   await generate(page, text);

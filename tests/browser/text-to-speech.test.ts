@@ -270,12 +270,15 @@ describe('the settings panel', () => {
       synthesisLang: 12,
       voiceFilter: 'F',
     };
-    const page = await openApp(
-      {},
-      { stored: { morvane_app_preferences_v1: JSON.stringify(stored), morvane_generation_settings_level: 'Advanced' } },
-    );
+    // The start is held: until the backend answers, no packaged voice
+    // brings its own speed over the repaired one.
+    const page = await app.open({
+      scenario: {},
+      viewport: { width: 1100, height: 900 },
+      answerStart: false,
+      stored: { morvane_app_preferences_v1: JSON.stringify(stored), morvane_generation_settings_level: 'Advanced' },
+    });
     const settings = settingsPanel(page);
-    // The stored values are applied after the first render.
     await expect
       .poll(() =>
         settings
@@ -293,6 +296,41 @@ describe('the settings panel', () => {
       )
       .toBe('true');
     await expect.poll(() => filter(page, '♀ Feminino').getAttribute('aria-pressed')).toBe('true');
+    await page.clock.runFor(300);
+    expect(await storedPreferences(page)).toEqual({
+      version: 1,
+      lastMode: 'tts',
+      synthesisLang: '',
+      modelProfile: 'q8_native',
+      speed: 1,
+      numStep: 32,
+      guidanceScale: 1.5,
+      pitchShift: 0,
+      voiceFilter: 'F',
+      textDraft: '',
+    });
+    await expect(page.evaluate(() => localStorage.getItem('morvane_generation_settings_level'))).resolves.toBe('basic');
+
+    // Once the backend answers, the first packaged voice brings its speed;
+    // the other repaired values stay.
+    await page.waitForFunction(() => (window as any).__standin.pendingStarts() === 1);
+    const { port, url } = app.backend;
+    await page.evaluate((value) => (window as any).__standin.settleStart({ value }), {
+      port,
+      base_url: url,
+      source: 'custom_env',
+      backend_code_version: null,
+    });
+    await panel(page).getByText('Voz selecionada: ♀ Ana Clara').waitFor();
+    await settings.getByText('Configuração personalizada.', { exact: false }).waitFor();
+    await page.clock.runFor(300);
+    expect(await storedPreferences(page)).toMatchObject({
+      speed: 1.5,
+      numStep: 32,
+      guidanceScale: 1.5,
+      pitchShift: 0,
+      voiceFilter: 'F',
+    });
     await page.context().close();
   });
 });

@@ -108,7 +108,9 @@ describe('a provisioned start under the real window', () => {
         const handler = bridge.registerCallback((payload) => events.push(payload));
         await bridge.invoke('event.listen', { event: 'backend-runtime-download-progress', handler });
         const started = await settle(bridge.invoke('start_backend'));
-        await new Promise((resolve) => setTimeout(resolve, 300));
+        // The last progress event may come after the start's answer.
+        for (let wait = 0; wait < 100 && events.at(-1)?.status !== 'completed'; wait++)
+          await new Promise((resolve) => setTimeout(resolve, 100));
         await fetch('/report', { method: 'POST', body: JSON.stringify({ started, events }) });
       })();
     </script>`;

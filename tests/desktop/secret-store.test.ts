@@ -1,6 +1,6 @@
 import { readdirSync, readFileSync, rmSync, statSync, writeFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest';
 
 import { startBridgeDriver, type BridgeDriver } from '../support/bridge-driver';
 import { startInKeyringSession } from '../support/keyring';
@@ -18,6 +18,18 @@ function hostEnv(home: string, extra: NodeJS.ProcessEnv = {}) {
 
 const storeDir = (home: string) => path.join(home, 'data', 'com.morvane.desktop', 'secure-storage');
 const invalidKey = { ok: false, error: 'Identificador de segredo invalido.' };
+const protectFailure = 'Falha ao proteger segredo no Windows: ';
+const openFailure = 'Falha ao abrir segredo protegido no Windows: ';
+
+// Each part of a start is bounded: the page coming up with the bridge, and
+// the app ending. A part that overruns fails the test saying which, rather
+// than running into the test's limit.
+const START_PART_LIMIT_MS = 60_000;
+
+// A call's answer, or "no answer" once `ms` have passed.
+function within<T>(ms: number, call: Promise<T>): Promise<T | 'no answer'> {
+  return Promise.race([call, new Promise<'no answer'>((resolve) => setTimeout(() => resolve('no answer'), ms))]);
+}
 
 // One run of the development build with its page driven by the test; with
 // no keyring, the session bus cannot be reached either.
@@ -44,19 +56,18 @@ async function openApp(home: string, keyring: 'unlocked' | 'by-activation' | 'no
     } catch {}
     await app.exited;
   });
+  if ((await within(START_PART_LIMIT_MS, driver.loaded)) === 'no answer')
+    throw new Error(`the page did not come up within ${START_PART_LIMIT_MS} ms:\n${app.lines.join('\n')}`);
   return {
     driver,
     runtimeDir: app.runtimeDir,
     async close() {
       process.kill(pid, 'SIGTERM');
-      expect(await app.exited).toEqual({ code: 0, signal: null });
+      expect(await within(START_PART_LIMIT_MS, app.exited)).toEqual({ code: 0, signal: null });
+      // The next start's page takes the port.
+      await driver.close();
     },
   };
-}
-
-// A call's answer, or "no answer" once `ms` have passed.
-function within<T>(ms: number, call: Promise<T>): Promise<T | 'no answer'> {
-  return Promise.race([call, new Promise<'no answer'>((resolve) => setTimeout(() => resolve('no answer'), ms))]);
 }
 
 // Processes of the keyring's password dialog that run in a session.
@@ -117,7 +128,7 @@ describe('the protected secret store, from the page', () => {
     await close();
   });
 
-  test('without a Secret Service nothing is stored; a changed file or another keyring does not open', async () => {
+  test('without a Secret Service nothing is stored', async () => {
     const home = tempDir();
     cleanups.push(home.remove);
     const noBus = await openApp(home.dir, 'none');
@@ -126,51 +137,16 @@ describe('the protected secret store, from the page', () => {
     expect(String((refused as { error: unknown }).error)).toMatch(/^Falha ao proteger segredo no Windows: ./);
     expect(existsSync(storeDir(home.dir))).toBe(false);
     await noBus.close();
-    await noBus.driver.close();
-
-    const first = await openApp(home.dir, 'unlocked');
-    expect(await store(first.driver, 'gemini_keys', '["k1"]')).toEqual({ ok: true, value: null });
-    expect(await store(first.driver, 'other', 'v')).toEqual({ ok: true, value: null });
-    await first.close();
-    await first.driver.close();
-
-    const file = path.join(storeDir(home.dir), 'gemini_keys.bin');
-    const tampered = readFileSync(file);
-    tampered[tampered.length - 1] ^= 1;
-    writeFileSync(file, tampered);
-    const second = await openApp(home.dir, 'unlocked');
-    expect(await second.driver.invoke('secure_read_secret', { key: 'gemini_keys' })).toEqual({
-      ok: false,
-      error: 'Falha ao abrir segredo protegido no Windows: o conteudo foi alterado ou protegido por outra chave',
-    });
-    expect(readFileSync(file)).toEqual(tampered);
-    expect(await second.driver.invoke('secure_read_secret', { key: 'other' })).toEqual({ ok: true, value: 'v' });
-    await second.close();
-    await second.driver.close();
-
-    // A new keyring in place of the old one.
-    rmSync(path.join(home.dir, 'data', 'keyrings'), { recursive: true });
-    const third = await openApp(home.dir, 'unlocked');
-    expect(await third.driver.invoke('secure_read_secret', { key: 'other' })).toEqual({
-      ok: false,
-      error:
-        'Falha ao abrir segredo protegido no Windows: a chave que protege os segredos nao esta no chaveiro do usuario',
-    });
-    expect(existsSync(path.join(storeDir(home.dir), 'other.bin'))).toBe(true);
-    await third.close();
   });
 
-  test('a keyring that is missing or locked is refused at once, with no password dialog, and the app still ends', async () => {
+  test('a missing keyring is refused at once, with no password dialog', async () => {
     const home = tempDir();
     cleanups.push(home.remove);
-    const protectFailure = 'Falha ao proteger segredo no Windows: ';
-    const openFailure = 'Falha ao abrir segredo protegido no Windows: ';
-
     // No keyring at all: the daemon would make one and ask for its password.
-    // "At once": each timed span makes three calls, which would take 15 s
-    // if they sat out the keyring's 5 s limit, however fast the machine.
+    // "At once": the three calls would take 15 s if they sat out the
+    // keyring's 5 s limit, however fast the machine.
     const missing = await openApp(home.dir, 'by-activation');
-    let began = Date.now();
+    const began = Date.now();
     for (let call = 0; call < 3; call++) {
       expect(await within(10_000, store(missing.driver, 'gemini_keys', '["k1"]'))).toEqual({
         ok: false,
@@ -181,35 +157,73 @@ describe('the protected secret store, from the page', () => {
     expect(promptsIn(missing.runtimeDir!)).toEqual([]);
     expect(existsSync(storeDir(home.dir))).toBe(false);
     await missing.close();
-    await missing.driver.close();
+  });
 
-    const unlocked = await openApp(home.dir, 'unlocked');
-    expect(await store(unlocked.driver, 'gemini_keys', '["k1"]')).toEqual({ ok: true, value: null });
-    await unlocked.close();
-    await unlocked.driver.close();
-
-    // The login keyring exists but nothing unlocked it.
+  // Each test below starts the app once, in a home whose secrets one run
+  // sealed under the login keyring; the last one replaces the keyring.
+  describe('secrets sealed under the login keyring', () => {
+    const home = tempDir();
     const file = path.join(storeDir(home.dir), 'gemini_keys.bin');
-    const sealed = readFileSync(file);
-    const locked = await openApp(home.dir, 'by-activation');
-    const lockedRead = { ok: false, error: `${openFailure}o chaveiro do usuario esta bloqueado` };
-    began = Date.now();
-    expect(await within(10_000, locked.driver.invoke('secure_read_secret', { key: 'gemini_keys' }))).toEqual(
-      lockedRead,
-    );
-    expect(await within(10_000, store(locked.driver, 'gemini_keys', '["k2"]'))).toEqual({
-      ok: false,
-      error: `${protectFailure}o chaveiro do usuario esta bloqueado`,
+    let sealed: Buffer;
+    beforeAll(async () => {
+      const first = await openApp(home.dir, 'unlocked');
+      expect(await store(first.driver, 'gemini_keys', '["k1"]')).toEqual({ ok: true, value: null });
+      expect(await store(first.driver, 'other', 'v')).toEqual({ ok: true, value: null });
+      await first.close();
+      sealed = readFileSync(file);
     });
-    expect(await within(10_000, locked.driver.invoke('secure_read_secret', { key: 'gemini_keys' }))).toEqual(
-      lockedRead,
-    );
-    expect(Date.now() - began).toBeLessThan(15_000);
-    expect(promptsIn(locked.runtimeDir!)).toEqual([]);
-    expect(readFileSync(file)).toEqual(sealed);
-    // A call left behind on the keyring does not hold the app's exit.
-    began = Date.now();
-    await locked.close();
-    expect(Date.now() - began).toBeLessThan(15_000);
+    afterAll(async () => {
+      while (cleanups.length) await cleanups.pop()!();
+      home.remove();
+    });
+
+    test('a locked keyring is refused at once, with no password dialog, and the app still ends', async () => {
+      // The login keyring exists but nothing unlocked it.
+      const locked = await openApp(home.dir, 'by-activation');
+      const lockedRead = { ok: false, error: `${openFailure}o chaveiro do usuario esta bloqueado` };
+      let began = Date.now();
+      expect(await within(10_000, locked.driver.invoke('secure_read_secret', { key: 'gemini_keys' }))).toEqual(
+        lockedRead,
+      );
+      expect(await within(10_000, store(locked.driver, 'gemini_keys', '["k2"]'))).toEqual({
+        ok: false,
+        error: `${protectFailure}o chaveiro do usuario esta bloqueado`,
+      });
+      expect(await within(10_000, locked.driver.invoke('secure_read_secret', { key: 'gemini_keys' }))).toEqual(
+        lockedRead,
+      );
+      expect(Date.now() - began).toBeLessThan(15_000);
+      expect(promptsIn(locked.runtimeDir!)).toEqual([]);
+      expect(readFileSync(file)).toEqual(sealed);
+      // A call left behind on the keyring does not hold the app's exit.
+      began = Date.now();
+      await locked.close();
+      expect(Date.now() - began).toBeLessThan(15_000);
+    });
+
+    test('a changed file does not open; the other secrets still do', async () => {
+      const tampered = Buffer.from(sealed);
+      tampered[tampered.length - 1] ^= 1;
+      writeFileSync(file, tampered);
+      const app = await openApp(home.dir, 'unlocked');
+      expect(await app.driver.invoke('secure_read_secret', { key: 'gemini_keys' })).toEqual({
+        ok: false,
+        error: `${openFailure}o conteudo foi alterado ou protegido por outra chave`,
+      });
+      expect(readFileSync(file)).toEqual(tampered);
+      expect(await app.driver.invoke('secure_read_secret', { key: 'other' })).toEqual({ ok: true, value: 'v' });
+      await app.close();
+    });
+
+    test('under another keyring a sealed secret does not open', async () => {
+      rmSync(path.join(home.dir, 'data', 'keyrings'), { recursive: true });
+      const app = await openApp(home.dir, 'unlocked');
+      expect(await app.driver.invoke('secure_read_secret', { key: 'other' })).toEqual({
+        ok: false,
+        error: `${openFailure}a chave que protege os segredos nao esta no chaveiro do usuario`,
+      });
+      expect(existsSync(path.join(storeDir(home.dir), 'other.bin'))).toBe(true);
+      await app.close();
+    });
   });
 });

@@ -20,6 +20,8 @@ const page = `<!doctype html><meta charset="utf-8"><script>
 </script>`;
 
 export interface BridgeDriver {
+  // settles when the page first asks for a call: it has loaded, with the bridge
+  loaded: Promise<void>;
   invoke(command: string, args?: unknown): Promise<Settled>;
   // Runs a function body with `bridge` in scope, for calls whose arguments
   // JSON cannot carry (a lone surrogate).
@@ -32,8 +34,11 @@ export async function startBridgeDriver(): Promise<BridgeDriver> {
   const waiting: ((job: object) => void)[] = [];
   const results = new Map<number, (result: Settled) => void>();
   let nextId = 1;
+  let pageLoaded = () => {};
+  const loaded = new Promise<void>((resolve) => (pageLoaded = resolve));
   const server = await startDevServer(page, {
     '/next': (_request, response) => {
+      pageLoaded();
       const send = (job: object) =>
         response
           .writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' })
@@ -70,6 +75,7 @@ export async function startBridgeDriver(): Promise<BridgeDriver> {
       else queued.push(withId);
     });
   return {
+    loaded,
     invoke: (command, args = {}) => submit({ command, args }),
     run: (script) => submit({ script }),
     close: server.close,

@@ -110,13 +110,16 @@ export async function typeIn(id: string, text: string): Promise<void> {
   xdotool(['type', '--delay', '20', text]);
 }
 
-// Types the whole path into the dialog's name field and saves.
+// Types the whole path into the dialog's name field and saves. Returns once
+// the dialog has gone: on a busy machine the file can be written before the
+// dialog's window is, and a search for the next dialog would find this one.
 export async function saveThroughDialog(target: string): Promise<void> {
   const id = await waitForWindow(SAVE_DIALOG);
   await focusWindow(id);
   xdotool(['key', '--clearmodifiers', 'ctrl+a']);
   xdotool(['type', '--delay', '20', target]);
   xdotool(['key', 'Return']);
+  await waitUntilGone(SAVE_DIALOG);
 }
 
 export async function pressInWindow(name: string, key: string): Promise<void> {

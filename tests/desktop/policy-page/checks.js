@@ -75,7 +75,9 @@ const result = {
   ipv6Loopback: await outcome(fetch(`http://[::1]:${port}/ping`)),
   worker: await workerAnswer(),
 };
-// Violation events are dispatched after the refusal itself.
-await new Promise((resolve) => setTimeout(resolve, 300));
+// Violation events are dispatched after the refusal itself: the inline
+// script, eval, new Function and the two refused hosts.
+for (let wait = 0; wait < 100 && violations.length < 5; wait++)
+  await new Promise((resolve) => setTimeout(resolve, 100));
 result.violations = violations;
 await fetch(`http://127.0.0.1:${port}/report`, { method: 'POST', body: JSON.stringify(result) });
