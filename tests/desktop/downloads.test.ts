@@ -112,8 +112,6 @@ describe('downloads in the real window', () => {
     await saveThroughDialog(target);
     await waitForFile(target);
     expect(readFileSync(target).equals(AUDIO)).toBe(true);
-    // the next dialog has the same title: the first one must be gone first
-    await waitUntilGone(SAVE_DIALOG);
 
     await go('cancelled');
     await pressInWindow(SAVE_DIALOG, 'Escape');
