@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 ./scripts/build.sh fuzz
-build-fuzz/host/json/morvane-readers-fuzzer -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
-  build-fuzz/readers-corpus host/json/fuzz-corpus
+build-fuzz/host/provisioning/morvane-readers-fuzzer -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+  build-fuzz/readers-corpus host/provisioning/fuzz-corpus

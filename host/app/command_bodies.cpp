@@ -25,7 +25,7 @@ const SecretStore& secret_store() {
 
 const CommandBodies& production_command_bodies() {
   static const CommandBodies bodies{
-      [](const shell::AppHandle& app) -> Result<StartBackendReply> {
+      [](const shell::AppHandle& app) -> Result<backend::StartBackendReply> {
         auto provisioning = provisioning::production_backend_provisioning(app);
         return backend::ensure_backend_started(app.state<backend::BackendState>(), *provisioning,
                                                {backend::HostFolders::of_this_process(), {}});

@@ -1,6 +1,9 @@
 #include "app/command_dispatcher.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
+#include <string_view>
 
 #include "app/blocking_pool.h"
 
@@ -49,7 +52,7 @@ void start_backend(shell::Invocation& call, const CommandBodies& bodies) {
     try {
       auto started = body(app);
       if (started) {
-        reply.resolve_with_text(serialize_start_backend_reply(*started));
+        reply.resolve_with_text(backend::serialize_start_backend_reply(*started));
       } else {
         reply.reject(started.error());
       }
@@ -61,61 +64,83 @@ void start_backend(shell::Invocation& call, const CommandBodies& bodies) {
   });
 }
 
+void open_link(shell::Invocation& call, const CommandBodies& bodies) {
+  auto url = string_arg(call, "url");
+  if (!url) {
+    call.reply.reject(url.error());
+  } else {
+    bodies.open_external_url(*url, [reply = call.reply](Status status) { answer(reply, status); });
+  }
+}
+
+void read_secret(shell::Invocation& call, const CommandBodies& bodies) {
+  auto key = string_arg(call, "key");
+  if (!key) {
+    call.reply.reject(key.error());
+  } else {
+    run_in_order([app = call.app, reply = call.reply, body = bodies.secure_read_secret, key = *key] {
+      auto secret = body(app, key);
+      if (!secret) {
+        reply.reject(secret.error());
+      } else {
+        reply.resolve(*secret ? Json(**secret) : Json(nullptr));
+      }
+    });
+  }
+}
+
+void store_secret(shell::Invocation& call, const CommandBodies& bodies) {
+  auto key = string_arg(call, "key");
+  auto value = key ? string_arg(call, "value") : Result<std::string>(make_error(key.error()));
+  if (!value) {
+    call.reply.reject(value.error());
+  } else {
+    run_in_order([app = call.app, reply = call.reply, body = bodies.secure_store_secret, key = *key,
+                  value = std::move(*value)] { answer(reply, body(app, key, value)); });
+  }
+}
+
+void read_clipboard(shell::Invocation& call, const CommandBodies& bodies) {
+  auto text = bodies.read_clipboard_text(call.app);
+  if (text) {
+    call.reply.resolve(*text);
+  } else {
+    call.reply.reject(text.error());
+  }
+}
+
+void delete_secret(shell::Invocation& call, const CommandBodies& bodies) {
+  auto key = string_arg(call, "key");
+  if (!key) {
+    call.reply.reject(key.error());
+  } else {
+    run_in_order([app = call.app, reply = call.reply, body = bodies.secure_delete_secret, key = *key] {
+      answer(reply, body(app, key));
+    });
+  }
+}
+
+// One row a command; a call whose name has no row is left to the caller.
+struct Command {
+  std::string_view name;
+  void (*handle)(shell::Invocation&, const CommandBodies&);
+};
+
+constexpr std::array<Command, 6> kCommands{{
+    {"start_backend", start_backend},
+    {"open_external_url", open_link},
+    {"secure_read_secret", read_secret},
+    {"secure_store_secret", store_secret},
+    {"read_clipboard_text", read_clipboard},
+    {"secure_delete_secret", delete_secret},
+}};
+
 }  // namespace
 
 bool dispatch_ui_command(shell::Invocation& call, const CommandBodies& bodies) {
-  const std::string& name = call.command;
-  if (name == "start_backend") {
-    start_backend(call, bodies);
-  } else if (name == "open_external_url") {
-    auto url = string_arg(call, "url");
-    if (!url) {
-      call.reply.reject(url.error());
-    } else {
-      bodies.open_external_url(*url, [reply = call.reply](Status status) { answer(reply, status); });
-    }
-  } else if (name == "secure_read_secret") {
-    auto key = string_arg(call, "key");
-    if (!key) {
-      call.reply.reject(key.error());
-    } else {
-      run_in_order([app = call.app, reply = call.reply, body = bodies.secure_read_secret, key = *key] {
-        auto secret = body(app, key);
-        if (!secret) {
-          reply.reject(secret.error());
-        } else {
-          reply.resolve(*secret ? Json(**secret) : Json(nullptr));
-        }
-      });
-    }
-  } else if (name == "secure_store_secret") {
-    auto key = string_arg(call, "key");
-    auto value = key ? string_arg(call, "value") : Result<std::string>(make_error(key.error()));
-    if (!value) {
-      call.reply.reject(value.error());
-    } else {
-      run_in_order([app = call.app, reply = call.reply, body = bodies.secure_store_secret, key = *key,
-                    value = std::move(*value)] { answer(reply, body(app, key, value)); });
-    }
-  } else if (name == "read_clipboard_text") {
-    auto text = bodies.read_clipboard_text(call.app);
-    if (text) {
-      call.reply.resolve(*text);
-    } else {
-      call.reply.reject(text.error());
-    }
-  } else if (name == "secure_delete_secret") {
-    auto key = string_arg(call, "key");
-    if (!key) {
-      call.reply.reject(key.error());
-    } else {
-      run_in_order([app = call.app, reply = call.reply, body = bodies.secure_delete_secret, key = *key] {
-        answer(reply, body(app, key));
-      });
-    }
-  } else {
-    return false;
-  }
+  const auto command = std::ranges::find(kCommands, std::string_view(call.command), &Command::name);
+  if (command == kCommands.end()) return false;
+  command->handle(call, bodies);
   return true;
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/start_backend_reply.h"
+#include "backend/start_backend_reply.h"
 #include "result.h"
 #include "shell/shell.h"
 
@@ -15,7 +15,7 @@ namespace morvane::app {
 
 struct CommandBodies {
   // Runs on the pool for blocking work.
-  std::function<Result<StartBackendReply>(const shell::AppHandle&)> start_backend;
+  std::function<Result<backend::StartBackendReply>(const shell::AppHandle&)> start_backend;
   // Opening a link and reading the clipboard run on the main thread;
   // opening a link may finish later, off the main thread, through `done`.
   // The secret commands run in order on a worker of their own, since the

@@ -13,6 +13,7 @@
 namespace morvane::app {
 namespace {
 
+using backend::make_start_backend_reply;
 using shell::Json;
 
 class NoEvents final : public shell::EventSink {
@@ -39,7 +40,7 @@ struct Ran {
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest() : app_(make_states(), std::make_shared<NoEvents>()) {
-    bodies_.start_backend = [](const shell::AppHandle&) -> Result<StartBackendReply> {
+    bodies_.start_backend = [](const shell::AppHandle&) -> Result<backend::StartBackendReply> {
       return make_start_backend_reply(8123, "custom_env", std::nullopt);
     };
     bodies_.open_external_url = [this](const std::string& url, std::function<void(Status)> done) {
@@ -165,11 +166,11 @@ TEST_F(DispatcherTest, StartBackendAnswersTheReplyObjectWithItsFieldsInOrder) {
 }
 
 TEST_F(DispatcherTest, AStartThatFailsOrThrowsIsRejected) {
-  bodies_.start_backend = [](const shell::AppHandle&) -> Result<StartBackendReply> {
+  bodies_.start_backend = [](const shell::AppHandle&) -> Result<backend::StartBackendReply> {
     return make_error("Falha ao iniciar backend.");
   };
   EXPECT_EQ(dispatch("start_backend"), fails("Falha ao iniciar backend."));
-  bodies_.start_backend = [](const shell::AppHandle&) -> Result<StartBackendReply> {
+  bodies_.start_backend = [](const shell::AppHandle&) -> Result<backend::StartBackendReply> {
     throw std::runtime_error("stack overflow");
   };
   EXPECT_EQ(dispatch("start_backend"),
@@ -181,7 +182,7 @@ TEST_F(DispatcherTest, StartsRunOffTheCallingThreadAndQueueOnTheStartLock) {
   std::condition_variable released;
   bool release = false;
   std::atomic<int> launches{0};
-  bodies_.start_backend = [&](const shell::AppHandle& app) -> Result<StartBackendReply> {
+  bodies_.start_backend = [&](const shell::AppHandle& app) -> Result<backend::StartBackendReply> {
     auto& state = app.state<backend::BackendState>();
     auto start = state.lock_start();
     if (state.lock_state()->port) return make_start_backend_reply(*state.lock_state()->port, "reused", {});
@@ -257,13 +258,6 @@ TEST_F(DispatcherTest, SecretCommandsRunOffTheCallingThreadInOrder) {
   EXPECT_EQ(seen[1].first, "read k");
   EXPECT_EQ(seen[2].first, "delete k");
   for (const auto& [what, thread] : seen) EXPECT_NE(thread, std::this_thread::get_id()) << what;
-}
-
-TEST(StartBackendReply, IsCompactWithFieldsInOrder) {
-  EXPECT_EQ(serialize_start_backend_reply(make_start_backend_reply(8000, "reused", std::nullopt)),
-            R"({"port":8000,"base_url":"http://127.0.0.1:8000","source":"reused","backend_code_version":null})");
-  EXPECT_EQ(serialize_start_backend_reply(make_start_backend_reply(65535, "backend_code_rollback", "1.2.3")),
-            R"({"port":65535,"base_url":"http://127.0.0.1:65535","source":"backend_code_rollback","backend_code_version":"1.2.3"})");
 }
 
 }  // namespace

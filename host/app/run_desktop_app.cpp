@@ -11,12 +11,12 @@
 #include <spdlog/spdlog.h>
 
 #include "app/command_dispatcher.h"
-#include "app/host_log.h"
 #include "backend/backend_state.h"
 #include "config/app_folders.h"
 #include "config/application_context.h"
 #include "config/identity.h"
 #include "config/interface_files.h"
+#include "log/host_log.h"
 
 namespace morvane::app {
 
@@ -83,7 +83,7 @@ void run_desktop_app() {
 Status setup_desktop_app(shell::AppHandle&) {
   auto local = config::app_local_data_dir();
   const auto log_dir = local ? *local / "logs" : std::filesystem::path();
-  Status installed = install_host_log(log_dir, std::string(config::kProductName) + ".log");
+  Status installed = log::install_host_log(log_dir, std::string(config::kProductName) + ".log");
   if (installed) spdlog::info("{} {} starting", config::kProductName, config::kVersion);
   return installed;
 }

@@ -77,7 +77,7 @@ class BackendTreeTest : public ::testing::Test {
   BackendTreeTest() : state_(StopSettings{300ms, 500ms, 20ms}) {}
   ~BackendTreeTest() override { state_.shutdown(true); }
 
-  Result<app::StartBackendReply> start() {
+  Result<StartBackendReply> start() {
     platform::Environment::set_overlay("MORVANE_BACKEND_BIN", test_support::standin_backend());
     LaunchTimings timings;
     timings.ready_timeout = 10s;

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "app/host_log.h"
+#include "log/host_log.h"
 #include "test_support/standin.h"
 
 namespace morvane::backend {
@@ -207,7 +207,7 @@ TEST_F(LaunchTest, TheBackendLogKeepsEveryLineInItsForm) {
 
 TEST_F(LaunchTest, EachLineAlsoReachesTheHostLog) {
   test_support::TempDir host_log_dir;
-  ASSERT_TRUE(app::install_host_log(host_log_dir.path(), "host.log"));
+  ASSERT_TRUE(log::install_host_log(host_log_dir.path(), "host.log"));
   auto launched = launch(json::array({{{"stderr", "warned"}}, {{"stdout", "told"}}, {{"ready", true}}}));
   ASSERT_TRUE(launched) << launched.error();
   const auto host_log = host_log_dir.path() / "host.log";

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/host_log.h"
+#include "log/host_log.h"
 #include "text/utf8.h"
 
 namespace morvane::backend {
@@ -38,7 +38,7 @@ void deliver(const StreamTraits& traits, std::string_view raw, const SharedBacke
   }
   std::string line = text::utf8_lossy(raw);
   append_backend_log(log, traits.tag, line);
-  app::host_logger(kBackendLogTarget)->log(traits.level, "{}", line);
+  log::host_logger(kBackendLogTarget)->log(traits.level, "{}", line);
   channel.send(BackendOutputLine{traits.is_stderr, std::move(line)});
 }
 

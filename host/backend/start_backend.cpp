@@ -134,7 +134,7 @@ bool shows_broken_runtime(std::string_view error) {
   return false;
 }
 
-Result<app::StartBackendReply> ensure_backend_started(BackendState& state,
+Result<StartBackendReply> ensure_backend_started(BackendState& state,
                                                       provisioning::BackendProvisioning& provisioning,
                                                       const LaunchContext& context) {
   auto start = state.lock_start();
@@ -149,7 +149,7 @@ Result<app::StartBackendReply> ensure_backend_started(BackendState& state,
       running->child.reset();
       running->port.reset();
     } else if (running->port) {
-      return app::make_start_backend_reply(*running->port, "reused", provisioning.read_active_code_version());
+      return make_start_backend_reply(*running->port, "reused", provisioning.read_active_code_version());
     }
   }
   // Backends that an ended host left behind would hold their ports and memory for good.
@@ -173,7 +173,7 @@ Result<app::StartBackendReply> ensure_backend_started(BackendState& state,
     state.stop_unrecorded(std::move(unrecorded));
     return state_update_error();
   }
-  return app::make_start_backend_reply(started->backend.port, started->source,
+  return make_start_backend_reply(started->backend.port, started->source,
                                        provisioning.read_active_code_version());
 }
 

@@ -8,15 +8,15 @@
 
 #include <string_view>
 
-#include "app/start_backend_reply.h"
 #include "backend/backend_state.h"
 #include "backend/launch_context.h"
+#include "backend/start_backend_reply.h"
 #include "provisioning/backend_provisioning.h"
 #include "result.h"
 
 namespace morvane::backend {
 
-Result<app::StartBackendReply> ensure_backend_started(BackendState& state,
+Result<StartBackendReply> ensure_backend_started(BackendState& state,
                                                       provisioning::BackendProvisioning& provisioning,
                                                       const LaunchContext& context);
 

@@ -41,7 +41,7 @@ class StartTest : public ::testing::Test {
     return LaunchContext{HostFolders{data_.path(), resources_.path()}, timings};
   }
 
-  Result<app::StartBackendReply> start() { return ensure_backend_started(state_, provisioning_, context()); }
+  Result<StartBackendReply> start() { return ensure_backend_started(state_, provisioning_, context()); }
 
   void use_custom_backend() { Environment::set_overlay("MORVANE_BACKEND_BIN", test_support::standin_backend()); }
 

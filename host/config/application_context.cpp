@@ -13,11 +13,12 @@ ApplicationContext build_application_context(EmbeddedFileTable files) {
   context.package = {std::string(kProductName),  std::string(kVersion),
                      *parse_semantic_version(kVersion), std::string(kDescription),
                      std::string(kPackageName), std::string(kIdentifier)};
-  context.window = {"main", std::string(kProductName), 1100, 720, 800, 600, true, true};
+  const std::span<const std::uint8_t> icon = window_icon_rgba();
+  context.window = {"main", std::string(kProductName), 1100, 720, 800, 600, true, true,
+                    {icon.begin(), icon.end()}, kWindowIconSize};
   context.build = build_settings();
   context.content_security_policy = content_security_policy();
   context.assets = std::make_shared<EmbeddedAssetSource>(files, context.content_security_policy);
-  context.window_icon = window_icon_rgba();
   context.permissions = std::make_shared<CommandPermissions>();
   return context;
 }
@@ -25,17 +26,7 @@ ApplicationContext build_application_context(EmbeddedFileTable files) {
 shell::ShellConfig shell_config(const ApplicationContext& context,
                                 const std::filesystem::path& website_data_dir) {
   shell::ShellConfig config;
-  const WindowDefinition& window = context.window;
-  config.window = {window.label,
-                   window.title,
-                   window.width,
-                   window.height,
-                   window.min_width,
-                   window.min_height,
-                   window.resizable,
-                   window.centered,
-                   {context.window_icon.begin(), context.window_icon.end()},
-                   kWindowIconSize};
+  config.window = context.window;
   config.start_url = context.build.start_url;
   config.trusted_origins = context.build.trusted_origins;
   config.assets = context.assets;

@@ -3,10 +3,8 @@
 // environment.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,25 +25,13 @@ struct PackageIdentity {
   std::string identifier;
 };
 
-struct WindowDefinition {
-  std::string label;
-  std::string title;
-  int width = 0;
-  int height = 0;
-  int min_width = 0;
-  int min_height = 0;
-  bool resizable = true;
-  bool centered = true;
-};
-
 struct ApplicationContext {
   PackageIdentity package;
-  WindowDefinition window;
+  shell::WindowSettings window;
   BuildSettings build;
   std::string content_security_policy;
   // Serves the embedded file table, which it owns.
   std::shared_ptr<const shell::AssetSource> assets;
-  std::span<const std::uint8_t> window_icon;  // 32 x 32 straight RGBA
   std::shared_ptr<const CommandPermissions> permissions;
 };
 

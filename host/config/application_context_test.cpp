@@ -29,7 +29,8 @@ TEST(ApplicationContext, HoldsTheIdentityWindowAndIcon) {
   EXPECT_TRUE(context.window.resizable);
   EXPECT_TRUE(context.window.centered);
 
-  EXPECT_EQ(context.window_icon.size(), 4096u);
+  EXPECT_EQ(context.window.icon_size, 32);
+  EXPECT_EQ(context.window.icon_rgba.size(), 4096u);
   EXPECT_EQ(context.build.start_url, "morvane://localhost/");
   EXPECT_EQ(context.build.trusted_origins, std::vector<std::string>{"morvane://localhost"});
   EXPECT_EQ(context.permissions->allowed().size(), 92u);

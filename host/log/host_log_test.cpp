@@ -1,4 +1,4 @@
-#include "app/host_log.h"
+#include "log/host_log.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "test_support/files.h"
 #include "test_support/temp_dir.h"
 
-namespace morvane::app {
+namespace morvane::log {
 namespace {
 
 using test_support::read_file;
@@ -76,4 +76,4 @@ TEST(HostLog, AFolderThatCannotBeCreatedDoesNotStopTheHost) {
 }
 
 }  // namespace
-}  // namespace morvane::app
+}  // namespace morvane::log

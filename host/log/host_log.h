@@ -12,7 +12,7 @@
 
 #include "result.h"
 
-namespace morvane::app {
+namespace morvane::log {
 
 inline constexpr std::size_t kHostLogCap = 40'000;
 inline constexpr std::string_view kHostTarget = "morvane";
@@ -28,4 +28,4 @@ std::shared_ptr<spdlog::logger> host_logger(std::string_view target);
 // The formatter of both targets, exposed for the sinks' tests.
 std::unique_ptr<spdlog::formatter> host_log_formatter();
 
-}  // namespace morvane::app
+}  // namespace morvane::log

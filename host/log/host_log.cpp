@@ -1,4 +1,4 @@
-#include "app/host_log.h"
+#include "log/host_log.h"
 
 #include <mutex>
 #include <vector>
@@ -7,9 +7,9 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "app/capped_file_sink.h"
+#include "log/capped_file_sink.h"
 
-namespace morvane::app {
+namespace morvane::log {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::shared_ptr<spdlog::logger> host_logger(std::string_view target) {
   return logger;
 }
 
-}  // namespace morvane::app
+}  // namespace morvane::log

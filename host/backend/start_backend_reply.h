@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace morvane::app {
+namespace morvane::backend {
 
 // How `start_backend` answers: the backend's loopback port and address, how
 // it came to run, and the active code payload's version at reply time.
@@ -21,4 +21,4 @@ StartBackendReply make_start_backend_reply(std::uint16_t port, std::string sourc
 // Compact JSON, fields in order, `backend_code_version` null when absent.
 std::string serialize_start_backend_reply(const StartBackendReply& reply);
 
-}  // namespace morvane::app
+}  // namespace morvane::backend

@@ -1,8 +1,8 @@
-#include "app/capped_file_sink.h"
+#include "log/capped_file_sink.h"
 
 #include <system_error>
 
-namespace morvane::app {
+namespace morvane::log {
 
 CappedFileSink::CappedFileSink(std::filesystem::path path, std::size_t cap)
     : path_(std::move(path)), cap_(cap) {
@@ -45,4 +45,4 @@ void CappedFileSink::flush_() {
   if (file_ != nullptr) std::fflush(file_);
 }
 
-}  // namespace morvane::app
+}  // namespace morvane::log

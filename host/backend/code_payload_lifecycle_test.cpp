@@ -13,11 +13,20 @@
 #include "test_support/standin.h"
 #include "test_support/temp_dir.h"
 
-namespace morvane::provisioning {
+namespace morvane::backend {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Environment;
+using provisioning::BackendCodeSelection;
+using provisioning::BackendLaunchSpec;
+using provisioning::BackendProvisioning;
+using provisioning::BackendRuntimeCodeLoader;
+using provisioning::ProgressSink;
+using provisioning::ProvisioningContext;
+using provisioning::read_payload_state;
+using provisioning::resolve_code_payload;
+using provisioning::RuntimeDownloadProgress;
 using test_support::OrderedJson;
 using test_support::payload_archive;
 using test_support::payload_manifest;
@@ -56,9 +65,9 @@ class CodePayloadLifecycle : public ::testing::Test {
   fs::path cache() const { return data.path() / "runtime/backend-code"; }
 
   // One run of the host: its own state, one start, then the stop.
-  Result<app::StartBackendReply> start_host() {
-    backend::BackendState state(backend::StopSettings{std::chrono::milliseconds(300), std::chrono::milliseconds(500),
-                                                      std::chrono::milliseconds(20)});
+  Result<StartBackendReply> start_host() {
+    BackendState state(StopSettings{std::chrono::milliseconds(300), std::chrono::milliseconds(500),
+                                    std::chrono::milliseconds(20)});
     BackendLaunchSpec runtime = standin.spec();
     runtime.launch_source = "runtime_on_demand_cache";
     runtime.runtime_version = "2.0.0";
@@ -67,11 +76,11 @@ class CodePayloadLifecycle : public ::testing::Test {
     runtime.declared_capabilities = {"pytorch_cuda"};
     StandinRuntime provisioning(ProvisioningContext{data.path(), resources.path(), progress, key.public_key_text()},
                                 runtime);
-    backend::LaunchTimings timings;
+    LaunchTimings timings;
     timings.ready_timeout = std::chrono::milliseconds(5000);
     timings.ready_poll = std::chrono::milliseconds(20);
-    auto reply = backend::ensure_backend_started(
-        state, provisioning, backend::LaunchContext{backend::HostFolders{data.path(), resources.path()}, timings});
+    auto reply =
+        ensure_backend_started(state, provisioning, LaunchContext{HostFolders{data.path(), resources.path()}, timings});
     state.shutdown(true);
     return reply;
   }
@@ -131,4 +140,4 @@ TEST_F(CodePayloadLifecycle, ActivatedThenANewerCandidateFailsTwiceAndIsNeverTri
 }
 
 }  // namespace
-}  // namespace morvane::provisioning
+}  // namespace morvane::backend

@@ -1,8 +1,8 @@
-#include "app/start_backend_reply.h"
+#include "backend/start_backend_reply.h"
 
 #include <nlohmann/json.hpp>
 
-namespace morvane::app {
+namespace morvane::backend {
 
 StartBackendReply make_start_backend_reply(std::uint16_t port, std::string source,
                                            std::optional<std::string> backend_code_version) {
@@ -20,4 +20,4 @@ std::string serialize_start_backend_reply(const StartBackendReply& reply) {
   return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-}  // namespace morvane::app
+}  // namespace morvane::backend

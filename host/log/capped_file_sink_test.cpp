@@ -1,4 +1,4 @@
-#include "app/capped_file_sink.h"
+#include "log/capped_file_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "test_support/files.h"
 #include "test_support/temp_dir.h"
 
-namespace morvane::app {
+namespace morvane::log {
 namespace {
 
 using test_support::read_file;
@@ -69,4 +69,4 @@ TEST(CappedFileSink, AnUnopenableFileIsSkipped) {
 }
 
 }  // namespace
-}  // namespace morvane::app
+}  // namespace morvane::log

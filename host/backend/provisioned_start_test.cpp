@@ -17,11 +17,16 @@
 #include "test_support/standin.h"
 #include "test_support/temp_dir.h"
 
-namespace morvane::provisioning {
+namespace morvane::backend {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Environment;
+using provisioning::OnDemandProvisioning;
+using provisioning::ProgressSink;
+using provisioning::ProvisioningContext;
+using provisioning::read_payload_state;
+using provisioning::runtime_install_dir;
 using test_support::OrderedJson;
 using test_support::payload_archive;
 using test_support::payload_manifest;
@@ -33,21 +38,21 @@ class HostRun {
  public:
   HostRun(const fs::path& data, const fs::path& resources, ProgressSink& progress, const std::string& key)
       : folders_{data, resources},
-        state_(backend::StopSettings{std::chrono::milliseconds(300), std::chrono::milliseconds(500),
-                                     std::chrono::milliseconds(20)}),
+        state_(StopSettings{std::chrono::milliseconds(300), std::chrono::milliseconds(500),
+                            std::chrono::milliseconds(20)}),
         provisioning_(ProvisioningContext{data, resources, progress, key}) {}
   ~HostRun() { state_.shutdown(true); }
 
-  Result<app::StartBackendReply> start() {
-    backend::LaunchTimings timings;
+  Result<StartBackendReply> start() {
+    LaunchTimings timings;
     timings.ready_timeout = std::chrono::milliseconds(5000);
     timings.ready_poll = std::chrono::milliseconds(20);
-    return backend::ensure_backend_started(state_, provisioning_, backend::LaunchContext{folders_, timings});
+    return ensure_backend_started(state_, provisioning_, LaunchContext{folders_, timings});
   }
 
  private:
-  backend::HostFolders folders_;
-  backend::BackendState state_;
+  HostFolders folders_;
+  BackendState state_;
   OnDemandProvisioning provisioning_;
 };
 
@@ -259,4 +264,4 @@ TEST_F(ProvisionedStart, TheBearerReachesDownloadsAndTheBackendButNoLog) {
 }
 
 }  // namespace
-}  // namespace morvane::provisioning
+}  // namespace morvane::backend

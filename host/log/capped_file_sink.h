@@ -9,7 +9,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
-namespace morvane::app {
+namespace morvane::log {
 
 class CappedFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
@@ -31,4 +31,4 @@ class CappedFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   std::FILE* file_ = nullptr;
 };
 
-}  // namespace morvane::app
+}  // namespace morvane::log
