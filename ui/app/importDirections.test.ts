@@ -1,7 +1,8 @@
 // @vitest-environment node
 // The interface's folders import in one direction: the shell over the pages, the pages over the services
 // they use, everything over the shared components and lib; no page reaches into another page, and inside
-// a page no room reaches into a sibling room.
+// a page no room reaches into a sibling room. The tests' helpers (testing/) may import any of them, and only
+// tests import the helpers.
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -21,7 +22,11 @@ const MAY_IMPORT: Record<string, string[]> = {
   batch: ['lib', 'components', 'audio', 'gemini'],
   emotion: ['lib', 'components', 'audio', 'gemini'],
   app: ALL,
+  testing: ALL,
 };
+
+const TEST_SUPPORT = 'testing';
+const isTest = (file: string) => /\.test\.tsx?$/.test(file);
 
 // The rooms of a page, each with the sibling rooms it may import; the page's own root (what its rooms
 // share) imports none of them.
@@ -41,6 +46,8 @@ function place(file: string): Place {
 function fault(from: string, to: string): string | null {
   const a = place(from);
   const b = place(to);
+  if (b.folder === TEST_SUPPORT && a.folder !== TEST_SUPPORT)
+    return isTest(from) ? null : `${from} imports ${to}: only tests import ${TEST_SUPPORT}/`;
   if (a.folder !== b.folder) {
     return (MAY_IMPORT[a.folder] ?? []).includes(b.folder)
       ? null
@@ -110,6 +117,11 @@ describe('the import directions', () => {
     { edge: ['lib/localStore.ts', 'local/voices.ts'], why: 'lib importing a page' },
     { edge: ['components/ProgressBar.tsx', 'app/MainPage.tsx'], why: 'a component importing the shell' },
     {
+      edge: ['gemini/geminiSpeech.ts', 'testing/geminiStandin.ts'],
+      why: 'a product module importing the tests’ helpers',
+    },
+    { edge: ['app/main.tsx', 'testing/protectedStore.ts'], why: 'the shell importing the tests’ helpers' },
+    {
       edge: ['audio/wav/wavMerge.ts', 'gemini/text/textChunking.ts'],
       why: 'the audio codecs importing the Gemini service',
     },
@@ -142,6 +154,8 @@ describe('the import directions', () => {
     ['local/tabs/useLocalModes.ts', 'local/cloning/useCloneSaving.ts'],
     ['local/cloning/ClonePanel.tsx', 'local/TextToSpeechPanel.tsx'],
     ['gemini/speech/cloudSpeechPipeline.ts', 'audio/wav/wavMerge.ts'],
+    ['lib/keyedQueue.test.ts', 'testing/loopbackBackend.ts'],
+    ['testing/speechTestBed.ts', 'gemini/geminiApi.ts'],
   ] as [string, string][])('let %s import %s', (from, to) => {
     expect(faults([[from, to]])).toEqual([]);
   });

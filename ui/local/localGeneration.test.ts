@@ -12,7 +12,7 @@ import {
   type Answer,
   type ArrivedRequest,
   type LoopbackBackend,
-} from '../lib/testing/loopbackBackend';
+} from '../testing/loopbackBackend';
 import { createGenerationTimers } from './generationTimers';
 import { LocalGeneration, MESSAGES, type GenerationInputs } from './localGeneration';
 

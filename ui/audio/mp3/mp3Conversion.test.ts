@@ -1,7 +1,7 @@
 import * as lamejs from '@breezystack/lamejs';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { blobOf, fmtBody, pcmBytes, riff, tone } from '../../lib/testing/wavFixtures';
+import { blobOf, fmtBody, pcmBytes, riff, tone } from '../../testing/wavFixtures';
 import { writeWavFromPcm } from '../wav/wavFile';
 import { convertWavToMp3 } from './mp3Conversion';
 import { yieldToPage } from '../../lib/yieldToPage';

@@ -5,9 +5,9 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { geminiApiOrigin } from '../../gemini/geminiApi';
-import { useFakeClockFetch, type FakeClockFetch } from '../../lib/testing/fakeClockFetch';
-import { geminiStandinSession, type GeminiFault } from '../../lib/testing/geminiStandin';
-import { installProtectedStore, removeProtectedStore } from '../../lib/testing/protectedStore';
+import { useFakeClockFetch, type FakeClockFetch } from '../../testing/fakeClockFetch';
+import { geminiStandinSession, type GeminiFault } from '../../testing/geminiStandin';
+import { installProtectedStore, removeProtectedStore } from '../../testing/protectedStore';
 import {
   buildTagDirectorPrompt,
   evaluateTagProposal,

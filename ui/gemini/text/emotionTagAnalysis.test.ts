@@ -3,8 +3,8 @@
 // director's 6 s pacing passes on a fake clock.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { useFakeClockFetch, type FakeClockFetch } from '../../lib/testing/fakeClockFetch';
-import { geminiStandinSession, type GeminiFault } from '../../lib/testing/geminiStandin';
+import { useFakeClockFetch, type FakeClockFetch } from '../../testing/fakeClockFetch';
+import { geminiStandinSession, type GeminiFault } from '../../testing/geminiStandin';
 import { geminiApiOrigin } from '../geminiApi';
 import { chunkTextForAnalysis } from './textChunking';
 

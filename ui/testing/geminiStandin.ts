@@ -7,7 +7,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, beforeEach } from 'vitest';
 
-const SERVER = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../tools/gemini-standin/server.mjs');
+const SERVER = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tools/gemini-standin/server.mjs');
 
 export type GeminiRoute = 'models' | 'interactions' | 'generateContent' | 'voices' | 'createVoice' | '*';
 
