@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { createBackendClient } from '../lib/backendClient';
 import { GenerationController } from '../lib/generationController';
-import { audioChunkValues, type GenerationSettings } from '../lib/generationSettings';
+import { audioChunkValues, type GenerationSettings } from './generationSettings';
 import type { ModelReadiness } from '../models/modelReadiness';
 import {
   startLoopbackBackend,

@@ -5,7 +5,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { createBackendClient } from '../../lib/backendClient';
-import { audioChunkValues, type GenerationSettings } from '../../lib/generationSettings';
+import { audioChunkValues, type GenerationSettings } from '../generationSettings';
 import type { ModelReadiness } from '../../models/modelReadiness';
 import type { Answer, ArrivedRequest, LoopbackBackend } from '../../testing/loopbackBackend';
 import { gate, startPlannedBackend, type PlannedBackend } from '../../testing/plannedBackend';

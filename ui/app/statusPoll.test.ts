@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from 'vitest';
 
-import { createBackendClient } from './backendClient';
+import { createBackendClient } from '../lib/backendClient';
 import { readBackendStatus } from './statusPoll';
 import { byPath, startLoopbackBackend, type Answer, type LoopbackBackend } from '../testing/loopbackBackend';
 
