@@ -51,6 +51,11 @@ export interface GeminiScript {
   project_voices?: { key: string; voice: StandinVoice }[];
 }
 
+// The text director answers these texts, one request each, in turn.
+export const directorAnswers = (...texts: string[]): GeminiScript => ({
+  faults: texts.map((text) => ({ route: 'interactions', fault: 'answer', http: 200, body: { output_text: text } })),
+});
+
 export interface GeminiLogEntry {
   seq: number;
   at_ms: number;

@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { useFakeClockFetch, type FakeClockFetch } from '../../testing/fakeClockFetch';
-import { geminiStandinSession, type GeminiFault } from '../../testing/geminiStandin';
+import { directorAnswers, geminiStandinSession } from '../../testing/geminiStandin';
 import { geminiApiOrigin } from '../geminiApi';
 import { chunkTextForAnalysis } from './textChunking';
 
@@ -20,15 +20,7 @@ beforeEach(async () => {
 });
 afterEach(() => clock.restore());
 
-const answers = (...texts: string[]) =>
-  session.standin.script({
-    faults: texts.map((text): GeminiFault => ({
-      route: 'interactions',
-      fault: 'answer',
-      http: 200,
-      body: { output_text: text },
-    })),
-  });
+const answers = (...texts: string[]) => session.standin.script(directorAnswers(...texts));
 const prompts = async () =>
   (await session.standin.log())
     .filter((entry) => entry.path === '/v1beta/interactions')
