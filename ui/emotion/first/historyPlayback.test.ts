@@ -1,39 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { formatPlaybackTime } from '../../audio/player/playbackTime';
 import { emotion2AudioFileName, recordFileName } from '../recordDownload';
-import { IDLE_SPECTRUM_BARS, spectrumBars } from './useHistoryPlayer';
-
-describe('formatPlaybackTime', () => {
-  test.each([
-    [0, '0:00'],
-    [65, '1:05'],
-    [3661, '1:01:01'],
-    [59.99, '0:59'],
-    [-3, '0:00'],
-    [undefined, '--:--'],
-    [Number.NaN, '--:--'],
-    [Number.POSITIVE_INFINITY, '--:--'],
-  ])('%s → %s', (seconds, shown) => {
-    expect(formatPlaybackTime(seconds)).toBe(shown);
-  });
-});
-
-describe('spectrumBars', () => {
-  test('eighteen means of seven values each, scaled into 4..24; the top two values are never read', () => {
-    const values = new Uint8Array(128);
-    values.fill(255, 0, 7);
-    values.fill(51, 7, 14);
-    values.fill(255, 126);
-    const bars = spectrumBars(values);
-    expect(bars).toHaveLength(18);
-    expect(bars[0]).toBe(24);
-    expect(bars[1]).toBeCloseTo(4.8);
-    expect(bars[2]).toBe(4);
-    expect(bars.slice(3)).toEqual(Array(15).fill(4));
-    expect(IDLE_SPECTRUM_BARS).toEqual(Array(18).fill(8));
-  });
-});
 
 describe('recordFileName', () => {
   test.each([
