@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { emotion2AudioFileName, recordFileName } from '../recordDownload';
+import { emotion2AudioFileName, recordFileName } from './recordDownload';
 
 describe('recordFileName', () => {
   test.each([
