@@ -383,6 +383,25 @@ async function convertWhilePainting(page: Page, seconds: number) {
   }
 }
 
+describe('the players’ spectrum', () => {
+  test('follows the sound of a playing element, its energy in the lowest band, and rests when stopped', async () => {
+    const page = await openAudioPage();
+    const bars = async () => (await page.getByTestId('live-bars').textContent())!.split(' ').map(Number);
+    const idle = Array(18).fill(8);
+    expect(await bars()).toEqual(idle);
+    await page.getByRole('button', { name: 'Tocar o sinal' }).click();
+    // The signal's harmonics (140, 420 and 1,300 Hz) fall in the lowest
+    // band, some of the highest one's leakage in the next; the upper half of
+    // the bands hears nothing.
+    await expect.poll(async () => (await bars())[0]).toBeGreaterThan(12);
+    expect((await bars()).slice(9)).toEqual(Array(9).fill(4));
+    await page.getByRole('button', { name: 'Parar o sinal' }).click();
+    await expect.poll(bars).toEqual(idle);
+    expect(await page.evaluate(() => (window as any).violations)).toEqual([]);
+    await page.close();
+  });
+});
+
 describe('AudioSpectrum', () => {
   test.each(['light', 'dark'] as const)('its bars and states in the %s theme', async (theme) => {
     const page = await openAudioPage(theme === 'dark' ? '?theme=dark' : '');

@@ -7,7 +7,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, beforeEach } from 'vitest';
 
-const SERVER = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../tools/gemini-standin/server.mjs');
+const SERVER = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tools/gemini-standin/server.mjs');
 
 export type GeminiRoute = 'models' | 'interactions' | 'generateContent' | 'voices' | 'createVoice' | '*';
 
@@ -50,6 +50,11 @@ export interface GeminiScript {
   // voices of a project ("voice_…" or "voicekey_…" ids), listed for and spoken with their key only
   project_voices?: { key: string; voice: StandinVoice }[];
 }
+
+// The text director answers these texts, one request each, in turn.
+export const directorAnswers = (...texts: string[]): GeminiScript => ({
+  faults: texts.map((text) => ({ route: 'interactions', fault: 'answer', http: 200, body: { output_text: text } })),
+});
 
 export interface GeminiLogEntry {
   seq: number;
