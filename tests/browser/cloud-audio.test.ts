@@ -397,7 +397,7 @@ describe('the players’ spectrum', () => {
     expect((await bars()).slice(9)).toEqual(Array(9).fill(4));
     await page.getByRole('button', { name: 'Parar o sinal' }).click();
     await expect.poll(bars).toEqual(idle);
-    expect(await page.evaluate(() => (window as any).violations)).toEqual([]);
+    expect(await page.evaluate(() => window.violations)).toEqual([]);
     await page.close();
   });
 });
