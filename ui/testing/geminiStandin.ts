@@ -69,6 +69,7 @@ export interface GeminiLogEntry {
   origin: string | null;
   content_type: string | null;
   body_text: string;
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any -- the body's JSON, read by the shape the app sends
   body: any;
   http: number | null;
   fault: GeminiFault['fault'] | null;
