@@ -226,19 +226,19 @@ describe('a backend that comes back without the kept files', () => {
     await restartThroughRetry(page, second);
 
     await designPanel(page).getByText(GONE).waitFor();
-    await expect(designPreview(page).count()).resolves.toBe(0);
+    await expect.poll(() => designPreview(page).count()).toBe(0);
     await tab(page, 'Salvar voz clonada');
     await savePanel(page).getByText(GONE).waitFor();
-    await expect(cloneTest(page).count()).resolves.toBe(0);
+    await expect.poll(() => cloneTest(page).count()).toBe(0);
     for (const format of ['⬇ WAV', '⬇ MP3'])
-      await expect(savePanel(page).getByRole('button', { name: format }).isDisabled()).resolves.toBe(true);
+      await expect.poll(() => savePanel(page).getByRole('button', { name: format }).isDisabled()).toBe(true);
 
     await tab(page, 'Texto para voz (local)');
     const result = generationPanel(page);
     await expect.poll(() => result.getByRole('alert').allTextContents()).toEqual([GONE]);
-    await expect(result.locator('audio').count()).resolves.toBe(0);
+    await expect.poll(() => result.locator('audio').count()).toBe(0);
     for (const format of ['⬇ Baixar WAV', '⬇ Baixar MP3'])
-      await expect(result.getByRole('button', { name: format }).isDisabled()).resolves.toBe(true);
+      await expect.poll(() => result.getByRole('button', { name: format }).isDisabled()).toBe(true);
     await expect(page.getByRole('textbox', { name: 'Texto para gerar' }).inputValue()).resolves.toBe(NARRATION);
     await expect(
       Promise.all(
