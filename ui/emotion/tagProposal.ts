@@ -12,10 +12,14 @@ export interface AppliedTags {
   appliedText: string;
 }
 
-export interface TaggedScript {
-  script: string;
+// what a page's form holds of the tags
+export interface TagState {
   proposal: TagProposal | null;
   applied: AppliedTags | null;
+}
+
+export interface TaggedScript extends TagState {
+  script: string;
 }
 
 export type TagAction =

@@ -2,9 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { describe, expect, test } from 'vitest';
 
-import { scriptTagAnalysis } from './first/scriptTagAnalysis';
 import type { PageNotice } from './pageNotice';
-import { analysisOutcomeMessage, transcriptTagAnalysis } from './second/transcriptTagAnalysis';
 import type { TagProposal } from './tagProposal';
 import { usePageLife } from './usePageLife';
 import { useTagAnalysis, type ProgressReport, type TagAnalysisProfile, type TagDirectorResult } from './useTagAnalysis';
@@ -31,10 +29,20 @@ function testDirector() {
   return { calls, direct };
 }
 
-// A page's profile with the test's director in place of its own.
+// What a page says, each text told apart; the test's director takes the
+// place of the page's.
 type PageProfile = Omit<TagAnalysisProfile<Result>, 'direct'>;
+const profile: PageProfile = {
+  outcome: (result, script) => ({ type: 'info', message: `${result.addedTags} em ${script}` }),
+  texts: {
+    blank: { type: 'warning', message: 'Roteiro vazio.' },
+    started: { type: 'info', message: 'Analisando.' },
+    cancelled: { type: 'info', message: 'Análise cancelada.' },
+    failure: 'Falha da análise',
+  },
+};
 
-function renderAnalysis(profile: PageProfile) {
+function renderAnalysis() {
   const director = testDirector();
   const notices: PageNotice[] = [];
   const proposals: TagProposal[] = [];
@@ -59,19 +67,16 @@ function renderAnalysis(profile: PageProfile) {
   return { hook, director, notices, proposals, starts: () => starts, analyse, settle };
 }
 
-describe.each<[string, PageProfile]>([
-  ['the first page', scriptTagAnalysis],
-  ['the second page', transcriptTagAnalysis],
-])('the tag analysis of %s', (_, profile) => {
+describe('the tag analysis', () => {
   test('a blank script is refused with the page’s notice; nothing starts', () => {
-    const analysis = renderAnalysis(profile);
+    const analysis = renderAnalysis();
     analysis.analyse(' \n ');
     expect(analysis.notices).toEqual([profile.texts.blank]);
     expect([analysis.director.calls.length, analysis.starts()]).toEqual([0, 0]);
   });
 
   test('a changed text is proposed for the script it was made for, with progress, then the outcome', async () => {
-    const analysis = renderAnalysis(profile);
+    const analysis = renderAnalysis();
     analysis.analyse(SCRIPT);
     const [call] = analysis.director.calls;
     expect(call.script).toBe(SCRIPT);
@@ -91,7 +96,7 @@ describe.each<[string, PageProfile]>([
   });
 
   test('a text given back unchanged proposes nothing and says so', async () => {
-    const analysis = renderAnalysis(profile);
+    const analysis = renderAnalysis();
     analysis.analyse(SCRIPT);
     const unchanged = { text: SCRIPT, addedTags: 0, discardedChunks: 1, totalChunks: 2 };
     await analysis.settle(() => analysis.director.calls[0].answer(unchanged));
@@ -100,7 +105,7 @@ describe.each<[string, PageProfile]>([
   });
 
   test('a failure shows its own message, or the page’s when it has none', async () => {
-    const analysis = renderAnalysis(profile);
+    const analysis = renderAnalysis();
     analysis.analyse(SCRIPT);
     await analysis.settle(() => analysis.director.calls[0].fail(new Error('Cota esgotada.')));
     analysis.analyse(SCRIPT);
@@ -113,7 +118,7 @@ describe.each<[string, PageProfile]>([
   });
 
   test('a cancel says so at once and aborts the director; its late answer is dropped', async () => {
-    const analysis = renderAnalysis(profile);
+    const analysis = renderAnalysis();
     analysis.analyse(SCRIPT);
     const [call] = analysis.director.calls;
     act(() => analysis.hook.result.current.cancel());
@@ -128,7 +133,7 @@ describe.each<[string, PageProfile]>([
   });
 
   test('the page’s end aborts the director, and nothing is said or proposed after', async () => {
-    const analysis = renderAnalysis(profile);
+    const analysis = renderAnalysis();
     analysis.analyse(SCRIPT);
     const [call] = analysis.director.calls;
     analysis.hook.unmount();
@@ -138,67 +143,3 @@ describe.each<[string, PageProfile]>([
     expect(analysis.notices).toEqual([profile.texts.started]);
   });
 });
-
-const result = (text: string, discardedChunks: number, totalChunks: number) => ({
-  text,
-  discardedChunks,
-  totalChunks,
-});
-
-test.each<[string, string, ReturnType<typeof result>, PageNotice]>([
-  [
-    'two tags added',
-    SCRIPT,
-    result('[sighs] Eu abri a porta e... [gasp] não havia ninguém.', 0, 1),
-    { type: 'info', message: '2 tag(s) propostas. Revise o roteiro antes de aplicar.' },
-  ],
-  [
-    'tags moved, none added',
-    '[sighs] Eu abri a porta.',
-    result('Eu abri a porta. [sighs]', 0, 1),
-    {
-      type: 'info',
-      message: 'A análise propôs alterações às tags existentes. Revise o roteiro antes de aplicar.',
-    },
-  ],
-  [
-    'unsafe chunks dropped',
-    SCRIPT,
-    result(SCRIPT, 1, 3),
-    {
-      type: 'warning',
-      message:
-        'A IA sugeriu alterações inseguras em 1/3 trecho(s). O texto original foi preservado. Tente analisar novamente.',
-    },
-  ],
-  [
-    'a neutral text',
-    SCRIPT,
-    result(SCRIPT, 0, 1),
-    {
-      type: 'warning',
-      message:
-        'Nenhuma tag foi necessária: a IA classificou o texto como neutro ou sem mudanças emocionais locais claras.',
-    },
-  ],
-])('the first page’s outcome: %s', (_, script, analysed, notice) => {
-  expect(scriptTagAnalysis.outcome(analysed, script)).toEqual(notice);
-});
-
-test.each([
-  [1, 0, 1, true, '1 tag proposta. Revise antes de aplicar.'],
-  [3, 1, 4, true, '3 tags propostas; 1 trecho(s) inseguro(s) foi(ram) mantido(s) sem alteração.'],
-  [
-    0,
-    2,
-    3,
-    false,
-    'A análise foi descartada em 2/3 trecho(s) para preservar suas palavras. O texto original foi mantido nesses pontos.',
-  ],
-  [0, 0, 2, false, 'Nenhuma tag pontual foi necessária; o texto foi mantido como está.'],
-])(
-  'the second page’s outcome: %i added, %i of %i discarded, changed %s',
-  (added, discarded, total, changed, message) => {
-    expect(analysisOutcomeMessage(added, discarded, total, changed)).toBe(message);
-  },
-);

@@ -19,11 +19,8 @@ const form = (change: Partial<EmotionTtsForm> = {}): EmotionTtsForm => ({
 });
 const humanized = form({
   enableHumanization: true,
-  enableCreativeAI: true,
   creativityLevel: 3,
-  addPauses: false,
   addHesitations: false,
-  addConversational: false,
   directionPromptId: 'custom',
   customDirectionPrompt: 'calmo',
 });

@@ -6,12 +6,10 @@ import {
   defaultHumanizationOptions,
   type EmotionTtsForm,
 } from '../../gemini/speech/emotionTtsForm';
-import { reduceTags, type AppliedTags, type TagAction, type TagProposal, type TaggedScript } from '../tagProposal';
+import { reduceTags, type TagAction, type TaggedScript, type TagState } from '../tagProposal';
 
-export interface EmotionPageForm {
+export interface EmotionPageForm extends TagState {
   form: EmotionTtsForm;
-  proposal: TagProposal | null;
-  applied: AppliedTags | null;
 }
 
 export type EmotionFormAction =

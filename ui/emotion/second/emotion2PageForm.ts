@@ -1,14 +1,12 @@
 // The second emotion page's form: its settings, the transcript, and the
 // tag proposal that belongs to the transcript.
 
-import { reduceTags, type AppliedTags, type TagAction, type TagProposal, type TaggedScript } from '../tagProposal';
+import { reduceTags, type TagAction, type TaggedScript, type TagState } from '../tagProposal';
 import type { Emotion2Settings } from './emotion2Settings';
 
-export interface Emotion2PageForm {
+export interface Emotion2PageForm extends TagState {
   settings: Emotion2Settings;
   transcript: string;
-  proposal: TagProposal | null;
-  applied: AppliedTags | null;
 }
 
 export type Emotion2FormAction =
