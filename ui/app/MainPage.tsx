@@ -14,8 +14,8 @@ import {
   type LocalPreferences,
 } from '../lib/appPreferences';
 import { createBackendClient } from '../lib/backendClient';
-import { copyTextToClipboard } from '../lib/clipboard';
-import { formatBytes } from '../lib/formatBytes';
+import { copyTextToClipboard } from './clipboard';
+import { formatBytes } from '../models/formatBytes';
 import { deviceLabel } from '../models/gpuChoice';
 import { removeStoredKey } from '../lib/localStore';
 import {

@@ -3,7 +3,7 @@
 
 import type { PageNotice } from '../pageNotice';
 import type { TagAnalysisProfile } from '../useTagAnalysis';
-import { analyzeTagsGemini38, type TagAnalysisResult } from './tagAnalysis38';
+import { analyzeTagsGemini38, type TagAnalysisResult } from '../../gemini/text/tagAnalysis38';
 
 export const ANALYSIS_LABEL = 'Analisando roteiro com Gemini 3.5 Flash-Lite';
 

@@ -15,7 +15,7 @@ import {
   type Answer,
   type ArrivedRequest,
   type LoopbackBackend,
-} from '../../lib/testing/loopbackBackend';
+} from '../../testing/loopbackBackend';
 import { builtInLanguages } from '../languages';
 import { useLocalModes, type LocalModelShell } from './useLocalModes';
 

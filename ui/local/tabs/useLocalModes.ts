@@ -11,7 +11,7 @@ import { useBackendFileUrl } from '../../lib/backendAddress';
 import type { BackendClient } from '../../lib/backendClient';
 import type { GpuInfo, ModelProfileStatus, TranscriptionModelStatus } from '../../lib/backendRecords';
 import type { GenerationController } from '../../lib/generationController';
-import type { GenerationSettings } from '../../lib/generationSettings';
+import type { GenerationSettings } from '../generationSettings';
 import type { ModelReadiness } from '../../models/modelReadiness';
 import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../../lib/modelProfiles';
 import type { ClonePanelProps } from '../cloning/ClonePanel';
