@@ -213,6 +213,33 @@ describe('the generation flow', () => {
     await page.context().close();
   }, 180_000);
 
+  test('a generation left for the menu is ended there and its finished steps kept: the next visit offers to resume them', async () => {
+    const page = await openPage();
+    await script(page).fill(longScript);
+    await gemini.standin.script({ faults: [{ route: '*', fault: 'hang', body_contains: 'Frase 40 conta' }] });
+    await mainButton(page).click();
+    await runUntil(page, async () => (await speechRequests()).length === 2, 'the second chunk asked for');
+    await page.getByRole('button', { name: 'Voltar ao menu' }).click();
+    // the second step never answers: only the page's end lets the job finish
+    await runUntil(
+      page,
+      async () => (await storedEntries(page))['emotiontts.history.v1']?.length === 1,
+      'the finished steps stored',
+    );
+    expect((await storedEntries(page))['emotiontts.history.v1']).toEqual([
+      { id: expect.any(String), text: longScript, sound: true, url: false },
+    ]);
+
+    await page.getByRole('tab', { name: 'Emotion TTS 1.0' }).click();
+    await pageShown(page);
+    await expect(records(page).count()).resolves.toBe(1);
+    await records(page).first().getByText('Geração interrompida na etapa 2 de 3.').waitFor();
+    await expect(records(page).first().getByRole('button', { name: 'Retomar da etapa 2' }).isEnabled()).resolves.toBe(
+      true,
+    );
+    await page.context().close();
+  }, 180_000);
+
   test('a cancel before the first step leaves the history as it was', async () => {
     const page = await openPage();
     await script(page).fill('Uma frase curta.');

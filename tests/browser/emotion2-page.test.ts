@@ -476,6 +476,53 @@ describe('the audio history', () => {
     },
   };
 
+  // About 4,200 characters: three speech chunks.
+  const longTranscript = Array.from(
+    { length: 64 },
+    (_, n) => `Frase ${n + 1} conta uma pequena historia sobre o mar e o vento.`,
+  ).join(' ');
+  const storedHistory = async (page: Page) =>
+    ((await storedAppData(page, [HISTORY]))[HISTORY] ?? []).map((entry: Json) => ({
+      id: entry.audio.id,
+      projectIndex: entry.projectIndex,
+      segments: entry.audio.segments.length,
+      failedAt: entry.audio.recovery?.failedSegmentIndex,
+    }));
+
+  test('jobs left for the menu are ended there and kept: a resume in its place with its project, a generation first', async () => {
+    const page = await openPage({ keys: [KEY, KEY2], entries: { [HISTORY]: [{ ...partial, projectIndex: 1 }] } });
+    await gemini.standin.script({ faults: [{ route: '*', fault: 'hang', body_contains: 'Terceira parte.' }] });
+    await records(page).first().getByRole('button', { name: 'Retomar da etapa 2' }).click();
+    await runUntil(page, async () => (await speechRequests()).length === 2, 'the third step asked for');
+    await page.getByRole('button', { name: 'Menu' }).click();
+    // the third step never answers: only the page's end lets the resume finish
+    await runUntil(page, async () => (await storedHistory(page))[0]?.segments === 2, 'the resumed steps stored');
+    expect(await storedHistory(page)).toEqual([{ id: 'parcial-1', projectIndex: 1, segments: 2, failedAt: 2 }]);
+    // the project's key spoke both steps
+    expect((await speechRequests()).map((entry) => entry.key)).toEqual([KEY2, KEY2]);
+
+    await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
+    await pageShown(page);
+    await transcript(page).fill(longTranscript);
+    await gemini.standin.clearLog();
+    await gemini.standin.script({ faults: [{ route: '*', fault: 'hang', body_contains: 'Frase 40 conta' }] });
+    await generateButton(page).click();
+    await runUntil(page, async () => (await speechRequests()).length === 2, 'the second chunk asked for');
+    await page.getByRole('button', { name: 'Menu' }).click();
+    await runUntil(page, async () => (await storedHistory(page)).length === 2, 'the new record stored');
+    expect(await storedHistory(page)).toEqual([
+      { id: expect.any(String), projectIndex: undefined, segments: 1, failedAt: 1 },
+      { id: 'parcial-1', projectIndex: 1, segments: 2, failedAt: 2 },
+    ]);
+
+    await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
+    await pageShown(page);
+    await expect(records(page).count()).resolves.toBe(2);
+    await records(page).nth(0).getByText('Geração interrompida na etapa 2 de 3.').waitFor();
+    await records(page).nth(1).getByText('Geração interrompida na etapa 3 de 3.').waitFor();
+    await page.context().close();
+  }, 180_000);
+
   test('a partial record resumes from its step, an old record without audio can only be deleted (dark theme)', async () => {
     const page = await openPage({ theme: 'dark', entries: { [HISTORY]: [partial, unavailable] } });
     const [first, second] = [records(page).nth(0), records(page).nth(1)];
