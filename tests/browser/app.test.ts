@@ -7,6 +7,14 @@ import { appOpener, type OpenAppOptions } from '../support/app-opener';
 import { buildDir } from '../support/paths';
 import { startStandinBackend } from '../support/standin-backend';
 
+declare global {
+  interface Window {
+    // the backend address that the host gives the page, as the app reads it
+    __MORVANE_BACKEND_URL__?: unknown;
+    __MORVANE_BACKEND_PORT__?: unknown;
+  }
+}
+
 const session = appInChromium();
 const app = appOpener(session);
 const shots = path.join(buildDir, 'screenshots');
@@ -24,14 +32,13 @@ const openApp = ({ colorScheme, ...options }: OpenOptions = {}) =>
 
 const stored = (page: Page, key: string) => page.evaluate((name) => localStorage.getItem(name), key);
 const storedJson = async (page: Page, key: string) => JSON.parse((await stored(page, key)) ?? 'null');
-const commands = (page: Page) =>
-  page.evaluate(() => (window as any).__standin.calls.map((call: any) => call.command) as string[]);
+const commands = (page: Page) => page.evaluate(() => window.__standin.calls.map((call) => call.command) as string[]);
 const waitForStart = (page: Page, count = 1) =>
-  page.waitForFunction((expected) => (window as any).__standin.pendingStarts() === expected, count);
+  page.waitForFunction((expected) => window.__standin.pendingStarts() === expected, count);
 const emit = (page: Page, payload: unknown) =>
-  page.evaluate((record) => (window as any).__standin.emit('backend-runtime-download-progress', record), payload);
+  page.evaluate((record) => window.__standin.emit('backend-runtime-download-progress', record), payload);
 const settleStart = (page: Page, outcome: { value?: unknown; error?: unknown }) =>
-  page.evaluate((result) => (window as any).__standin.settleStart(result), outcome);
+  page.evaluate((result) => window.__standin.settleStart(result), outcome);
 // React times the reveal of a page that was loading; the paused clock has
 // to move for it.
 async function waitForCloudPage(page: Page, heading: string) {
@@ -72,9 +79,10 @@ describe('boot inside the desktop host', () => {
       () => JSON.parse(localStorage.getItem('morvane_backend_startup_status') ?? '{}').status === 'ready',
     );
 
-    expect(
-      await page.evaluate(() => [(window as any).__MORVANE_BACKEND_PORT__, (window as any).__MORVANE_BACKEND_URL__]),
-    ).toEqual([5555, 'http://127.0.0.1:5555']);
+    expect(await page.evaluate(() => [window.__MORVANE_BACKEND_PORT__, window.__MORVANE_BACKEND_URL__])).toEqual([
+      5555,
+      'http://127.0.0.1:5555',
+    ]);
     expect(await stored(page, 'morvane_backend_port')).toBe('5555');
     expect(await stored(page, 'morvane_backend_base_url')).toBe('http://127.0.0.1:5555');
     expect(await stored(page, 'morvane_backend_code_version')).toBe('2.4.1');
@@ -94,9 +102,9 @@ describe('boot inside the desktop host', () => {
     await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
 
     const events = await page.evaluate(() =>
-      (window as any).__standin.events.map(([name, detail]: [string, any]) => [
+      window.__standin.events.map(([name, detail]) => [
         name.replace(/^morvane_backend_|_changed$/g, ''),
-        detail?.status ?? detail,
+        (detail as { status?: string } | null)?.status ?? detail,
       ]),
     );
     expect(events).toEqual([
@@ -229,7 +237,7 @@ describe('retry', () => {
     await page.getByText('Nenhum aviso ativo no momento.').waitFor();
     expect(await stored(page, 'morvane_backend_startup_issue')).toBeNull();
     expect(await stored(page, 'morvane_backend_port')).toBe(String(backend.port));
-    expect(await page.evaluate(() => (window as any).__MORVANE_BACKEND_PORT__)).toBe(backend.port);
+    expect(await page.evaluate(() => window.__MORVANE_BACKEND_PORT__)).toBe(backend.port);
     await chip(page).filter({ hasText: 'Pronto' }).waitFor();
     expect(await page.getByRole('button', { name: 'Tentar novamente' }).count()).toBe(0);
     // The retry leaves the boot's status and code version alone.
@@ -283,9 +291,9 @@ describe('persisted state', () => {
     await page.clock.runFor(300);
     const writes = () =>
       page.evaluate(() =>
-        (window as any).__standin.writes
-          .filter(([key]: [string]) => key === 'morvane_app_preferences_v1')
-          .map(([, value]: [string, string]) => JSON.parse(value)),
+        window.__standin.writes
+          .filter(([key]) => key === 'morvane_app_preferences_v1')
+          .map(([, value]) => JSON.parse(value)),
       );
     expect(await writes()).toEqual([
       {

@@ -50,8 +50,8 @@ const replyOf = (backend: StandinBackend) => ({
   backend_code_version: null,
 });
 const settleStart = (page: Page, backend: StandinBackend) =>
-  page.evaluate((value) => (window as any).__standin.settleStart({ value }), replyOf(backend));
-const waitForStart = (page: Page) => page.waitForFunction(() => (window as any).__standin.pendingStarts() === 1);
+  page.evaluate((value) => window.__standin.settleStart({ value }), replyOf(backend));
+const waitForStart = (page: Page) => page.waitForFunction(() => window.__standin.pendingStarts() === 1);
 
 // A fresh profile with the clock paused, the host's start answered with the
 // stand-in, and the polls run until the voices arrive.
@@ -64,7 +64,7 @@ async function openApp(backend: StandinBackend): Promise<Page> {
   });
   const page = await context.newPage();
   // no save picker: a download arrives through the browser's own download
-  await page.addInitScript(() => delete (window as any).showSaveFilePicker);
+  await page.addInitScript(() => delete window.showSaveFilePicker);
   await page.clock.install({ time: T0 });
   await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
   await addStandinBridge(page);

@@ -16,7 +16,15 @@ import {
   storedWav,
 } from '../support/cloud-page';
 import { geminiStandinForFile, type GeminiLogEntry } from '../support/gemini-standin';
+import type { Json } from '../support/json';
 import { buildDir } from '../support/paths';
+
+declare global {
+  interface Window {
+    // the name and size of each file the stubbed save picker was given
+    savedFiles: [string, number][];
+  }
+}
 
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
@@ -105,7 +113,7 @@ const storedEntries = async (page: Page) => {
     'emotiontts.history.v1',
     'emotiontts.humanization-review.v1',
   ]);
-  const summary = (value: any) =>
+  const summary = (value: Json) =>
     Array.isArray(value)
       ? value.map((entry) => ({
           id: entry.id,
@@ -347,9 +355,9 @@ describe('persistence and the history', () => {
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
     await expect(records(page).count()).resolves.toBe(12);
     await expect
-      .poll(async () => (await storedEntries(page))[HISTORY].map((entry: any) => entry.text))
+      .poll(async () => (await storedEntries(page))[HISTORY].map((entry: Json) => entry.text))
       .toEqual(['Uma frase nova.', ...Array.from({ length: 11 }, (_, n) => `Registro ${n + 1}`)]);
-    expect((await storedEntries(page))[HISTORY].every((entry: any) => entry.sound && !entry.url)).toBe(true);
+    expect((await storedEntries(page))[HISTORY].every((entry: Json) => entry.sound && !entry.url)).toBe(true);
     await page.screenshot({ path: path.join(shots, 'emotion-history-light.png'), fullPage: true });
 
     await page.getByLabel('Ativar humanização automática').check();
@@ -383,7 +391,7 @@ describe('persistence and the history', () => {
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
     await expect(records(page).count()).resolves.toBe(1);
     await expect.poll(async () => (await storedEntries(page))[FORM]?.text).toBe('Ainda funciona.');
-    expect((await storedEntries(page))[HISTORY].map((entry: any) => entry.id)).toEqual(['antigo-1', 'antigo-2']);
+    expect((await storedEntries(page))[HISTORY].map((entry: Json) => entry.id)).toEqual(['antigo-1', 'antigo-2']);
     await page.context().close();
 
     page = await openPage({ failingWrites: [HISTORY] });
@@ -402,7 +410,7 @@ describe('persistence and the history', () => {
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
     await expect(records(page).count()).resolves.toBe(2);
     // tried once, with the first new record; a longer list is not tried again
-    expect(await page.evaluate(() => (window as any).__failedWrites)).toEqual([HISTORY]);
+    expect(await page.evaluate(() => window.__failedWrites)).toEqual([HISTORY]);
     expect((await storedEntries(page))[HISTORY]).toBeUndefined();
     expect((await storedEntries(page))[REVIEW]).toBeNull();
     await page.context().close();
@@ -468,14 +476,14 @@ describe('persistence and the history', () => {
 
   test('downloads: the WAV as stored, a real MP3, the save dialog when there is one, and no MP3 name on a failed conversion', async () => {
     const page = await openPage({ records: 1 });
-    await page.evaluate(() => delete (window as any).showSaveFilePicker);
+    await page.evaluate(() => delete window.showSaveFilePicker);
     const record = records(page).first();
     const storedWav = await page.evaluate(
       () =>
         new Promise<number[]>((resolve) => {
           const request = indexedDB.open('morvane_db', 2);
           request.onsuccess = () => {
-            const read = ((window as any).__realGet as IDBObjectStore['get']).call(
+            const read = (window.__realGet as IDBObjectStore['get']).call(
               request.result.transaction('app_data').objectStore('app_data'),
               'emotiontts.history.v1',
             );
@@ -504,21 +512,21 @@ describe('persistence and the history', () => {
     await expect.poll(() => noticeText(page)).toBe('Download iniciado (.mp3)');
 
     await page.evaluate(() => {
-      (window as any).savedFiles = [];
-      (window as any).showSaveFilePicker = async (options: { suggestedName: string }) => ({
+      window.savedFiles = [];
+      window.showSaveFilePicker = async (options: { suggestedName: string }) => ({
         createWritable: async () => ({
-          write: async (data: Blob) => (window as any).savedFiles.push([options.suggestedName, data.size]),
+          write: async (data: Blob) => {
+            window.savedFiles.push([options.suggestedName, data.size]);
+          },
           close: async () => {},
         }),
       });
     });
     await record.getByRole('button', { name: 'WAV' }).click();
     await page.getByText('Arquivo salvo (.wav)').waitFor();
-    expect(await page.evaluate(() => (window as any).savedFiles)).toEqual([
-      [expect.stringMatching(/\.wav$/), storedWav.length],
-    ]);
+    expect(await page.evaluate(() => window.savedFiles)).toEqual([[expect.stringMatching(/\.wav$/), storedWav.length]]);
 
-    await page.evaluate(() => delete (window as any).showSaveFilePicker);
+    await page.evaluate(() => delete window.showSaveFilePicker);
     await page.route('**/*lamejs*', (route) => route.abort());
     let downloads = 0;
     page.on('download', () => (downloads += 1));

@@ -18,7 +18,15 @@ import {
 } from '../support/cloud-page';
 import { geminiStandinForFile, newStandinPage, type GeminiLogEntry } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
+import type { Json } from '../support/json';
 import { addStandinBridge } from '../support/standin-bridge';
+
+declare global {
+  interface Window {
+    // every text the library showed
+    __libraryTexts: Set<string>;
+  }
+}
 
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
@@ -52,8 +60,8 @@ const records = (page: Page) => history(page).locator('ul').first().locator(':sc
 const library = (page: Page) => page.getByRole('region', { name: 'Biblioteca de vozes 3.8 · trocar ou criar voz' });
 const speechRequests = async (): Promise<GeminiLogEntry[]> =>
   (await gemini.standin.log()).filter((entry) => entry.route === 'interactions' && entry.body?.response_format);
-const spoken = (entry: GeminiLogEntry) => (entry.body as any).input[0].content[0];
-const spokenVoice = (entry: GeminiLogEntry) => (entry.body as any).generation_config.speech_config[0].voice;
+const spoken = (entry: GeminiLogEntry) => entry.body.input[0].content[0];
+const spokenVoice = (entry: GeminiLogEntry) => entry.body.generation_config.speech_config[0].voice;
 const routed = async (route: string) => (await gemini.standin.log()).filter((entry) => entry.route === route);
 const PREVIEW_CACHE = 'emotiontts2.catalog-preview-cache.v1';
 
@@ -214,7 +222,7 @@ describe('the voice library', () => {
     ]);
     await expect
       .poll(async () =>
-        (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: any) => [entry.audio.voice, entry.projectIndex]),
+        (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: Json) => [entry.audio.voice, entry.projectIndex]),
       )
       .toEqual([['voicekey_minha', 1]]);
 
@@ -239,7 +247,7 @@ describe('the voice library', () => {
     // every text the library shows
     await page.addInitScript(() => {
       const seen = new Set<string>();
-      (window as any).__libraryTexts = seen;
+      window.__libraryTexts = seen;
       new MutationObserver(() => {
         const panel = document.querySelector('section[aria-labelledby="emotiontts2-library-heading"]');
         if (panel) seen.add(panel.textContent ?? '');
@@ -249,13 +257,13 @@ describe('the voice library', () => {
     await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     await library(page).getByLabel('Buscar voz').waitFor();
-    await expect.poll(() => page.evaluate(() => (window as any).__standin.heldSecretReads())).toBeGreaterThan(0);
+    await expect.poll(() => page.evaluate(() => window.__standin.heldSecretReads())).toBeGreaterThan(0);
     expect(await routed('voices')).toEqual([]);
 
-    await page.evaluate(() => (window as any).__standin.releaseSecretReads());
+    await page.evaluate(() => window.__standin.releaseSecretReads());
     await library(page).getByRole('list', { name: 'Vozes encontradas' }).getByText('Clara', { exact: true }).waitFor();
     expect((await routed('voices')).map((entry) => entry.key)).toEqual([KEY]);
-    const texts: string[] = await page.evaluate(() => [...(window as any).__libraryTexts]);
+    const texts: string[] = await page.evaluate(() => [...window.__libraryTexts]);
     expect(texts.some((text) => text.includes('Configure uma chave Gemini'))).toBe(false);
     await page.context().close();
   });
@@ -350,7 +358,7 @@ describe('the voice library', () => {
     await clara.getByRole('heading', { name: 'Amostra salva de Clara do podcast' }).waitFor();
     await expect
       .poll(async () =>
-        (await storedAppData(page, [PREVIEW_CACHE]))[PREVIEW_CACHE]?.map((entry: any) => [
+        (await storedAppData(page, [PREVIEW_CACHE]))[PREVIEW_CACHE]?.map((entry: Json) => [
           entry.cacheKey,
           entry.label,
           entry.blob.blobBytes > 44,
@@ -501,7 +509,7 @@ describe('the audio history', () => {
     await expect(records(page).count()).resolves.toBe(1);
     await expect
       .poll(async () =>
-        (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: any) => [
+        (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: Json) => [
           entry.audio.id,
           entry.audio.segments.length,
         ]),

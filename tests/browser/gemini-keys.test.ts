@@ -10,6 +10,13 @@ import { geminiStandinForFile, newStandinPage } from '../support/gemini-standin'
 import { buildDir } from '../support/paths';
 import { addStandinBridge } from '../support/standin-bridge';
 
+declare global {
+  interface Window {
+    // every text the key list showed
+    __keyListTexts: Set<string>;
+  }
+}
+
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
 const gemini = geminiStandinForFile();
@@ -95,7 +102,7 @@ function readDatabase(page: Page) {
 }
 
 const keyStatus = (page: Page, label: string) => page.locator(`header [role="img"][aria-label="${label}"]`).waitFor();
-const secrets = (page: Page) => page.evaluate(() => (window as any).__standin.secrets() as Record<string, string>);
+const secrets = (page: Page) => page.evaluate(() => window.__standin.secrets() as Record<string, string>);
 const dialog = (page: Page) => page.getByRole('dialog', { name: 'Configurações do Gemini' });
 const openKeyDialog = async (page: Page) => {
   await page.locator('header button', { hasText: 'Configurações' }).click();
@@ -205,7 +212,7 @@ describe('the key dialog', () => {
     // every text the key list shows while the store has not answered
     await page.addInitScript(() => {
       const seen = new Set<string>();
-      (window as any).__keyListTexts = seen;
+      window.__keyListTexts = seen;
       new MutationObserver(() => {
         const list = document.querySelector('[role="dialog"] section[aria-label="Chaves configuradas"]');
         if (list) seen.add(list.textContent ?? '');
@@ -213,11 +220,11 @@ describe('the key dialog', () => {
     });
     await page.goto(`${session.server.url}/`);
     await openKeyDialog(page);
-    await expect.poll(() => page.evaluate(() => (window as any).__standin.heldSecretReads())).toBeGreaterThan(0);
+    await expect.poll(() => page.evaluate(() => window.__standin.heldSecretReads())).toBeGreaterThan(0);
     await expect(dialog(page).getByRole('status').textContent()).resolves.toBe('Carregando chaves salvas...');
-    await page.evaluate(() => (window as any).__standin.releaseSecretReads());
+    await page.evaluate(() => window.__standin.releaseSecretReads());
     await expect.poll(() => shownKeys(page)).toHaveLength(2);
-    const texts: string[] = await page.evaluate(() => [...(window as any).__keyListTexts]);
+    const texts: string[] = await page.evaluate(() => [...window.__keyListTexts]);
     expect(texts.some((text) => text.includes('Nenhuma chave configurada.'))).toBe(false);
     await page.context().close();
   });

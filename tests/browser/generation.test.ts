@@ -15,6 +15,13 @@ import { tempDir } from '../support/process';
 import { addStandinBridge } from '../support/standin-bridge';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
+declare global {
+  interface Window {
+    // what the stubbed save picker was asked and given
+    __saves: { options: { suggestedName: string }; base64: string }[];
+  }
+}
+
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
 const T0 = new Date('2026-05-01T10:00:00.000Z');
@@ -64,7 +71,7 @@ async function openApp(scenario: object, { theme = 'light', picker = false }: Op
     },
     { theme },
   );
-  await page.addInitScript(picker ? installSavePicker : () => delete (window as any).showSaveFilePicker);
+  await page.addInitScript(picker ? installSavePicker : () => delete window.showSaveFilePicker);
   await addStandinBridge(page, {
     startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null },
   });
@@ -87,9 +94,9 @@ async function openApp(scenario: object, { theme = 'light', picker = false }: Op
 // The page's save picker, stubbed: each save is kept as its options and
 // the bytes written, in Base64.
 function installSavePicker() {
-  const saves: { options: unknown; base64: string }[] = [];
-  (window as any).__saves = saves;
-  (window as any).showSaveFilePicker = async (options: unknown) => ({
+  const saves: Window['__saves'] = [];
+  window.__saves = saves;
+  window.showSaveFilePicker = async (options) => ({
     createWritable: async () => {
       const parts: Blob[] = [];
       return {
@@ -362,7 +369,7 @@ describe('saving', () => {
   test('WAV and MP3 through the save picker carry the stand-in’s exact bytes', async () => {
     const page = await openApp({}, { picker: true });
     await generated(page, 'Olá, salve este áudio.', 'temp_1.wav');
-    const saves = () => page.evaluate(() => (window as any).__saves as { options: any; base64: string }[]);
+    const saves = () => page.evaluate(() => window.__saves);
     await panel(page).getByRole('button', { name: '⬇ Baixar WAV' }).click();
     await expect.poll(async () => (await saves()).length).toBe(1);
     await panel(page).getByRole('button', { name: '⬇ Baixar MP3' }).click();
@@ -422,7 +429,7 @@ describe('saving', () => {
     await (await download).saveAs(target);
     expect(readFileSync(target).equals(outputFile('temp_1.wav'))).toBe(true);
     expect(requests('GET', '/download/wav')).toHaveLength(2);
-    await expect(page.evaluate(() => (window as any).__saves.length)).resolves.toBe(0);
+    await expect(page.evaluate(() => window.__saves.length)).resolves.toBe(0);
     await expect(alert(page).count()).resolves.toBe(0);
     await page.context().close();
   });

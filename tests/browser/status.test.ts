@@ -11,6 +11,13 @@ import { appOpener } from '../support/app-opener';
 import { runUntil } from '../support/page-clock';
 import { buildDir } from '../support/paths';
 
+declare global {
+  interface Window {
+    // the texts the chip and the stages showed
+    __seen: { chip: string[]; stages: string[] };
+  }
+}
+
 const app = appOpener(appInChromium());
 const shots = path.join(buildDir, 'screenshots');
 
@@ -50,15 +57,13 @@ const stageCards = (page: Page) =>
 const panel = (page: Page) => page.locator('#runtime-details-panel');
 const chip = (page: Page) => page.locator('header button[aria-controls="runtime-details-panel"]');
 const starts = (page: Page) =>
-  page.evaluate(
-    () => (window as any).__standin.calls.filter((call: any) => call.command === 'start_backend').length as number,
-  );
+  page.evaluate(() => window.__standin.calls.filter((call) => call.command === 'start_backend').length as number);
 const waitForStart = (page: Page, count = 1) =>
-  page.waitForFunction((expected) => (window as any).__standin.pendingStarts() === expected, count);
+  page.waitForFunction((expected) => window.__standin.pendingStarts() === expected, count);
 const settleStart = (page: Page, outcome: { value?: unknown; error?: unknown }) =>
-  page.evaluate((result) => (window as any).__standin.settleStart(result), outcome);
+  page.evaluate((result) => window.__standin.settleStart(result), outcome);
 const emitProgress = (page: Page, record: unknown) =>
-  page.evaluate((payload) => (window as any).__standin.emit('backend-runtime-download-progress', payload), record);
+  page.evaluate((payload) => window.__standin.emit('backend-runtime-download-progress', payload), record);
 const requests = (method: string, path: string) =>
   app.backend.requests().filter((request) => request.method === method && request.path === path);
 
@@ -181,7 +186,7 @@ describe('a successful start', () => {
     // they come.
     await page.evaluate(() => {
       const seen = { chip: [] as string[], stages: [] as string[] };
-      (window as any).__seen = seen;
+      window.__seen = seen;
       const note = () => {
         const chip =
           document.querySelector('header button[aria-controls="runtime-details-panel"]')?.textContent?.trim() ?? '';
@@ -198,7 +203,7 @@ describe('a successful start', () => {
     // is ready, or every stage is and the panel has gone.
     await expect.poll(async () => (await stageCards(page))[1]?.[1] ?? 'ready', { timeout: 10_000 }).toBe('ready');
     await runUntil(page, async () => (await chip(page).textContent()) === ' Pronto', 500);
-    const seen = await page.evaluate(() => (window as any).__seen);
+    const seen = await page.evaluate(() => window.__seen);
     expect(seen.chip).toEqual(['Preparando Morvane', 'Pronto']);
     expect(seen.stages).not.toContain('O preparo precisa de atenção');
     await page.context().close();
@@ -209,7 +214,7 @@ describe('a successful start', () => {
     const watch = (page: Page) =>
       page.addInitScript(() => {
         const seen = { chip: [] as string[], stages: [] as string[] };
-        (window as any).__seen = seen;
+        window.__seen = seen;
         const note = () => {
           const chip = document
             .querySelector('header button[aria-controls="runtime-details-panel"]')
@@ -224,7 +229,7 @@ describe('a successful start', () => {
     const page = await app.open({ scenario: {}, seedTheme: false, beforeLoad: watch, bridge: { startDelayMs: 2000 } });
     await chip(page).waitFor();
     await runUntil(page, async () => (await chip(page).textContent()) === ' Pronto', 500);
-    const seen = await page.evaluate(() => (window as any).__seen);
+    const seen = await page.evaluate(() => window.__seen);
     expect(seen.chip).not.toContain('Backend indisponivel');
     expect(seen.chip.at(-1)).toBe('Pronto');
     expect(seen.stages).not.toContain('O preparo precisa de atenção');
@@ -352,7 +357,7 @@ describe('the status panel', () => {
     await runUntil(page, async () => (await chip(page).textContent())?.includes('Pronto') ?? false);
     await chip(page).click();
     const asked: string[] = [];
-    const removals = () => page.evaluate(() => [...(window as any).__standin.removals] as string[]);
+    const removals = () => page.evaluate(() => [...window.__standin.removals] as string[]);
     const clear = panel(page).getByRole('button', { name: 'Limpar dados locais' });
 
     page.once('dialog', (dialog) => {
@@ -368,6 +373,7 @@ describe('the status panel', () => {
         ),
       );
     const before = await values();
+    // eslint-disable-next-line @typescript-eslint/no-unused-vars -- taken out to leave the others
     const { morvane_app_preferences_v1: _written, ...others } = stored;
     expect(before).toMatchObject({
       ...others,
@@ -393,6 +399,7 @@ describe('the status panel', () => {
     // Everything else stays. A changed value is saved again at once (the
     // settings level), an unchanged one is not (the model profile), and the
     // preferences are saved 250 ms later.
+    // eslint-disable-next-line @typescript-eslint/no-unused-vars -- taken out to leave the kept ones
     const { morvane_app_preferences_v1: _preferences, morvane_model_profile: _profile, ...kept } = before;
     expect(await values()).toEqual({ ...kept, morvane_generation_settings_level: 'basic' });
     await page.clock.runFor(250);

@@ -313,9 +313,9 @@ describe('the settings panel', () => {
 
     // Once the backend answers, the first packaged voice brings its speed;
     // the other repaired values stay.
-    await page.waitForFunction(() => (window as any).__standin.pendingStarts() === 1);
+    await page.waitForFunction(() => window.__standin.pendingStarts() === 1);
     const { port, url } = app.backend;
-    await page.evaluate((value) => (window as any).__standin.settleStart({ value }), {
+    await page.evaluate((value) => window.__standin.settleStart({ value }), {
       port,
       base_url: url,
       source: 'custom_env',
@@ -388,7 +388,7 @@ describe('the paste chain', () => {
     await expect.poll(() => box(page).inputValue()).toBe('Olá do host!');
     await page.clock.runFor(20);
     expect(await selection(page)).toEqual([11, 11]);
-    const calls = await page.evaluate(() => (window as any).__standin.calls.map((call: any) => call.command));
+    const calls = await page.evaluate(() => window.__standin.calls.map((call) => call.command));
     expect(calls).toContain('read_clipboard_text');
     await page.context().close();
   });

@@ -7,8 +7,8 @@ import { useCallback, useMemo, useState } from 'react';
 import { GeminiKeyDialog } from '../gemini/keys/GeminiKeyDialog';
 import { isLocalMode, type AppMode } from '../lib/appModes';
 import { createBackendClient } from '../lib/backendClient';
-import { copyTextToClipboard } from '../lib/clipboard';
-import { formatBytes } from '../lib/formatBytes';
+import { copyTextToClipboard } from './clipboard';
+import { formatBytes } from '../models/formatBytes';
 import { deviceLabel } from '../models/gpuChoice';
 import { LocalShellContext, type LocalShell } from '../models/localShell';
 import { removeStoredKey } from '../lib/localStore';
@@ -39,7 +39,7 @@ import { useModelLink } from './useModelLink';
 import { useRuntimeDownloadProgress } from './useRuntimeDownloadProgress';
 import { useStartupIssue } from './useStartupIssue';
 import { useStartupStatus } from './useStartupStatus';
-import { useStoredPreferences } from './useStoredPreferences';
+import { useStoredPreferences } from '../local/useStoredPreferences';
 import { useThemeState } from './useThemeState';
 
 export const REFERENCE_AUDIO_HINT =

@@ -2,7 +2,7 @@ import { fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, test, vi } from 'vitest';
 
 import { INITIAL_MODEL_STATE } from '../models/modelState';
-import { InLocalShell, type TestShell } from '../models/testing/InLocalShell';
+import { InLocalShell, type TestShell } from '../testing/InLocalShell';
 import { GenerationPanel, type GenerationPanelProps } from './GenerationPanel';
 import { GONE_AUDIO_MESSAGE } from './KeptAudioPlayer';
 import { NARRATION_HINT } from './NarrationReview';

@@ -4,7 +4,7 @@ import { fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, test, vi } from 'vitest';
 
 import { readGpuList } from '../lib/backendRecords';
-import { InLocalShell, type TestShell } from '../models/testing/InLocalShell';
+import { InLocalShell, type TestShell } from '../testing/InLocalShell';
 import { CUSTOM_SETTINGS_DESCRIPTION, findGenerationPreset } from './generationPresets';
 import { GenerationSettingsPanel } from './GenerationSettingsPanel';
 import { builtInLanguages } from './languages';

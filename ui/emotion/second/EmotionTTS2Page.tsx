@@ -28,7 +28,7 @@ import {
 } from './Emotion2FormSections';
 import { Emotion2VoiceField } from './Emotion2VoiceField';
 import { releaseRecordUrls } from '../historyRecords';
-import { insertAngleTag, splitAngleTaggedText } from './officialTags';
+import { insertAngleTag, splitAngleTaggedText } from '../../gemini/text/officialTags';
 import type { AudioFormat } from '../recordDownload';
 import { TaggedTextBox } from '../TaggedTextBox';
 import { useEmotion2Analysis, type SlotProgress } from './useEmotion2Analysis';

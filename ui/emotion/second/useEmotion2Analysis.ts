@@ -1,7 +1,7 @@
 import { useCallback, useState, type RefObject } from 'react';
 
 import { errorText } from '../../lib/errorText';
-import { analyzeTagsGemini38 } from './tagAnalysis38';
+import { analyzeTagsGemini38 } from '../../gemini/text/tagAnalysis38';
 import type { AppliedTags, TagProposal } from '../useTagAnalysis';
 import { useSingleRun } from '../useSingleRun';
 

@@ -3,7 +3,7 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, test, vi } from 'vitest';
 
-import { InLocalShell, type TestShell } from '../../models/testing/InLocalShell';
+import { InLocalShell, type TestShell } from '../../testing/InLocalShell';
 import type { TranscriptionPanel } from '../../models/useTranscriptionModel';
 import { ReferenceAudioField } from './ReferenceAudioField';
 

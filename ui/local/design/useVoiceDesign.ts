@@ -6,7 +6,7 @@ import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
 import { useKnownBackendAddress } from '../../lib/backendAddress';
 import type { BackendClient } from '../../lib/backendClient';
-import type { GenerationSettings } from '../../lib/generationSettings';
+import type { GenerationSettings } from '../generationSettings';
 import type { ModelReadiness } from '../../models/modelReadiness';
 import type { ModelProfileId } from '../../lib/modelProfiles';
 import type { GenerationTimers } from '../generationTimers';

@@ -15,8 +15,8 @@ import {
   type Answer,
   type ArrivedRequest,
   type LoopbackBackend,
-} from '../../lib/testing/loopbackBackend';
-import { useTestShell } from '../../models/testing/InLocalShell';
+} from '../../testing/loopbackBackend';
+import { useTestShell } from '../../testing/InLocalShell';
 import { matchGenerationPreset } from '../generationPresets';
 import { builtInLanguages } from '../languages';
 import { useLocalModes } from './useLocalModes';

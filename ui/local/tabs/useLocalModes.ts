@@ -9,7 +9,7 @@ import type { AppMode, LocalMode } from '../../lib/appModes';
 import { useBackendFileUrl } from '../../lib/backendAddress';
 import type { BackendClient } from '../../lib/backendClient';
 import type { GenerationController } from '../../lib/generationController';
-import type { GenerationSettings } from '../../lib/generationSettings';
+import type { GenerationSettings } from '../generationSettings';
 import type { LocalShell } from '../../models/localShell';
 import type { TranscriptionPanel } from '../../models/useTranscriptionModel';
 import type { ClonePanelProps } from '../cloning/ClonePanel';

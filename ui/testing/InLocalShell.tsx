@@ -4,12 +4,12 @@
 
 import { useCallback, useState, type ReactNode } from 'react';
 
-import { DEFAULT_APP_PREFERENCES, type LocalPreferences } from '../../lib/appPreferences';
-import type { BackendClient } from '../../lib/backendClient';
-import type { ModelProfileId } from '../../lib/modelProfiles';
-import type { SettingsLevel } from '../../lib/settingsLevel';
-import { LocalShellContext, type LocalShell } from '../localShell';
-import { useModels, type Models } from '../useModels';
+import { DEFAULT_APP_PREFERENCES, type LocalPreferences } from '../lib/appPreferences';
+import type { BackendClient } from '../lib/backendClient';
+import type { ModelProfileId } from '../lib/modelProfiles';
+import type { SettingsLevel } from '../lib/settingsLevel';
+import { LocalShellContext, type LocalShell } from '../models/localShell';
+import { useModels, type Models } from '../models/useModels';
 
 export interface TestShell {
   // where the preferences start; the panels change them as the page's would

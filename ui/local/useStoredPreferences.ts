@@ -1,6 +1,7 @@
-// The page's stored preferences: the mode shown last and the local modes'
-// values, one versioned record written once a burst of changes ends, and the
-// model profile and the settings level, each under a key of its own.
+// The local modes' stored preferences as the page's state: their values and
+// the mode shown last, one versioned record written once a burst of changes
+// ends, and the model profile and the settings level, each under a key of
+// its own.
 
 import { useCallback, useEffect, useState } from 'react';
 
