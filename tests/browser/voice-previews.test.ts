@@ -32,7 +32,7 @@ test('every cloud voice has a preview that plays through a blob: URL', async () 
           const response = await fetch(preview);
           const blob = await response.blob();
           const audio = new Audio(URL.createObjectURL(blob));
-          ((window as any).__previews ??= []).push(audio);
+          ((window as unknown as { __previews?: HTMLAudioElement[] }).__previews ??= []).push(audio);
           return { preview, status: response.status, type: blob.type };
         }),
       ),
@@ -41,7 +41,7 @@ test('every cloud voice has a preview that plays through a blob: URL', async () 
   expect(fetched).toHaveLength(30);
   for (const [index, { preview }] of fetched.entries()) {
     const played = await page.evaluate(async (index) => {
-      const audio: HTMLAudioElement = (window as any).__previews[index];
+      const audio = (window as unknown as { __previews: HTMLAudioElement[] }).__previews[index];
       try {
         await audio.play();
         await new Promise<void>((resolve, reject) => {
