@@ -128,7 +128,7 @@ async function generate(page: Page, text: string) {
 
 // The player's source is on the given backend, and it loads and plays.
 async function playsFrom(player: Locator, backend: StandinBackend) {
-  await expect(player.getAttribute('src')).resolves.toMatch(new RegExp(`^${backend.url}/`));
+  await expect.poll(() => player.getAttribute('src')).toMatch(new RegExp(`^${backend.url}/`));
   await expect
     .poll(() => player.evaluate((audio: HTMLAudioElement) => [audio.readyState >= 1, audio.error === null]), {
       timeout: 20_000,
@@ -170,7 +170,7 @@ async function keepAudioOf(page: Page, backend: StandinBackend) {
   await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora');
   await designPanel(page).getByRole('button', { name: 'Criar voz por descrição' }).click();
   await designPanel(page).getByText('Audio-base pronto para salvar em Minhas Vozes.').waitFor();
-  await expect(designPreview(page).getAttribute('src')).resolves.toMatch(new RegExp(`^${backend.url}/outputs/`));
+  await expect.poll(() => designPreview(page).getAttribute('src')).toMatch(new RegExp(`^${backend.url}/outputs/`));
 }
 
 describe('a backend that comes back on another port', () => {
@@ -190,7 +190,7 @@ describe('a backend that comes back on another port', () => {
     await playsFrom(cloneTest(page), second);
     await tab(page, 'Texto para voz (local)');
     await playsFrom(mainPlayer(page), second);
-    await expect(segmentPlayers(page).count()).resolves.toBe(2);
+    await expect.poll(() => segmentPlayers(page).count()).toBe(2);
     for (const player of await segmentPlayers(page).all()) await playsFrom(player, second);
     await expect(page.getByText(GONE).count()).resolves.toBe(0);
 
@@ -306,9 +306,11 @@ describe('a backend killed while it works', () => {
     await expect.poll(() => second.bodies().some((body) => body.path === '/generate/preset')).toBe(true);
     await stopBackend(second);
     await idle(page);
-    await expect(page.getByRole('alert').textContent()).resolves.toBe(
-      'A conexão com o backend local foi interrompida durante a geração. Aguarde ele ficar pronto e tente novamente.',
-    );
+    await expect
+      .poll(() => page.getByRole('alert').textContent())
+      .toBe(
+        'A conexão com o backend local foi interrompida durante a geração. Aguarde ele ficar pronto e tente novamente.',
+      );
     expect((await sources()).map((src) => new URL(src!).pathname)).toEqual(kept);
     await expect(page.getByText(/Failed to fetch|Load failed/).count()).resolves.toBe(0);
     await page.context().close();

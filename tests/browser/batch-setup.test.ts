@@ -78,7 +78,7 @@ describe('scripts', () => {
       'ansi.TXT\n17 Bytes • 3 palavras',
       'grande.txt\n5.04 MB • 990000 palavras',
     ]);
-    expect(await page.getByRole('alert').innerText()).toContain('Não foi possível ler capitulo.docx');
+    await expect.poll(() => page.getByRole('alert').innerText()).toContain('Não foi possível ler capitulo.docx');
     const scripts = await page.evaluate(() =>
       window.morvaneBatch
         .scripts()
@@ -107,7 +107,7 @@ describe('scripts', () => {
     ).toBe('37.5%');
 
     await page.getByRole('button', { name: 'Remover roteiro.txt' }).click();
-    expect(await rows(page).count()).toBe(3);
+    await expect.poll(() => rows(page).count()).toBe(3);
     await page.close();
   });
 
@@ -124,7 +124,7 @@ describe('scripts', () => {
     await expect.poll(() => rows(page).count(), { timeout: 30_000 }).toBe(1000);
     expect(lines(await rows(page).nth(999).innerText())).toBe('parte-1000.txt\n22 Bytes • 4 palavras');
     await page.getByRole('button', { name: 'Remover parte-0001.txt' }).click();
-    expect(await rows(page).first().innerText()).toContain('parte-0002.txt');
+    await expect.poll(() => rows(page).first().innerText()).toContain('parte-0002.txt');
     await page.close();
   }, 300_000);
 });
@@ -140,7 +140,7 @@ describe('voices', () => {
     await card(page, 'Puck').getByTitle('Adicionar aos favoritos').click();
     await card(page, 'Kore').getByTitle('Adicionar aos favoritos').click();
     await card(page, 'Charon').getByRole('button', { pressed: false }).first().click();
-    expect(await page.evaluate(() => window.morvaneBatch.voice())).toBe('Charon');
+    await expect.poll(() => page.evaluate(() => window.morvaneBatch.voice())).toBe('Charon');
     const stored = () =>
       page.evaluate(
         () =>
@@ -163,7 +163,7 @@ describe('voices', () => {
       .toEqual(['Juliana - Confiante e clara (Kore)', 'Mario - Animado e acolhedor (Puck)']);
     expect(await page.evaluate(() => window.morvaneBatch.voice())).toBe('Aoede');
     await card(page, 'Kore').getByTitle('Remover dos favoritos').click();
-    expect(await page.getByRole('group').count()).toBe(1);
+    await expect.poll(() => page.getByRole('group').count()).toBe(1);
     await expect.poll(stored).toEqual(['Puck']);
     await context.close();
   });

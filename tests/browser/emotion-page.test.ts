@@ -17,6 +17,7 @@ import {
 } from '../support/cloud-page';
 import { geminiStandinForFile, type GeminiLogEntry } from '../support/gemini-standin';
 import type { Json } from '../support/json';
+import { watchForText } from '../support/page-watch';
 import { buildDir } from '../support/paths';
 
 declare global {
@@ -139,27 +140,32 @@ describe('the generation flow', () => {
     const page = await openPage();
     await script(page).fill(longScript);
     await page.getByLabel('Ativar humanização automática').check();
-    await expect(mainButton(page).textContent()).resolves.toContain('Preparar e revisar roteiro');
-    await expect(page.getByLabel('Resumo da geração').textContent()).resolves.toBe(
-      'Na próxima geração: Kore · gemini-3.1-flash-tts-preview · sem direção adicional · preparará uma versão para revisar primeiro.',
-    );
+    await expect.poll(() => mainButton(page).textContent()).toContain('Preparar e revisar roteiro');
+    await expect
+      .poll(() => page.getByLabel('Resumo da geração').textContent())
+      .toBe(
+        'Na próxima geração: Kore · gemini-3.1-flash-tts-preview · sem direção adicional · preparará uma versão para revisar primeiro.',
+      );
 
     await mainButton(page).click();
     await page.getByRole('heading', { name: 'Revise o roteiro humanizado antes de gerar' }).waitFor();
-    expect(await noticeText(page)).toBe(
-      'Versão humanizada pronta para revisão. O roteiro original continua preservado.',
-    );
+    await expect
+      .poll(() => noticeText(page))
+      .toBe('Versão humanizada pronta para revisão. O roteiro original continua preservado.');
     expect(await speechRequests()).toEqual([]);
     expect(await script(page).inputValue()).toBe(longScript);
-    await expect(mainButton(page).textContent()).resolves.toContain('Gerar áudio com versão revisada');
+    await expect.poll(() => mainButton(page).textContent()).toContain('Gerar áudio com versão revisada');
     const reviewBox = page.locator('#emotiontts-humanization-preview');
     await reviewBox.press('Control+End');
     await reviewBox.pressSequentially(' Fim revisado.');
     const reviewed = await reviewBox.inputValue();
 
+    // both last only while the audio is made, which a busy machine may finish between two looks
+    const firstStep = await watchForText(page, 'Gerando áudio: 1/3 (humanização básica)');
+    const stop = await watchForText(page, 'Parar geração');
     await mainButton(page).click();
-    await runUntilVisible(page, page.getByText(/^Gerando áudio: 1\/3 \(humanização básica\)$/));
-    await page.getByRole('button', { name: /Parar geração/ }).waitFor();
+    await runUntil(page, firstStep, 'the first step');
+    await runUntil(page, stop, 'the stop button');
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
     const spoken = await speechRequests();
     expect(spoken).toHaveLength(3);
@@ -208,8 +214,8 @@ describe('the generation flow', () => {
       expect.stringMatching(/^Frase \d\d /),
       expect.stringMatching(/^Frase \d\d /),
     ]);
-    await expect(record.textContent()).resolves.toContain('• 3 etapa(s)');
-    await expect(record.getByRole('alert').count()).resolves.toBe(0);
+    await expect.poll(() => record.textContent()).toContain('• 3 etapa(s)');
+    await expect.poll(() => record.getByRole('alert').count()).toBe(0);
     await page.context().close();
   }, 180_000);
 
@@ -266,12 +272,12 @@ describe('tags', () => {
     await gemini.standin.script({ director_text: tagged });
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
     await runUntilVisible(page, page.getByRole('heading', { name: 'Revise as tags propostas' }));
-    expect(await noticeText(page)).toBe('1 tag(s) propostas. Revise o roteiro antes de aplicar.');
+    await expect.poll(() => noticeText(page)).toBe('1 tag(s) propostas. Revise o roteiro antes de aplicar.');
     await page.getByText('1 tag destacada em laranja. ', { exact: false }).waitFor();
     const proposal = page.locator('#emotiontts-analysis-preview');
     expect(await proposal.inputValue()).toBe(tagged);
     const chips = page.locator('.morvane-tag-overlay span.rounded-\\[0\\.3rem\\]');
-    expect(await chips.allTextContents()).toEqual(['[gasp]']);
+    await expect.poll(() => chips.allTextContents()).toEqual(['[gasp]']);
     // the drawn text lies under the input's: same box, same first line
     const [layerBox, inputBox] = await Promise.all([
       proposal.locator('xpath=preceding-sibling::div[1]').boundingBox(),
@@ -280,12 +286,12 @@ describe('tags', () => {
     expect(layerBox).toEqual(inputBox);
 
     await page.getByRole('button', { name: 'Aplicar tags ao roteiro' }).click();
-    expect(await script(page).inputValue()).toBe(tagged);
-    expect(await noticeText(page)).toBe('Tags aplicadas ao roteiro.');
-    await expect(page.getByRole('heading', { name: 'Revise as tags propostas' }).count()).resolves.toBe(0);
+    await expect.poll(() => script(page).inputValue()).toBe(tagged);
+    await expect.poll(() => noticeText(page)).toBe('Tags aplicadas ao roteiro.');
+    await expect.poll(() => page.getByRole('heading', { name: 'Revise as tags propostas' }).count()).toBe(0);
     await page.getByRole('button', { name: 'Desfazer aplicação das tags' }).click();
-    expect(await script(page).inputValue()).toBe(scene);
-    expect(await noticeText(page)).toBe('A aplicação das tags foi desfeita.');
+    await expect.poll(() => script(page).inputValue()).toBe(scene);
+    await expect.poll(() => noticeText(page)).toBe('A aplicação das tags foi desfeita.');
 
     // after a further keystroke the undo is gone
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
@@ -293,7 +299,7 @@ describe('tags', () => {
     await page.getByRole('button', { name: 'Aplicar tags ao roteiro' }).click();
     await script(page).press('End');
     await script(page).press('!');
-    await expect(page.getByRole('button', { name: 'Desfazer aplicação das tags' }).count()).resolves.toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: 'Desfazer aplicação das tags' }).count()).toBe(0);
     expect(await noticeText(page)).toBe('Tags aplicadas ao roteiro.');
     await page.context().close();
   });
@@ -304,15 +310,15 @@ describe('bad input', () => {
     const page = await openPage();
     await script(page).fill('   ');
     await mainButton(page).click();
-    expect(await noticeText(page)).toBe('Digite o texto para gerar áudio.');
+    await expect.poll(() => noticeText(page)).toBe('Digite o texto para gerar áudio.');
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
-    expect(await noticeText(page)).toBe('Digite o texto para analisar emoções.');
+    await expect.poll(() => noticeText(page)).toBe('Digite o texto para analisar emoções.');
 
     const scene = 'Eu abri a porta e não havia ninguém lá fora.';
     await script(page).fill(scene);
     await page.locator('#emotiontts-voice').selectOption('');
     await mainButton(page).click();
-    expect(await noticeText(page)).toBe('Selecione uma voz.');
+    await expect.poll(() => noticeText(page)).toBe('Selecione uma voz.');
     await page.locator('#emotiontts-voice').selectOption('Puck');
 
     await gemini.standin.script({ director_text: scene });
@@ -369,9 +375,9 @@ describe('persistence and the history', () => {
         [FORM]: { ...{ voice: 'Puck', text: 'Rascunho antigo.', model: 'outro-modelo' }, downloadFormat: 'mp3' },
       },
     });
-    expect(await script(page).inputValue()).toBe('Rascunho antigo.');
-    expect(await page.locator('#emotiontts-voice').inputValue()).toBe('Puck');
-    await expect(records(page).count()).resolves.toBe(12);
+    await expect.poll(() => script(page).inputValue()).toBe('Rascunho antigo.');
+    await expect.poll(() => page.locator('#emotiontts-voice').inputValue()).toBe('Puck');
+    await expect.poll(() => records(page).count()).toBe(12);
     await expect
       .poll(async () => (await storedEntries(page))[FORM])
       .toMatchObject({ model: 'gemini-3.1-flash-tts-preview', voice: 'Puck' });
@@ -394,8 +400,8 @@ describe('persistence and the history', () => {
 
     await reopen(page);
     await page.getByRole('heading', { name: 'Revise o roteiro humanizado antes de gerar' }).waitFor();
-    expect(await script(page).inputValue()).toBe('Uma frase nova.');
-    await expect(records(page).first().textContent()).resolves.toContain('Uma frase nova.');
+    await expect.poll(() => script(page).inputValue()).toBe('Uma frase nova.');
+    await expect.poll(() => records(page).first().textContent()).toContain('Uma frase nova.');
     await records(page).first().getByRole('button', { name: 'Ouvir áudio de Puck' }).click();
     await records(page).first().getByText('Reproduzindo').waitFor();
 
@@ -447,9 +453,9 @@ describe('persistence and the history', () => {
     const page = await openPage({ failingWrites: [FORM, HISTORY, REVIEW] });
     const alert = page.locator('p[role="alert"]');
     await runUntilVisible(page, alert);
-    await expect(alert.textContent()).resolves.toBe(
-      'Não foi possível salvar o rascunho neste dispositivo. Copie o texto antes de fechar o app.',
-    );
+    await expect
+      .poll(() => alert.textContent())
+      .toBe('Não foi possível salvar o rascunho neste dispositivo. Copie o texto antes de fechar o app.');
     await script(page).fill('Um roteiro que não será salvo.');
     await mainButton(page).click();
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
@@ -457,9 +463,9 @@ describe('persistence and the history', () => {
       .getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.')
       .waitFor();
     await script(page).fill('Mais uma mudança.');
-    await expect(alert.textContent()).resolves.toBe(
-      'Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.',
-    );
+    await expect
+      .poll(() => alert.textContent())
+      .toBe('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.');
     await expect(page.getByText(/continua salva/).count()).resolves.toBe(0);
     await page.context().close();
   });
@@ -483,10 +489,10 @@ describe('persistence and the history', () => {
       },
     });
     const record = records(page).first();
-    await expect(records(page).count()).resolves.toBe(1);
-    await expect(record.textContent()).resolves.toContain(
-      'Data indisponível • Voz Voz anterior • gemini-3.1-flash-tts-preview • Temp 1.0 • 1 etapa(s)',
-    );
+    await expect.poll(() => records(page).count()).toBe(1);
+    await expect
+      .poll(() => record.textContent())
+      .toContain('Data indisponível • Voz Voz anterior • gemini-3.1-flash-tts-preview • Temp 1.0 • 1 etapa(s)');
     await record
       .getByText(
         'Este registro antigo não contém o arquivo de áudio. Você ainda pode gerar uma nova versão ou excluir o registro.',

@@ -285,11 +285,13 @@ describe('a damaged stored file', () => {
 
       page = await store.open();
       await pageOne(page);
-      await expect(cardsOne(page).allTextContents()).resolves.toEqual([
-        expect.stringContaining('Uma frase depois do dano.'),
-        expect.stringContaining('Registro inteiro'),
-        expect.stringContaining('Registro sumido'),
-      ]);
+      await expect
+        .poll(() => cardsOne(page).allTextContents())
+        .toEqual([
+          expect.stringContaining('Uma frase depois do dano.'),
+          expect.stringContaining('Registro inteiro'),
+          expect.stringContaining('Registro sumido'),
+        ]);
       await cardOne(page, 'sumido').getByRole('button', { name: 'Áudio indisponível de Kore' }).waitFor();
       await playsOne(page, 'inteiro', 'Charon');
       await cardsOne(page)

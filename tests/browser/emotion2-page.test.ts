@@ -19,6 +19,7 @@ import {
 import { geminiStandinForFile, newStandinPage, type GeminiLogEntry } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
 import type { Json } from '../support/json';
+import { watchForPlayback } from '../support/page-watch';
 import { addStandinBridge } from '../support/standin-bridge';
 
 declare global {
@@ -72,25 +73,26 @@ describe('speaking a transcript', () => {
     await transcript(page).evaluate((box: HTMLTextAreaElement) => box.setSelectionRange(9, 9));
     await page.getByText('Tags vocais oficiais do Gemini 3.8').click();
     await page.getByRole('button', { name: '<sigh> suspiro' }).click();
-    expect(await transcript(page).inputValue()).toBe('Eu voltei <sigh> finalmente!');
-    expect(
-      await transcript(page).evaluate((box: HTMLTextAreaElement) => [
-        document.activeElement === box,
-        box.selectionStart,
-      ]),
-    ).toEqual([true, 16]);
+    await expect.poll(() => transcript(page).inputValue()).toBe('Eu voltei <sigh> finalmente!');
+    await expect
+      .poll(() =>
+        transcript(page).evaluate((box: HTMLTextAreaElement) => [document.activeElement === box, box.selectionStart]),
+      )
+      .toEqual([true, 16]);
     // the draft is stored as it is typed
-    expect(await page.evaluate(() => localStorage.getItem('emotiontts2.draft.v1'))).toBe(
-      'Eu voltei <sigh> finalmente!',
-    );
+    await expect
+      .poll(() => page.evaluate(() => localStorage.getItem('emotiontts2.draft.v1')))
+      .toBe('Eu voltei <sigh> finalmente!');
 
     await page.getByLabel('Modelo').selectOption('gemini-3.8-flash-tts');
     await page.getByText('Direção Emocional Avançada').click();
     await page.getByLabel('Template de direção').selectOption('calm-narrator');
     await page.getByText(CALM).waitFor();
-    await expect(page.getByLabel('Resumo da geração').textContent()).resolves.toBe(
-      'Na próxima geração: Juliana - Firme (Kore) · gemini-3.8-flash-tts · com direção vocal · preservará as palavras da transcrição.',
-    );
+    await expect
+      .poll(() => page.getByLabel('Resumo da geração').textContent())
+      .toBe(
+        'Na próxima geração: Juliana - Firme (Kore) · gemini-3.8-flash-tts · com direção vocal · preservará as palavras da transcrição.',
+      );
 
     await generateButton(page).click();
     await runUntilVisible(page, generationState(page).getByText('Áudio pronto: 1/1'));
@@ -105,9 +107,9 @@ describe('speaking a transcript', () => {
     });
 
     const record = records(page).first();
-    await expect(record.textContent()).resolves.toContain(
-      'gemini-3.8-flash-tts · Kore · 1 etapa(s) · direção aplicada · sem humanização',
-    );
+    await expect
+      .poll(() => record.textContent())
+      .toContain('gemini-3.8-flash-tts · Kore · 1 etapa(s) · direção aplicada · sem humanização');
     const player = record.getByLabel('Ouvir áudio de Kore');
     expect(
       await player.evaluate(
@@ -170,7 +172,7 @@ describe('speaking a transcript', () => {
     expect(await alert.textContent()).toContain('Voice not allowed for this model.');
     await expect(records(page).count()).resolves.toBe(1);
     await expect(records(page).first().textContent()).resolves.toContain('Primeira frase.');
-    await expect(generationState(page).count()).resolves.toBe(0);
+    await expect.poll(() => generationState(page).count()).toBe(0);
     await page.context().close();
 
     // no key: the catalogue is not asked
@@ -210,7 +212,7 @@ describe('the voice library', () => {
     await row.getByRole('button', { name: 'Favoritar Minha voz clonada' }).click();
     await panel.getByRole('button', { name: 'Minha voz clonada · chave 2' }).waitFor();
     await row.getByRole('button', { name: 'Usar voz' }).click();
-    await expect(page.getByLabel('Voz', { exact: true }).inputValue()).resolves.toBe('voicekey_minha');
+    await expect.poll(() => page.getByLabel('Voz', { exact: true }).inputValue()).toBe('voicekey_minha');
     await page.getByText('Selecionada: Minha voz clonada.').waitFor();
     await page.screenshot({ path: path.join(shots, 'emotion2-library-light.png'), fullPage: true });
 
@@ -228,14 +230,14 @@ describe('the voice library', () => {
 
     await page.reload();
     await pageShown(page);
-    await expect(records(page).count()).resolves.toBe(1);
+    await expect.poll(() => records(page).count()).toBe(1);
     const favourites = page.getByLabel('Voz', { exact: true }).locator('optgroup[label="Favoritas"] option');
-    await expect(favourites.allTextContents()).resolves.toEqual(['Minha voz clonada · pt-BR']);
+    await expect.poll(() => favourites.allTextContents()).toEqual(['Minha voz clonada · pt-BR']);
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     await library(page).getByRole('button', { name: 'Minha voz clonada · chave 2' }).waitFor();
     // another project's favourite is not offered for this one
     await library(page).getByLabel('Projeto para catálogo e vozes próprias').selectOption({ label: 'Chave 1' });
-    await expect(favourites.count()).resolves.toBe(0);
+    await expect.poll(() => favourites.count()).toBe(0);
     await page.context().close();
   }, 120_000);
   test('opened while a slow protected store is still reading the keys, the library shows the catalogue once they arrive, never that no key is configured', async () => {
@@ -279,9 +281,9 @@ describe('the voice library', () => {
     await runUntilVisible(page, found.getByText('Ana oiráv', { exact: true }));
     await found.locator(':scope > li').first().getByRole('button', { name: 'Usar voz' }).click();
     const summary = page.getByLabel('Resumo da geração');
-    await expect(summary.textContent()).resolves.toMatch(
-      /^Na próxima geração: Ana oiráv · gemini-3\.8-flash-lite-tts · /,
-    );
+    await expect
+      .poll(() => summary.textContent())
+      .toMatch(/^Na próxima geração: Ana oiráv · gemini-3\.8-flash-lite-tts · /);
     expect(await page.evaluate(() => document.body.textContent!.includes('\u202E'))).toBe(false);
     // left to right as written: each piece starts right of the one before, and the
     // model's id reads from its first letter on
@@ -342,14 +344,11 @@ describe('the voice library', () => {
     await expect(found.locator(':scope > li').first().textContent()).resolves.toContain('Português (Brasil)');
 
     const clara = found.locator(':scope > li').first();
+    // a sample of a few seconds, which a busy machine may play out between two looks
+    const freshPlayed = await watchForPlayback(page, 'Ouvir amostra de Clara');
     await clara.getByRole('button', { name: 'Ouvir amostra' }).click();
     await runUntilVisible(page, clara.getByRole('heading', { name: 'Amostra de Clara' }));
-    const fresh = clara.getByLabel('Ouvir amostra de Clara');
-    await expect
-      .poll(() => fresh.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0]), {
-        timeout: 20_000,
-      })
-      .toEqual([false, true]);
+    await expect.poll(freshPlayed, { timeout: 20_000 }).toBe(true);
     expect((await speechRequests()).map((entry) => [spoken(entry).text, spokenVoice(entry), entry.http])).toEqual([
       ['Olá! Esta é uma breve amostra da minha voz.', 'pt-br-clara', 200],
     ]);
@@ -371,15 +370,12 @@ describe('the voice library', () => {
     await gemini.standin.clearLog();
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     await listed(['Clara do podcast', 'Davi', 'Ravi']);
+    const savedPlayed = await watchForPlayback(page, 'Ouvir amostra de Clara do podcast');
     await clara.getByRole('button', { name: 'Ouvir salva' }).click();
     // the press starts it: nothing here asks it to play
+    await expect.poll(savedPlayed, { timeout: 20_000 }).toBe(true);
     const sample = clara.getByLabel('Ouvir amostra de Clara do podcast');
-    await expect
-      .poll(
-        () => sample.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0, audio.duration > 1]),
-        { timeout: 20_000 },
-      )
-      .toEqual([false, true, true]);
+    expect(await sample.evaluate((audio: HTMLAudioElement) => audio.duration > 1)).toBe(true);
     expect((await gemini.standin.log()).map((entry) => entry.route)).toEqual([]);
     await page.context().close();
   }, 120_000);
@@ -417,9 +413,9 @@ describe('the voice library', () => {
         },
       },
     ]);
+    await page.getByText('Selecionada: Narradora acolhedora.').waitFor();
     const id = await page.getByLabel('Voz', { exact: true }).inputValue();
     expect(id).toMatch(/^voice_/);
-    await page.getByText('Selecionada: Narradora acolhedora.').waitFor();
     expect(
       await created.evaluate(
         async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 0.5]),
@@ -526,12 +522,12 @@ describe('the audio history', () => {
   test('a partial record resumes from its step, an old record without audio can only be deleted (dark theme)', async () => {
     const page = await openPage({ theme: 'dark', entries: { [HISTORY]: [partial, unavailable] } });
     const [first, second] = [records(page).nth(0), records(page).nth(1)];
-    await expect(first.textContent()).resolves.toContain(
-      'gemini-3.8-flash-lite-tts · Puck · 1 de 3 etapa(s) · direção padrão · humanizado',
-    );
+    await expect
+      .poll(() => first.textContent())
+      .toContain('gemini-3.8-flash-lite-tts · Puck · 1 de 3 etapa(s) · direção padrão · humanizado');
     await first.getByText('Geração interrompida na etapa 2 de 3.').waitFor();
     await expect(first.getByRole('button', { name: 'WAV parcial' }).isEnabled()).resolves.toBe(true);
-    await expect(second.textContent()).resolves.toContain('Data indisponível');
+    await expect.poll(() => second.textContent()).toContain('Data indisponível');
     await second
       .getByText(
         'Este registro antigo não contém o arquivo de áudio. Os dados foram mantidos; gere uma nova versão ou exclua o registro.',
@@ -547,13 +543,13 @@ describe('the audio history', () => {
     await first.getByRole('button', { name: 'Retomar da etapa 2' }).click();
     await runUntilVisible(page, generationState(page).getByText('Áudio concluído: 1/1'));
     expect((await speechRequests()).map((entry) => spoken(entry).text)).toEqual(['Segunda parte.', 'Terceira parte.']);
-    await expect(first.textContent()).resolves.toContain('· 3 etapa(s) ·');
-    await expect(first.getByRole('alert').count()).resolves.toBe(0);
-    await expect(first.getByLabel('Ouvir etapa 3').count()).resolves.toBe(1);
+    await expect.poll(() => first.textContent()).toContain('· 3 etapa(s) ·');
+    await expect.poll(() => first.getByRole('alert').count()).toBe(0);
+    await expect.poll(() => first.getByLabel('Ouvir etapa 3').count()).toBe(1);
 
     page.once('dialog', (dialog) => void dialog.accept());
     await second.getByRole('button', { name: 'Excluir áudio de Puck' }).click();
-    await expect(records(page).count()).resolves.toBe(1);
+    await expect.poll(() => records(page).count()).toBe(1);
     await expect
       .poll(async () =>
         (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: Json) => [

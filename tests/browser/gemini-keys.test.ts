@@ -127,11 +127,12 @@ describe('the key store in the app', () => {
   test('keys the browser database held move into the protected store once; the header and the status panel say the API is configured', async () => {
     const page = await openApp({ seed: { keys: [` ${key(1)} `, key(2), '', key(3)], rotation: { index: 2 } } });
     await keyStatus(page, 'API configurada');
-    expect(await secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(2), key(3)]) });
-    expect(await readDatabase(page)).toEqual({ keys: undefined, rotation: undefined });
-    expect((await gemini.standin.log()).map((entry) => [entry.method, entry.path, entry.key])).toEqual([
-      ['GET', '/v1beta/models', key(1)],
-    ]);
+    // the move and the check of the first key may end after the header shows the keys
+    await expect.poll(() => secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(2), key(3)]) });
+    await expect.poll(() => readDatabase(page)).toEqual({ keys: undefined, rotation: undefined });
+    await expect
+      .poll(async () => (await gemini.standin.log()).map((entry) => [entry.method, entry.path, entry.key]))
+      .toEqual([['GET', '/v1beta/models', key(1)]]);
 
     await page.locator('header button[aria-controls="runtime-details-panel"]').click();
     const tile = page.locator('#runtime-details-panel div', { has: page.getByText('Gemini', { exact: true }) }).last();
@@ -142,7 +143,7 @@ describe('the key store in the app', () => {
   test('a failed delete of the moved keys is tried again after the next protected load', async () => {
     const page = await openApp({ seed: { keys: [key(1), key(2)] }, failingKeyDeletes: 1 });
     await keyStatus(page, 'API configurada');
-    expect(await secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(2)]) });
+    await expect.poll(() => secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(2)]) });
     expect((await readDatabase(page)).keys).toEqual([key(1), key(2)]);
 
     await openKeyDialog(page);
@@ -159,7 +160,7 @@ describe('the key store in the app', () => {
     await dialog(page).getByRole('button', { name: 'Salvar' }).click();
     await dialog(page).waitFor({ state: 'detached' });
     await keyStatus(page, 'API configurada');
-    expect((await readDatabase(page)).keys).toEqual([key(1), key(2)]);
+    await expect.poll(async () => (await readDatabase(page)).keys).toEqual([key(1), key(2)]);
 
     await page.reload();
     await keyStatus(page, 'API configurada');
@@ -178,13 +179,13 @@ describe('the key dialog', () => {
     await expect(message(page).textContent()).resolves.toBe('');
     await paste(page, `${key(1)}, ${key(2)}\n  ${key(3)}`);
     await paste(page, key(2));
-    expect(await shownKeys(page)).toHaveLength(3);
+    await expect.poll(() => shownKeys(page)).toHaveLength(3);
     await expectNoKeyOnPage(page, [key(1), key(2), key(3)]);
 
     await gemini.standin.script({ invalid_keys: [key(2)] });
     await dialog(page).getByRole('button', { name: 'Testar chaves' }).click();
     await expect.poll(() => message(page).textContent()).toBe('Uma ou mais chaves precisam ser revisadas.');
-    expect(await marks(page)).toEqual(['Chave válida', 'Chave inválida', 'Chave válida']);
+    await expect.poll(() => marks(page)).toEqual(['Chave válida', 'Chave inválida', 'Chave válida']);
 
     await gemini.standin.script({ faults: [{ route: 'models', fault: 'drop', times: 0 }] });
     await dialog(page).getByRole('button', { name: 'Testar chaves' }).click();
@@ -196,7 +197,7 @@ describe('the key dialog', () => {
     await dialog(page).getByRole('button', { name: 'Remover chave 2' }).click();
     await dialog(page).getByRole('button', { name: 'Salvar' }).click();
     await dialog(page).waitFor({ state: 'detached' });
-    expect(await secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(3)]) });
+    await expect.poll(() => secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(3)]) });
     await keyStatus(page, 'API configurada');
     // every request carried its key in the header, none in its address
     for (const entry of await gemini.standin.log()) expect(entry.query).toEqual({});
@@ -221,7 +222,7 @@ describe('the key dialog', () => {
     await page.goto(`${session.server.url}/`);
     await openKeyDialog(page);
     await expect.poll(() => page.evaluate(() => window.__standin.heldSecretReads())).toBeGreaterThan(0);
-    await expect(dialog(page).getByRole('status').textContent()).resolves.toBe('Carregando chaves salvas...');
+    await expect.poll(() => dialog(page).getByRole('status').textContent()).toBe('Carregando chaves salvas...');
     await page.evaluate(() => window.__standin.releaseSecretReads());
     await expect.poll(() => shownKeys(page)).toHaveLength(2);
     const texts: string[] = await page.evaluate(() => [...window.__keyListTexts]);

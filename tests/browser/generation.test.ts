@@ -139,7 +139,7 @@ const idle = (page: Page) => panel(page).getByRole('button', { name: 'Iniciar Ge
 async function generated(page: Page, text: string, file: string) {
   await generate(page, text);
   await idle(page);
-  await expect(player(page).getAttribute('src')).resolves.toBe(`${backend!.url}/outputs/${file}`);
+  await expect.poll(() => player(page).getAttribute('src')).toBe(`${backend!.url}/outputs/${file}`);
 }
 
 describe('a generation', () => {
@@ -193,7 +193,7 @@ describe('a generation', () => {
         ),
     );
     expect(duration).toBeGreaterThan(1);
-    await expect(timeLabel(page).textContent()).resolves.toBe('Último tempo: 0.00s');
+    await expect.poll(() => timeLabel(page).textContent()).toBe('Último tempo: 0.00s');
     await page.context().close();
   });
 
@@ -201,10 +201,11 @@ describe('a generation', () => {
     const page = await openApp({ generation: { answers: [{ wait_for_cancel: true, honour_cancel: false }] } });
     await generate(page, 'Uma frase só.');
     await expect.poll(() => bodies('/generate/preset').length).toBe(1);
-    await expect(mainButton(page).textContent()).resolves.toBe('Gerando Áudio…');
+    await expect.poll(() => mainButton(page).textContent()).toBe('Gerando Áudio…');
     await panel(page).getByText('Preparando geracao e carregando modelo, aguarde...').waitFor();
     await page.clock.runFor(1250);
-    await expect(timeLabel(page).textContent()).resolves.toBe('Gerando: 1.20s');
+    // drawn after the timer's tick, which the clock's run only fires
+    await expect.poll(() => timeLabel(page).textContent()).toBe('Gerando: 1.20s');
     // The cancellation is held on its way, so that the stopping state can
     // be seen before the backend finishes.
     const held: Route[] = [];
@@ -221,8 +222,8 @@ describe('a generation', () => {
     await panel(page)
       .getByText('A geração foi concluída antes do cancelamento. O novo áudio está disponível.')
       .waitFor();
-    await expect(timeLabel(page).textContent()).resolves.toBe('Último tempo: 1.25s');
-    await expect(player(page).getAttribute('src')).resolves.toBe(`${backend!.url}/outputs/temp_1.wav`);
+    await expect.poll(() => timeLabel(page).textContent()).toBe('Último tempo: 1.25s');
+    await expect.poll(() => player(page).getAttribute('src')).toBe(`${backend!.url}/outputs/temp_1.wav`);
     await page.context().close();
   });
 });
@@ -253,11 +254,11 @@ describe('stopping', () => {
     await expect.poll(() => bodies('/generate/preset').length).toBe(2);
     await stopButton(page).click();
     await idle(page);
-    await expect(alert(page).textContent()).resolves.toBe('Geração cancelada.');
+    await expect.poll(() => alert(page).textContent()).toBe('Geração cancelada.');
     await panel(page).getByText('Geração interrompida. O áudio anterior foi preservado.').waitFor();
     await expect(player(page).getAttribute('src')).resolves.toBe(`${backend!.url}/outputs/temp_1.wav`);
     // A failed run keeps the last time.
-    await expect(timeLabel(page).textContent()).resolves.toBe('Último tempo: 0.00s');
+    await expect.poll(() => timeLabel(page).textContent()).toBe('Último tempo: 0.00s');
     await page.context().close();
   });
 });
@@ -275,7 +276,7 @@ describe('bad answers and bad input', () => {
       },
     });
     await generate(page, '   ');
-    await expect(alert(page).textContent()).resolves.toBe('Por favor, insira o texto para geração.');
+    await expect.poll(() => alert(page).textContent()).toBe('Por favor, insira o texto para geração.');
     expect(bodies('/generate/preset')).toEqual([]);
     await generated(page, 'Uma frase.', 'temp_1.wav');
     // A file that climbs out of the backend's folder is no file: a single
@@ -288,12 +289,12 @@ describe('bad answers and bad input', () => {
     for (const [text, message] of cases) {
       await generate(page, text);
       await idle(page);
-      await expect(alert(page).textContent()).resolves.toBe(message);
+      await expect.poll(() => alert(page).textContent()).toBe(message);
       await expect(player(page).getAttribute('src')).resolves.toBe(`${backend!.url}/outputs/temp_1.wav`);
       await expect(review(page).count()).resolves.toBe(0);
     }
     await alert(page).getByRole('button', { name: 'Fechar aviso de erro' }).click();
-    await expect(alert(page).count()).resolves.toBe(0);
+    await expect.poll(() => alert(page).count()).toBe(0);
     // Nothing was deleted: the shown audio is still the first one.
     expect(backend!.requests().filter((request) => request.method === 'DELETE')).toEqual([]);
     await page.context().close();
@@ -335,9 +336,9 @@ describe('a narration', () => {
     const [recreation] = requests('POST', '/generate/narration/narracao-1/segments/1');
     expect(recreation.headers['x-morvane-generation-id']).toBeTruthy();
     expect(recreation.headers['x-morvane-narration-segments']).toBeUndefined();
-    await expect(box(2).inputValue()).resolves.toBe('Segunda frase corrigida.');
-    expect(await segmentAudio(2)).not.toBe(secondBefore);
-    expect(await player(page).getAttribute('src')).not.toBe(wholeBefore);
+    await expect.poll(() => box(2).inputValue()).toBe('Segunda frase corrigida.');
+    await expect.poll(() => segmentAudio(2)).not.toBe(secondBefore);
+    await expect.poll(() => player(page).getAttribute('src')).not.toBe(wholeBefore);
 
     // The second answer is lost after the backend applied the change.
     const wholeAfterFirst = await player(page).getAttribute('src');
@@ -347,8 +348,8 @@ describe('a narration', () => {
       .getByText('A recriação foi concluída. Recuperamos a narração atualizada após uma falha na resposta.')
       .waitFor();
     expect(requests('GET', '/generate/narration/narracao-1')).toHaveLength(1);
-    await expect(box(1).inputValue()).resolves.toBe('Primeira frase refeita.');
-    expect(await player(page).getAttribute('src')).not.toBe(wholeAfterFirst);
+    await expect.poll(() => box(1).inputValue()).toBe('Primeira frase refeita.');
+    await expect.poll(() => player(page).getAttribute('src')).not.toBe(wholeAfterFirst);
     await expect(alert(page).count()).resolves.toBe(0);
 
     await page.getByRole('button', { name: 'Usar tema escuro' }).click();
@@ -358,8 +359,8 @@ describe('a narration', () => {
     // A new result of another kind lets the narration go on the backend.
     await generate(page, 'Uma frase só.');
     await idle(page);
-    await expect(review(page).count()).resolves.toBe(0);
-    await expect(player(page).getAttribute('src')).resolves.toMatch(/\/outputs\/temp_\d+\.wav$/);
+    await expect.poll(() => review(page).count()).toBe(0);
+    await expect.poll(() => player(page).getAttribute('src')).toMatch(/\/outputs\/temp_\d+\.wav$/);
     await expect.poll(() => requests('DELETE', '/generate/narration/narracao-1').length).toBe(1);
     await page.context().close();
   });
@@ -453,16 +454,16 @@ describe('the clearing of local data', () => {
     await chip.click();
     const clear = page.locator('#runtime-details-panel').getByRole('button', { name: 'Limpar dados locais' });
     await clear.click();
-    await expect(alert(page).textContent()).resolves.toBe(
-      'Aguarde a geração ou o cancelamento terminar antes de limpar os dados locais.',
-    );
+    await expect
+      .poll(() => alert(page).textContent())
+      .toBe('Aguarde a geração ou o cancelamento terminar antes de limpar os dados locais.');
     await stopButton(page).click();
     await review(page).waitFor();
     await idle(page);
     const whole = (await player(page).getAttribute('src'))!.split('/outputs/')[1];
     page.once('dialog', (dialog) => void dialog.accept());
     await clear.click();
-    await expect(panel(page).locator('audio').count()).resolves.toBe(0);
+    await expect.poll(() => panel(page).locator('audio').count()).toBe(0);
     await expect
       .poll(() =>
         backend!
@@ -472,7 +473,7 @@ describe('the clearing of local data', () => {
           .sort(),
       )
       .toEqual(['/generate/narration/narracao-1', `/outputs/${whole}`].sort());
-    await expect(textBox(page).inputValue()).resolves.toBe('');
+    await expect.poll(() => textBox(page).inputValue()).toBe('');
     await page.context().close();
   });
 });

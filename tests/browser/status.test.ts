@@ -90,22 +90,26 @@ describe('the preparation stages', () => {
     const page = await openApp({}, { answerStart: false });
     await waitForStart(page);
     await emitProgress(page, runtimeDownload);
-    await expect(stageCards(page)).resolves.toEqual([
-      ['Motor local', 'active', 'Baixando e verificando o motor local...'],
-      ['Atualização interna', 'pending', 'Aguardando verificação.'],
-      ['Voz local', 'pending', 'Escolha uma qualidade para baixar.'],
-      ['Transcrição', 'optional', 'Opcional neste modo.'],
-    ]);
-    await expect(
-      stages(page).getByRole('progressbar', { name: 'Motor local' }).getAttribute('aria-valuenow'),
-    ).resolves.toBe('25');
+    await expect
+      .poll(() => stageCards(page))
+      .toEqual([
+        ['Motor local', 'active', 'Baixando e verificando o motor local...'],
+        ['Atualização interna', 'pending', 'Aguardando verificação.'],
+        ['Voz local', 'pending', 'Escolha uma qualidade para baixar.'],
+        ['Transcrição', 'optional', 'Opcional neste modo.'],
+      ]);
+    await expect
+      .poll(() => stages(page).getByRole('progressbar', { name: 'Motor local' }).getAttribute('aria-valuenow'))
+      .toBe('25');
 
     await settleStart(page, { error: startFailure });
     await stages(page).getByRole('heading', { name: 'O preparo precisa de atenção' }).waitFor();
-    expect((await stageCards(page)).slice(0, 2)).toEqual([
-      ['Motor local', 'error', 'Não foi possível preparar o motor local.'],
-      ['Atualização interna', 'pending', 'Aguardando o motor local.'],
-    ]);
+    await expect
+      .poll(async () => (await stageCards(page)).slice(0, 2))
+      .toEqual([
+        ['Motor local', 'error', 'Não foi possível preparar o motor local.'],
+        ['Atualização interna', 'pending', 'Aguardando o motor local.'],
+      ]);
     await stages(page).getByRole('button', { name: 'Tentar esta etapa' }).click();
     await waitForStart(page);
     expect(await starts(page)).toBe(2);
@@ -120,21 +124,25 @@ describe('the preparation stages', () => {
     const page = await openApp({}, { answerStart: false });
     await waitForStart(page);
     await emitProgress(page, codeDownload);
-    expect((await stageCards(page)).slice(0, 2)).toEqual([
-      ['Motor local', 'ready', 'Motor local pronto.'],
-      ['Atualização interna', 'active', 'Aplicando a atualização interna...'],
-    ]);
-    await expect(
-      stages(page).getByRole('progressbar', { name: 'Atualização interna' }).getAttribute('aria-valuenow'),
-    ).resolves.toBe('50');
+    await expect
+      .poll(async () => (await stageCards(page)).slice(0, 2))
+      .toEqual([
+        ['Motor local', 'ready', 'Motor local pronto.'],
+        ['Atualização interna', 'active', 'Aplicando a atualização interna...'],
+      ]);
+    await expect
+      .poll(() => stages(page).getByRole('progressbar', { name: 'Atualização interna' }).getAttribute('aria-valuenow'))
+      .toBe('50');
 
     // The start's failure turns the running record into an error record.
     await settleStart(page, { error: 'Falha ao aplicar atualizacao interna: assinatura invalida' });
     await stages(page).getByRole('heading', { name: 'O preparo precisa de atenção' }).waitFor();
-    expect((await stageCards(page)).slice(0, 2)).toEqual([
-      ['Motor local', 'ready', 'Motor local pronto.'],
-      ['Atualização interna', 'error', 'A atualização interna não pôde ser aplicada.'],
-    ]);
+    await expect
+      .poll(async () => (await stageCards(page)).slice(0, 2))
+      .toEqual([
+        ['Motor local', 'ready', 'Motor local pronto.'],
+        ['Atualização interna', 'error', 'A atualização interna não pôde ser aplicada.'],
+      ]);
     await stages(page).getByRole('button', { name: 'Tentar esta etapa' }).click();
     await waitForStart(page);
     expect(await starts(page)).toBe(2);
@@ -146,12 +154,14 @@ describe('the preparation stages', () => {
     const dialog = page.getByRole('dialog', { name: 'Escolher modelo local' });
     await runUntil(page, () => dialog.isVisible());
     await dialog.getByRole('button', { name: 'Depois' }).click();
-    await expect(stageCards(page)).resolves.toEqual([
-      ['Motor local', 'ready', 'Motor local pronto.'],
-      ['Atualização interna', 'ready', 'Atualização interna pronta.'],
-      ['Voz local', 'pending', 'Escolha uma qualidade para baixar.'],
-      ['Transcrição', 'optional', 'Opcional neste modo.'],
-    ]);
+    await expect
+      .poll(() => stageCards(page))
+      .toEqual([
+        ['Motor local', 'ready', 'Motor local pronto.'],
+        ['Atualização interna', 'ready', 'Atualização interna pronta.'],
+        ['Voz local', 'pending', 'Escolha uma qualidade para baixar.'],
+        ['Transcrição', 'optional', 'Opcional neste modo.'],
+      ]);
     await stages(page).getByRole('button', { name: 'Escolher qualidade' }).click();
     await dialog.waitFor();
     await page.context().close();
@@ -161,12 +171,14 @@ describe('the preparation stages', () => {
     const stored = { morvane_app_preferences_v1: JSON.stringify({ version: 1, lastMode: 'clone' }) };
     const page = await openApp({ transcription: { status_http: 503 } }, { stored });
     await runUntil(page, async () => (await stageCards(page))[3]?.[1] === 'error');
-    await expect(stageCards(page)).resolves.toEqual([
-      ['Motor local', 'ready', 'Motor local pronto.'],
-      ['Atualização interna', 'ready', 'Atualização interna pronta.'],
-      ['Voz local', 'ready', 'Modelo de voz pronto.'],
-      ['Transcrição', 'error', 'A transcrição local precisa ser reparada.'],
-    ]);
+    await expect
+      .poll(() => stageCards(page))
+      .toEqual([
+        ['Motor local', 'ready', 'Motor local pronto.'],
+        ['Atualização interna', 'ready', 'Atualização interna pronta.'],
+        ['Voz local', 'ready', 'Modelo de voz pronto.'],
+        ['Transcrição', 'error', 'A transcrição local precisa ser reparada.'],
+      ]);
     expect(requests('POST', '/transcription/model/download')).toHaveLength(0);
     await stages(page).getByRole('button', { name: 'Tentar esta etapa' }).click();
     await expect.poll(() => requests('POST', '/transcription/model/download').length).toBe(1);
@@ -201,7 +213,7 @@ describe('a successful start', () => {
     await settleStart(page, { value: startReply() });
     // The status poll has answered from the new address: the update stage
     // is ready, or every stage is and the panel has gone.
-    await expect.poll(async () => (await stageCards(page))[1]?.[1] ?? 'ready', { timeout: 10_000 }).toBe('ready');
+    await expect.poll(async () => (await stageCards(page))[1]?.[1] ?? 'ready').toBe('ready');
     await runUntil(page, async () => (await chip(page).textContent()) === ' Pronto', 500);
     const seen = await page.evaluate(() => window.__seen);
     expect(seen.chip).toEqual(['Preparando Morvane', 'Pronto']);
@@ -322,6 +334,8 @@ describe('the status panel', () => {
 
   test('a refused clipboard write shows its message and leaves the panel as it was', async () => {
     const page = await openApp({});
+    // the panel is compared before and after: read once the polls have drawn it
+    await online(page);
     // Both ways to the clipboard refuse, as a locked-down system does.
     await page.evaluate(() => {
       Object.defineProperty(navigator, 'clipboard', {
