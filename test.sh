@@ -23,6 +23,7 @@ suite() {  # name kind report command...
   total_failed=$((total_failed + failed))
 }
 
+suite "lint (ESLint, Prettier)" lint "$reports/lint" ./scripts/lint.sh "$reports/lint"
 suite "host (CTest)" junit "$reports/host.xml" \
   ctest --test-dir build -j "$(nproc)" --output-on-failure --output-junit "$PWD/$reports/host.xml"
 # The strict readers under libFuzzer for a few seconds, where clang is installed.

@@ -62,3 +62,5 @@ fi
 # The MP3 encoder's script, made to reuse its work arrays (see the script).
 node scripts/patch-mp3-encoder.mjs
 ln -sfn ../ui/node_modules tests/node_modules
+# ESLint's configuration at the root loads its plugins from here.
+ln -sfn ui/node_modules node_modules

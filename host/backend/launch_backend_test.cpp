@@ -5,6 +5,8 @@
 #include <fcntl.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "log/host_log.h"
 #include "test_support/standin.h"
@@ -106,16 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LaunchTest, IgnoredEventsEndInTheTimeOutWithTheRecentLines) {
   ready_timeout_ = std::chrono::milliseconds(1500);
   auto launched = launch(json::array({{{"stderr", R"({"event":"backend-ready","port":1})"}},
-                                      {{"sleep_ms", 100}},
                                       {{"stdout", R"({"event":"Backend-Ready","port":2})"}},
                                       {{"stdout", "   "}},
                                       {{"stdout", R"({"event":"backend-ready","port":70000})"}}}));
   ASSERT_FALSE(launched);
-  EXPECT_EQ(launched.error(),
-            "Timeout aguardando evento backend-ready no stdout.\nLogs recentes:\n"
-            "\t[stderr] {\"event\":\"backend-ready\",\"port\":1}\n"
-            "\t[stdout] {\"event\":\"Backend-Ready\",\"port\":2}\n"
-            "\t[stdout] {\"event\":\"backend-ready\",\"port\":70000}");
+  const std::string head = "Timeout aguardando evento backend-ready no stdout.\nLogs recentes:\n";
+  ASSERT_EQ(launched.error().substr(0, head.size()), head);
+  // Each stream keeps its order; how the two readers interleave is theirs.
+  std::vector<std::string> out_lines;
+  std::vector<std::string> err_lines;
+  std::istringstream recent(launched.error().substr(head.size()));
+  for (std::string line; std::getline(recent, line);) {
+    (line.rfind("\t[stdout] ", 0) == 0 ? out_lines : err_lines).push_back(line);
+  }
+  EXPECT_EQ(out_lines, (std::vector<std::string>{"\t[stdout] {\"event\":\"Backend-Ready\",\"port\":2}",
+                                                 "\t[stdout] {\"event\":\"backend-ready\",\"port\":70000}"}));
+  EXPECT_EQ(err_lines, (std::vector<std::string>{"\t[stderr] {\"event\":\"backend-ready\",\"port\":1}"}));
   EXPECT_FALSE(test_support::process_alive(standin_pid()));
 }
 

@@ -24,6 +24,13 @@ import { tempDir } from '../support/process';
 import { serveFolder } from '../support/static-server';
 import { buildTestPages } from '../support/test-pages';
 
+declare global {
+  interface Window {
+    // the conversion below, put into the page
+    convertInPage: typeof convertInPage;
+  }
+}
+
 const HOUR = 3600;
 const RATE = 24_000;
 const text =
@@ -89,9 +96,9 @@ async function convertInPage({
   rate: number;
   cores: number | null;
 }) {
-  const { convertWavToMp3, mp3WorkerCount, repeatedWav, writeWavFromPcm } = (window as any).morvaneAudio;
+  const { convertWavToMp3, mp3WorkerCount, repeatedWav, writeWavFromPcm } = window.morvaneAudio;
   const worker = window.Worker;
-  if (cores === null) (window as any).Worker = undefined;
+  if (cores === null) (window as { Worker?: unknown }).Worker = undefined;
   else Object.defineProperty(navigator, 'hardwareConcurrency', { configurable: true, get: () => cores });
   try {
     const samples = new Int16Array(rate * 60);
@@ -197,7 +204,9 @@ async function peakPageMemory<T>(work: Promise<T>): Promise<{ result: T; peak: n
               .split(' ')[1],
           ),
         );
-      } catch {}
+      } catch {
+        // gone since the folder was read
+      }
     }
     const ours = (pid: number): boolean =>
       pid === process.pid || (pid > 1 && parents.has(pid) && ours(parents.get(pid)!));
@@ -339,14 +348,11 @@ describe('in Chromium', () => {
       await page.evaluate(`globalThis.__name ??= (f) => f; window.convertInPage = ${convertInPage.toString()}`);
       return {
         convert: (order) =>
-          page.evaluate(
-            ({ piece, ...order }) => (window as any).convertInPage({ piece: Int16Array.from(piece), ...order }),
-            {
-              piece: Array.from(voice),
-              rate: RATE,
-              ...order,
-            },
-          ),
+          page.evaluate(({ piece, ...order }) => window.convertInPage({ piece: Int16Array.from(piece), ...order }), {
+            piece: Array.from(voice),
+            rate: RATE,
+            ...order,
+          }),
         close: () => browser.close(),
       };
     });
@@ -394,7 +400,7 @@ describe('in the real window', () => {
     await measureAgainstLame('Real window (WebKitGTK)', async () => {
       const home = tempDir('morvane-bench-home-');
       const asks = channel<(order: Order | null) => void>();
-      const results = channel<any>();
+      const results = channel<PageResult>();
       const routes: Parameters<typeof runScenarioInDevHost>[4] = {
         '/speech.raw': (_, response) =>
           response

@@ -4,8 +4,17 @@ import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
 import { appOpener, type OpenAppOptions } from '../support/app-opener';
+import { runUntil } from '../support/page-clock';
 import { buildDir } from '../support/paths';
 import { startStandinBackend } from '../support/standin-backend';
+
+declare global {
+  interface Window {
+    // the backend address that the host gives the page, as the app reads it
+    __MORVANE_BACKEND_URL__?: unknown;
+    __MORVANE_BACKEND_PORT__?: unknown;
+  }
+}
 
 const session = appInChromium();
 const app = appOpener(session);
@@ -24,14 +33,13 @@ const openApp = ({ colorScheme, ...options }: OpenOptions = {}) =>
 
 const stored = (page: Page, key: string) => page.evaluate((name) => localStorage.getItem(name), key);
 const storedJson = async (page: Page, key: string) => JSON.parse((await stored(page, key)) ?? 'null');
-const commands = (page: Page) =>
-  page.evaluate(() => (window as any).__standin.calls.map((call: any) => call.command) as string[]);
+const commands = (page: Page) => page.evaluate(() => window.__standin.calls.map((call) => call.command) as string[]);
 const waitForStart = (page: Page, count = 1) =>
-  page.waitForFunction((expected) => (window as any).__standin.pendingStarts() === expected, count);
+  page.waitForFunction((expected) => window.__standin.pendingStarts() === expected, count);
 const emit = (page: Page, payload: unknown) =>
-  page.evaluate((record) => (window as any).__standin.emit('backend-runtime-download-progress', record), payload);
+  page.evaluate((record) => window.__standin.emit('backend-runtime-download-progress', record), payload);
 const settleStart = (page: Page, outcome: { value?: unknown; error?: unknown }) =>
-  page.evaluate((result) => (window as any).__standin.settleStart(result), outcome);
+  page.evaluate((result) => window.__standin.settleStart(result), outcome);
 // React times the reveal of a page that was loading; the paused clock has
 // to move for it.
 async function waitForCloudPage(page: Page, heading: string) {
@@ -63,7 +71,7 @@ describe('boot inside the desktop host', () => {
       message: 'Iniciando Morvane...',
       updated_at: '2026-05-01T10:00:00.001Z',
     });
-    await expect(chip(page).textContent()).resolves.toBe(' Preparando Morvane');
+    await expect.poll(() => chip(page).textContent()).toBe(' Preparando Morvane');
 
     await emit(page, downloading);
     expect(await storedJson(page, 'morvane_backend_runtime_download_progress')).toEqual(downloading);
@@ -72,9 +80,10 @@ describe('boot inside the desktop host', () => {
       () => JSON.parse(localStorage.getItem('morvane_backend_startup_status') ?? '{}').status === 'ready',
     );
 
-    expect(
-      await page.evaluate(() => [(window as any).__MORVANE_BACKEND_PORT__, (window as any).__MORVANE_BACKEND_URL__]),
-    ).toEqual([5555, 'http://127.0.0.1:5555']);
+    expect(await page.evaluate(() => [window.__MORVANE_BACKEND_PORT__, window.__MORVANE_BACKEND_URL__])).toEqual([
+      5555,
+      'http://127.0.0.1:5555',
+    ]);
     expect(await stored(page, 'morvane_backend_port')).toBe('5555');
     expect(await stored(page, 'morvane_backend_base_url')).toBe('http://127.0.0.1:5555');
     expect(await stored(page, 'morvane_backend_code_version')).toBe('2.4.1');
@@ -84,7 +93,7 @@ describe('boot inside the desktop host', () => {
       status: 'ready',
       message: 'Carregando vozes...',
     });
-    await expect(page.locator('footer').textContent()).resolves.toBe('Morvane Beta 1.0.3-beta.15·BK2.4.1');
+    await expect.poll(() => page.locator('footer').textContent()).toBe('Morvane Beta 1.0.3-beta.15·BK2.4.1');
 
     await page.clock.runFor(3_999);
     expect(await stored(page, 'morvane_backend_startup_status')).not.toBeNull();
@@ -94,9 +103,9 @@ describe('boot inside the desktop host', () => {
     await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
 
     const events = await page.evaluate(() =>
-      (window as any).__standin.events.map(([name, detail]: [string, any]) => [
+      window.__standin.events.map(([name, detail]) => [
         name.replace(/^morvane_backend_|_changed$/g, ''),
-        detail?.status ?? detail,
+        (detail as { status?: string } | null)?.status ?? detail,
       ]),
     );
     expect(events).toEqual([
@@ -182,7 +191,7 @@ describe('boot inside the desktop host', () => {
       // The next start of the app does not begin as "preparing" either.
       await page.reload();
       await waitForStart(page);
-      await expect(chip(page).textContent()).resolves.toBe(' Preparando Morvane');
+      await expect.poll(() => chip(page).textContent()).toBe(' Preparando Morvane');
       await settleStart(page, { value: reply });
       await page.clock.runFor(4_000);
       await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
@@ -214,7 +223,7 @@ describe('retry', () => {
     await expect(alert.textContent()).resolves.toBe(message);
     for (const tab of ['Salvar voz clonada', 'Criar voz por descrição', 'Clonar voz (local)']) {
       await page.getByRole('tab', { name: tab }).click();
-      await expect(page.getByRole('alert').textContent()).resolves.toBe(message);
+      await expect.poll(() => page.getByRole('alert').textContent()).toBe(message);
     }
     await expect.poll(() => chip(page).textContent()).toBe(' Backend indisponivel');
     // The earlier issue stays stored.
@@ -223,13 +232,13 @@ describe('retry', () => {
     // The status poll asks the new address at once: a backend listens there.
     const backend = await startStandinBackend({}, [session.server.url]);
     await page.getByRole('button', { name: 'Tentar novamente' }).click();
-    expect(await page.getByRole('alert').count()).toBe(0);
+    await expect.poll(() => page.getByRole('alert').count()).toBe(0);
     await waitForStart(page);
     await settleStart(page, { value: { ...reply, port: backend.port, base_url: backend.url } });
     await page.getByText('Nenhum aviso ativo no momento.').waitFor();
     expect(await stored(page, 'morvane_backend_startup_issue')).toBeNull();
     expect(await stored(page, 'morvane_backend_port')).toBe(String(backend.port));
-    expect(await page.evaluate(() => (window as any).__MORVANE_BACKEND_PORT__)).toBe(backend.port);
+    expect(await page.evaluate(() => window.__MORVANE_BACKEND_PORT__)).toBe(backend.port);
     await chip(page).filter({ hasText: 'Pronto' }).waitFor();
     expect(await page.getByRole('button', { name: 'Tentar novamente' }).count()).toBe(0);
     // The retry leaves the boot's status and code version alone.
@@ -247,22 +256,24 @@ describe('mode tabs', () => {
     const modes = page.getByRole('tablist', { name: 'Recursos do Morvane' });
     const selected = () => modes.locator('[role="tab"][aria-selected="true"]').getAttribute('aria-label');
     const focused = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label'));
-    expect(await modes.locator('[role="tab"][tabindex="0"]').count()).toBe(1);
+    await expect.poll(() => modes.locator('[role="tab"][tabindex="0"]').count()).toBe(1);
     await page.getByRole('button', { name: 'Usar tema escuro' }).focus();
     await page.keyboard.press('Tab');
     expect(await focused()).toBe('Texto para voz (local)');
 
     await page.keyboard.press('ArrowRight');
-    expect([await selected(), await focused()]).toEqual(['Clonar voz (local)', 'Clonar voz (local)']);
+    await expect
+      .poll(async () => [await selected(), await focused()])
+      .toEqual(['Clonar voz (local)', 'Clonar voz (local)']);
     await page.keyboard.press('ArrowDown');
     expect(await selected()).toBe('Clonar voz (local)');
     await page.keyboard.press('Home');
-    expect(await selected()).toBe('Texto para voz (local)');
+    await expect.poll(selected).toBe('Texto para voz (local)');
 
     await page.keyboard.press('ArrowLeft');
     await waitForCloudPage(page, 'GeminiTTS');
     await page.getByRole('button', { name: 'Voltar ao menu' }).click();
-    expect(await selected()).toBe('Texto para voz (local)');
+    await expect.poll(selected).toBe('Texto para voz (local)');
 
     await page.getByRole('tab', { name: 'Salvar voz clonada' }).focus();
     await page.keyboard.press('End');
@@ -272,7 +283,7 @@ describe('mode tabs', () => {
     await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
     await waitForCloudPage(page, 'Emotion TTS 2.0');
     await page.getByRole('button', { name: 'Menu' }).click();
-    expect(await selected()).toBe('Texto para voz (local)');
+    await expect.poll(selected).toBe('Texto para voz (local)');
     await page.context().close();
   });
 });
@@ -280,13 +291,14 @@ describe('mode tabs', () => {
 describe('persisted state', () => {
   test('typing writes the preferences once, 250 ms after the last key', async () => {
     const page = await openApp({ bridge: { startReply: reply } });
-    await page.clock.runFor(300);
     const writes = () =>
       page.evaluate(() =>
-        (window as any).__standin.writes
-          .filter(([key]: [string]) => key === 'morvane_app_preferences_v1')
-          .map(([, value]: [string, string]) => JSON.parse(value)),
+        window.__standin.writes
+          .filter(([key]) => key === 'morvane_app_preferences_v1')
+          .map(([, value]) => JSON.parse(value)),
       );
+    // the first write is timed from the first render, which may come after the load
+    await runUntil(page, async () => (await writes()).length > 0, 300);
     expect(await writes()).toEqual([
       {
         version: 1,
@@ -336,9 +348,10 @@ describe('persisted state', () => {
     await page.getByRole('tab', { name: 'Texto para voz (local)', selected: true }).waitFor();
     expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
     expect(await stored(page, 'theme')).toBe('dark');
-    expect(await stored(page, 'morvane_backend_startup_issue')).toBeNull();
-    expect(await stored(page, 'morvane_model_profile')).toBe('q8_native');
-    expect(await stored(page, 'morvane_generation_settings_level')).toBe('basic');
+    // repaired by the page's effects, which may run after the tab is drawn
+    await expect.poll(() => stored(page, 'morvane_backend_startup_issue')).toBeNull();
+    await expect.poll(() => stored(page, 'morvane_model_profile')).toBe('q8_native');
+    await expect.poll(() => stored(page, 'morvane_generation_settings_level')).toBe('basic');
     await expect(page.locator('footer').textContent()).resolves.toBe('Morvane Beta 1.0.3-beta.15·BK3.0.0');
     await page.context().close();
   });

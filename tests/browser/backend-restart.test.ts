@@ -50,8 +50,8 @@ const replyOf = (backend: StandinBackend) => ({
   backend_code_version: null,
 });
 const settleStart = (page: Page, backend: StandinBackend) =>
-  page.evaluate((value) => (window as any).__standin.settleStart({ value }), replyOf(backend));
-const waitForStart = (page: Page) => page.waitForFunction(() => (window as any).__standin.pendingStarts() === 1);
+  page.evaluate((value) => window.__standin.settleStart({ value }), replyOf(backend));
+const waitForStart = (page: Page) => page.waitForFunction(() => window.__standin.pendingStarts() === 1);
 
 // A fresh profile with the clock paused, the host's start answered with the
 // stand-in, and the polls run until the voices arrive.
@@ -64,7 +64,7 @@ async function openApp(backend: StandinBackend): Promise<Page> {
   });
   const page = await context.newPage();
   // no save picker: a download arrives through the browser's own download
-  await page.addInitScript(() => delete (window as any).showSaveFilePicker);
+  await page.addInitScript(() => delete window.showSaveFilePicker);
   await page.clock.install({ time: T0 });
   await page.clock.pauseAt(new Date(T0.getTime() + 60_000));
   await addStandinBridge(page);
@@ -128,7 +128,7 @@ async function generate(page: Page, text: string) {
 
 // The player's source is on the given backend, and it loads and plays.
 async function playsFrom(player: Locator, backend: StandinBackend) {
-  await expect(player.getAttribute('src')).resolves.toMatch(new RegExp(`^${backend.url}/`));
+  await expect.poll(() => player.getAttribute('src')).toMatch(new RegExp(`^${backend.url}/`));
   await expect
     .poll(() => player.evaluate((audio: HTMLAudioElement) => [audio.readyState >= 1, audio.error === null]), {
       timeout: 20_000,
@@ -170,7 +170,7 @@ async function keepAudioOf(page: Page, backend: StandinBackend) {
   await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora');
   await designPanel(page).getByRole('button', { name: 'Criar voz por descrição' }).click();
   await designPanel(page).getByText('Audio-base pronto para salvar em Minhas Vozes.').waitFor();
-  await expect(designPreview(page).getAttribute('src')).resolves.toMatch(new RegExp(`^${backend.url}/outputs/`));
+  await expect.poll(() => designPreview(page).getAttribute('src')).toMatch(new RegExp(`^${backend.url}/outputs/`));
 }
 
 describe('a backend that comes back on another port', () => {
@@ -190,7 +190,7 @@ describe('a backend that comes back on another port', () => {
     await playsFrom(cloneTest(page), second);
     await tab(page, 'Texto para voz (local)');
     await playsFrom(mainPlayer(page), second);
-    await expect(segmentPlayers(page).count()).resolves.toBe(2);
+    await expect.poll(() => segmentPlayers(page).count()).toBe(2);
     for (const player of await segmentPlayers(page).all()) await playsFrom(player, second);
     await expect(page.getByText(GONE).count()).resolves.toBe(0);
 
@@ -226,19 +226,19 @@ describe('a backend that comes back without the kept files', () => {
     await restartThroughRetry(page, second);
 
     await designPanel(page).getByText(GONE).waitFor();
-    await expect(designPreview(page).count()).resolves.toBe(0);
+    await expect.poll(() => designPreview(page).count()).toBe(0);
     await tab(page, 'Salvar voz clonada');
     await savePanel(page).getByText(GONE).waitFor();
-    await expect(cloneTest(page).count()).resolves.toBe(0);
+    await expect.poll(() => cloneTest(page).count()).toBe(0);
     for (const format of ['⬇ WAV', '⬇ MP3'])
-      await expect(savePanel(page).getByRole('button', { name: format }).isDisabled()).resolves.toBe(true);
+      await expect.poll(() => savePanel(page).getByRole('button', { name: format }).isDisabled()).toBe(true);
 
     await tab(page, 'Texto para voz (local)');
     const result = generationPanel(page);
     await expect.poll(() => result.getByRole('alert').allTextContents()).toEqual([GONE]);
-    await expect(result.locator('audio').count()).resolves.toBe(0);
+    await expect.poll(() => result.locator('audio').count()).toBe(0);
     for (const format of ['⬇ Baixar WAV', '⬇ Baixar MP3'])
-      await expect(result.getByRole('button', { name: format }).isDisabled()).resolves.toBe(true);
+      await expect.poll(() => result.getByRole('button', { name: format }).isDisabled()).toBe(true);
     await expect(page.getByRole('textbox', { name: 'Texto para gerar' }).inputValue()).resolves.toBe(NARRATION);
     await expect(
       Promise.all(
@@ -306,9 +306,11 @@ describe('a backend killed while it works', () => {
     await expect.poll(() => second.bodies().some((body) => body.path === '/generate/preset')).toBe(true);
     await stopBackend(second);
     await idle(page);
-    await expect(page.getByRole('alert').textContent()).resolves.toBe(
-      'A conexão com o backend local foi interrompida durante a geração. Aguarde ele ficar pronto e tente novamente.',
-    );
+    await expect
+      .poll(() => page.getByRole('alert').textContent())
+      .toBe(
+        'A conexão com o backend local foi interrompida durante a geração. Aguarde ele ficar pronto e tente novamente.',
+      );
     expect((await sources()).map((src) => new URL(src!).pathname)).toEqual(kept);
     await expect(page.getByText(/Failed to fetch|Load failed/).count()).resolves.toBe(0);
     await page.context().close();

@@ -48,9 +48,7 @@ async function addScripts(page: Page, files: { name: string; content: string }[]
     .locator('input[type=file]')
     .setInputFiles(files.map(({ name, content }) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(content) })));
   await expect
-    .poll(() => page.getByRole('list', { name: 'Roteiros carregados' }).getByRole('listitem').count(), {
-      timeout: 10_000,
-    })
+    .poll(() => page.getByRole('list', { name: 'Roteiros carregados' }).getByRole('listitem').count())
     .toBe(files.length);
 }
 
@@ -102,8 +100,8 @@ describe('the batch page', () => {
     await expect.poll(() => cardNames(page), { timeout: 30_000 }).toEqual(['um.wav']);
     await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Gerando áudio para: dois.txt (chunk 1/2)');
     await page.getByRole('button', { name: 'Parar' }).click();
-    expect(await status(page)).toBe('Processo cancelado.');
-    expect(await startButton(page).innerText()).toBe('Iniciar Geração');
+    await expect.poll(() => status(page)).toBe('Processo cancelado.');
+    await expect.poll(() => startButton(page).innerText()).toBe('Iniciar Geração');
     expect(await cardNames(page)).toEqual(['um.wav']);
 
     // The stopped run winds down while the new one starts: only the new one writes.
@@ -117,10 +115,10 @@ describe('the batch page', () => {
     await page.screenshot({ path: path.join(shots, 'batch-run-queue.png'), fullPage: true, animations: 'disabled' });
     await passPause(page, 'Gerando áudio para: tres.txt (chunk 1/2)');
     await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Processo concluído!');
-    expect(await cardNames(page)).toEqual(['um.wav', 'dois.wav', 'tres.wav']);
-    expect(await page.getByRole('progressbar', { name: 'Progresso da geração' }).getAttribute('aria-valuenow')).toBe(
-      '100',
-    );
+    await expect.poll(() => cardNames(page)).toEqual(['um.wav', 'dois.wav', 'tres.wav']);
+    await expect
+      .poll(() => page.getByRole('progressbar', { name: 'Progresso da geração' }).getAttribute('aria-valuenow'))
+      .toBe('100');
     const keys = (await standin.log()).filter((entry) => entry.route === 'interactions').map((entry) => entry.key);
     expect(keys.every((key, i) => KEYS.includes(key!) && (i === 0 || key !== keys[i - 1]))).toBe(true);
     expect((await transcripts()).map((text) => text.slice(0, 16))).toEqual([
@@ -137,8 +135,7 @@ describe('the batch page', () => {
     // One shared player: another result starts from 0:00 and the first is ready again.
     const second = cards(page).nth(1);
     const third = cards(page).nth(2);
-    const shows = (card: typeof first, text: string) =>
-      expect.poll(() => card.innerText(), { timeout: 10_000 }).toContain(text);
+    const shows = (card: typeof first, text: string) => expect.poll(() => card.innerText()).toContain(text);
     await first.getByRole('button', { name: 'Ouvir', exact: true }).click();
     await shows(first, 'Reproduzindo');
     await second.getByRole('button', { name: 'Ouvir', exact: true }).click();
@@ -165,7 +162,7 @@ describe('the batch page', () => {
     await first.getByRole('button', { name: 'Ouvir etapa 2' }).click();
     await expect.poll(() => first.getByRole('button', { name: 'Pausar etapa 2' }).count()).toBe(1);
     await first.getByRole('button', { name: 'Pausar etapa 2' }).click();
-    expect(await first.getByRole('button', { name: 'Ouvir etapa 2' }).count()).toBe(1);
+    await expect.poll(() => first.getByRole('button', { name: 'Ouvir etapa 2' }).count()).toBe(1);
 
     const wav = await download(page, () => first.getByTitle('Baixar WAV').click(), downloads.dir);
     expect(path.basename(wav)).toBe('um.wav');
@@ -199,15 +196,15 @@ describe('the batch page', () => {
       .toBe('Alguns roteiros ficaram parciais. Retome-os da etapa indicada sem refazer as anteriores.');
     const card = cards(page).first();
     expect(await card.getAttribute('aria-label')).toBe('cap1.mp3');
-    expect(await card.innerText()).toContain('1 de 2 etapa(s)');
-    expect(await card.getByRole('alert').innerText()).toContain('Geração interrompida na etapa 2 de 2.');
+    await expect.poll(() => card.innerText()).toContain('1 de 2 etapa(s)');
+    await expect.poll(() => card.getByRole('alert').innerText()).toContain('Geração interrompida na etapa 2 de 2.');
 
     await standin.clearLog();
     await card.getByRole('button', { name: 'Retomar da etapa 2' }).click();
     await expect.poll(() => status(page), { timeout: 30_000 }).toBe('Geração retomada e áudio final montado.');
     expect((await transcripts()).map((text) => text.slice(0, 4))).toEqual([',,,,']);
+    await expect.poll(() => card.getByRole('alert').count()).toBe(0);
     expect(await card.innerText()).toContain('2 etapa(s)');
-    expect(await card.getByRole('alert').count()).toBe(0);
 
     // A busy answer, then the retry 6 s later: only segment 1 is asked for again.
     await standin.clearLog();
@@ -380,8 +377,8 @@ describe('the batch page', () => {
       .toBe('Alguns roteiros ficaram parciais. Retome-os da etapa indicada sem refazer as anteriores.');
     const unfinished =
       'O Gemini não confirmou a conclusão deste bloco (status: in_progress); ele não será salvo como concluído.';
+    await expect.poll(() => cards(page).getByRole('alert').count()).toBe(3);
     const alerts = await cards(page).getByRole('alert').allInnerTexts();
-    expect(alerts).toHaveLength(3);
     for (const [alert, reason] of alerts.map((text, i) => [
       text,
       ['Timeout na requisicao da API (120s).', unfinished, 'Texto recusado pela política.'][i],
@@ -398,7 +395,7 @@ describe('the batch page', () => {
     await card.getByRole('button', { name: 'Retomar da etapa 2' }).click();
     const again = `${unfinished} Detalhes: ainda gerando`;
     await expect.poll(() => status(page), { timeout: 30_000 }).toBe(`Não foi possível retomar andamento.wav: ${again}`);
-    expect(await card.getByRole('alert').innerText()).toContain(again);
+    await expect.poll(() => card.getByRole('alert').innerText()).toContain(again);
     expect(await card.innerText()).toContain('1 de 2 etapa(s)');
     expect(await page.getByText('salvas', { exact: false }).count()).toBe(0);
     await page.close();

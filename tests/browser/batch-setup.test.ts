@@ -5,6 +5,13 @@ import { describe, expect, test } from 'vitest';
 import { testPagesInChromium } from '../support/pages-in-chromium';
 import { buildDir } from '../support/paths';
 
+declare global {
+  interface Window {
+    // every preview player the page started
+    players: HTMLMediaElement[];
+  }
+}
+
 const shots = path.join(buildDir, 'screenshots');
 const session = testPagesInChromium();
 
@@ -17,7 +24,7 @@ async function openBatchPage(query = '', context = session.browser): Promise<Pag
   const page = await context.newPage({ viewport: { width: 1280, height: 900 } });
   // Every preview player the page starts, for the test to look at.
   await page.addInitScript(() => {
-    const players: HTMLMediaElement[] = ((window as any).players = []);
+    const players: HTMLMediaElement[] = (window.players = []);
     const play = HTMLMediaElement.prototype.play;
     HTMLMediaElement.prototype.play = function (this: HTMLMediaElement) {
       if (!players.includes(this)) players.push(this);
@@ -71,7 +78,7 @@ describe('scripts', () => {
       'ansi.TXT\n17 Bytes • 3 palavras',
       'grande.txt\n5.04 MB • 990000 palavras',
     ]);
-    expect(await page.getByRole('alert').innerText()).toContain('Não foi possível ler capitulo.docx');
+    await expect.poll(() => page.getByRole('alert').innerText()).toContain('Não foi possível ler capitulo.docx');
     const scripts = await page.evaluate(() =>
       window.morvaneBatch
         .scripts()
@@ -100,7 +107,7 @@ describe('scripts', () => {
     ).toBe('37.5%');
 
     await page.getByRole('button', { name: 'Remover roteiro.txt' }).click();
-    expect(await rows(page).count()).toBe(3);
+    await expect.poll(() => rows(page).count()).toBe(3);
     await page.close();
   });
 
@@ -117,7 +124,7 @@ describe('scripts', () => {
     await expect.poll(() => rows(page).count(), { timeout: 30_000 }).toBe(1000);
     expect(lines(await rows(page).nth(999).innerText())).toBe('parte-1000.txt\n22 Bytes • 4 palavras');
     await page.getByRole('button', { name: 'Remover parte-0001.txt' }).click();
-    expect(await rows(page).first().innerText()).toContain('parte-0002.txt');
+    await expect.poll(() => rows(page).first().innerText()).toContain('parte-0002.txt');
     await page.close();
   }, 300_000);
 });
@@ -133,7 +140,7 @@ describe('voices', () => {
     await card(page, 'Puck').getByTitle('Adicionar aos favoritos').click();
     await card(page, 'Kore').getByTitle('Adicionar aos favoritos').click();
     await card(page, 'Charon').getByRole('button', { pressed: false }).first().click();
-    expect(await page.evaluate(() => window.morvaneBatch.voice())).toBe('Charon');
+    await expect.poll(() => page.evaluate(() => window.morvaneBatch.voice())).toBe('Charon');
     const stored = () =>
       page.evaluate(
         () =>
@@ -156,7 +163,7 @@ describe('voices', () => {
       .toEqual(['Juliana - Confiante e clara (Kore)', 'Mario - Animado e acolhedor (Puck)']);
     expect(await page.evaluate(() => window.morvaneBatch.voice())).toBe('Aoede');
     await card(page, 'Kore').getByTitle('Remover dos favoritos').click();
-    expect(await page.getByRole('group').count()).toBe(1);
+    await expect.poll(() => page.getByRole('group').count()).toBe(1);
     await expect.poll(stored).toEqual(['Puck']);
     await context.close();
   });
@@ -165,11 +172,10 @@ describe('voices', () => {
     const page = await openBatchPage();
     const errors: string[] = [];
     page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
-    const player = (index: number) =>
-      page.evaluateHandle((index) => (window as any).players[index] as HTMLAudioElement, index);
+    const player = (index: number) => page.evaluateHandle((index) => window.players[index] as HTMLAudioElement, index);
     const state = (index: number) =>
       page.evaluate((index) => {
-        const audio = (window as any).players[index] as HTMLAudioElement | undefined;
+        const audio = window.players[index] as HTMLAudioElement | undefined;
         return (
           audio && { time: audio.currentTime, paused: audio.paused, src: audio.currentSrc, duration: audio.duration }
         );
@@ -187,7 +193,7 @@ describe('voices', () => {
     });
     await previewButton(page, 'Zephyr').click();
     await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Pausar prévia');
-    await page.waitForFunction(() => (window as any).players[0]?.currentTime > 0.2);
+    await page.waitForFunction(() => window.players[0]?.currentTime > 0.2);
     const zephyr = await player(0);
     const playing = (await state(0))!;
     expect(playing.src).toMatch(/^blob:/);
@@ -205,27 +211,27 @@ describe('voices', () => {
     const paused = (await state(0))!;
     expect(paused.paused).toBe(true);
     await previewButton(page, 'Zephyr').click();
-    await page.waitForFunction((from) => (window as any).players[0].currentTime > from + 0.05, paused.time);
+    await page.waitForFunction((from) => window.players[0].currentTime > from + 0.05, paused.time);
     await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Pausar prévia');
-    expect(await page.evaluate(() => (window as any).players.length)).toBe(1);
+    expect(await page.evaluate(() => window.players.length)).toBe(1);
 
     await previewButton(page, 'Kore').click();
     await expect.poll(() => titleOf(previewButton(page, 'Zephyr'))).toBe('Ouvir prévia');
-    await page.waitForFunction(() => (window as any).players.length === 2 && !(window as any).players[1].paused);
+    await page.waitForFunction(() => window.players.length === 2 && !window.players[1].paused);
     expect((await state(0))!.paused).toBe(true);
     // Where it began playing, once it has played at all, however far a busy
     // machine has since got.
-    await page.waitForFunction(() => (window as any).players[1].played.length > 0);
+    await page.waitForFunction(() => window.players[1].played.length > 0);
     expect(await (await player(1)).evaluate((audio) => audio.played.start(0))).toBeLessThan(0.1);
     const kore = await player(1);
     const revoked = await kore.evaluate((audio) => audio.currentSrc);
     // A busy machine may still be reading the file's length, or have let it
     // play to its end already.
-    await page.waitForFunction(() => Number.isFinite((window as any).players[1].duration));
+    await page.waitForFunction(() => Number.isFinite(window.players[1].duration));
     await kore.evaluate((audio) => {
       if (!audio.ended) audio.currentTime = audio.duration - 0.05;
     });
-    await page.waitForFunction(() => (window as any).players[1].ended);
+    await page.waitForFunction(() => window.players[1].ended);
     await expect.poll(() => titleOf(previewButton(page, 'Kore'))).toBe('Ouvir prévia');
     expect(
       await page.evaluate(

@@ -46,7 +46,7 @@ describe('the clone tab', () => {
     await transcriptBox(page).fill('digitado antes');
     await pick(page, 'speech-3.1.wav');
     await panel(page).getByText('3.1s · Amostra pronta para uso', { exact: true }).waitFor();
-    expect(await panel(page).getByRole('alert').count()).toBe(0);
+    await expect.poll(() => panel(page).getByRole('alert').count()).toBe(0);
     // A new reference keeps what was typed.
     expect(await transcriptBox(page).inputValue()).toBe('digitado antes');
 
@@ -90,7 +90,7 @@ describe('the clone tab', () => {
     // Removing the reference empties the transcript.
     await panel(page).getByRole('button', { name: 'Remover áudio de referência' }).click();
     await panel(page).getByText('Arraste ou clique para selecionar').waitFor();
-    expect(await transcriptBox(page).inputValue()).toBe('');
+    await expect.poll(() => transcriptBox(page).inputValue()).toBe('');
   });
 
   test('a stored consent hides the box; a transcription the backend refuses keeps the transcript', async () => {
@@ -102,6 +102,8 @@ describe('the clone tab', () => {
     await page.reload();
     await page.clock.runFor(5000);
     await page.getByRole('tab', { name: 'Clonar voz (local)' }).click();
+    // read once the panel, where the box would be, is drawn
+    await panel(page).getByRole('group', { name: 'Selecionar áudio de referência' }).waitFor();
     expect(await panel(page).getByRole('checkbox').count()).toBe(0);
     await pick(page, 'speech-10.4.flac');
     await panel(page)

@@ -8,6 +8,18 @@ import { testPagesInChromium } from '../support/pages-in-chromium';
 import { buildDir, toolBin } from '../support/paths';
 import { tempDir } from '../support/process';
 
+declare global {
+  interface Window {
+    // the directives of the policy's refusals that the page met
+    violations: string[];
+    // a conversion that `cancel` stops: its progress and the frames painted by each step
+    cancelled: { progress: number[]; framesAtProgress: number[]; frames: number; error: string };
+    cancel: AbortController;
+    // a conversion to its end: the frames painted and the progress reported meanwhile
+    run: { frames: number; reports: number; progress: number; done: boolean; size: number; type: string };
+  }
+}
+
 const shots = path.join(buildDir, 'screenshots');
 
 // The app's own policy, so that the encoder file loads as it does in the window.
@@ -27,10 +39,8 @@ async function openAudioPage(query = '', cores?: number): Promise<Page> {
       cores,
     );
   await page.addInitScript(() => {
-    (window as any).violations = [];
-    document.addEventListener('securitypolicyviolation', (event) =>
-      (window as any).violations.push(event.violatedDirective),
-    );
+    window.violations = [];
+    document.addEventListener('securitypolicyviolation', (event) => window.violations.push(event.violatedDirective));
   });
   await page.goto(`${session.pages.url}/audio.html${query}`);
   await page.getByRole('heading', { name: 'Áudio da nuvem' }).waitFor();
@@ -85,7 +95,7 @@ describe('MP3 conversion', () => {
     expect(streams[0]).toMatchObject({ codec_name: 'mp3', sample_rate: '24000', channels: 1, bit_rate: '128000' });
     expect(format.format_name).toBe('mp3');
     expect(Number(format.duration)).toBeCloseTo(3, 0);
-    expect(await page.evaluate(() => (window as any).violations)).toEqual([]);
+    expect(await page.evaluate(() => window.violations)).toEqual([]);
     await page.close();
   });
 
@@ -121,7 +131,7 @@ describe('MP3 conversion', () => {
       expect(started.length).toBe(
         Math.min(pieces.length, await inWorkers.evaluate(() => window.morvaneAudio.mp3WorkerCount())),
       );
-      expect(await inWorkers.evaluate(() => (window as any).violations)).toEqual([]);
+      expect(await inWorkers.evaluate(() => window.violations)).toEqual([]);
       await inWorkers.close();
 
       // Without its worker file the page encodes alone, as it does where workers cannot start.
@@ -222,14 +232,14 @@ describe('MP3 conversion', () => {
         const { convertWavToMp3, repeatedWav, voiceLikeWav } = window.morvaneAudio;
         const wav = minutes ? repeatedWav(voiceLikeWav(60).slice(44), minutes, 24_000) : voiceLikeWav(600);
         const run = { progress: [] as number[], framesAtProgress: [] as number[], frames: 0, error: '' };
-        (window as any).run = run;
+        window.cancelled = run;
         const count = () => {
           run.frames += 1;
           if (!run.error) requestAnimationFrame(count);
         };
         requestAnimationFrame(count);
         const stop = new AbortController();
-        (window as any).stop = stop;
+        window.cancel = stop;
         convertWavToMp3(wav, {
           signal: stop.signal,
           onProgress: (share) => {
@@ -243,12 +253,12 @@ describe('MP3 conversion', () => {
       }, minutes);
       // Frames painted between the first progress and a later one.
       await page.waitForFunction(() => {
-        const { framesAtProgress } = (window as any).run;
-        return framesAtProgress.length >= 3 && framesAtProgress.at(-1) - framesAtProgress[0] >= 3;
+        const { framesAtProgress } = window.cancelled;
+        return framesAtProgress.length >= 3 && framesAtProgress.at(-1)! - framesAtProgress[0] >= 3;
       });
-      await page.evaluate(() => (window as any).stop.abort());
-      await page.waitForFunction(() => (window as any).run.error !== '');
-      const run = await page.evaluate(() => (window as any).run);
+      await page.evaluate(() => window.cancel.abort());
+      await page.waitForFunction(() => window.cancelled.error !== '');
+      const run = await page.evaluate(() => window.cancelled);
       expect(run.error).toBe('AbortError');
       expect(
         run.progress.every(
@@ -333,7 +343,7 @@ const inspect = (bytes: number[]) =>
 async function convertWhilePainting(page: Page, seconds: number) {
   await page.evaluate((seconds) => {
     const run = { frames: 0, reports: 0, progress: 0, done: false, size: 0, type: '' };
-    (window as any).run = run;
+    window.run = run;
     const count = () => {
       run.frames += 1;
       if (!run.done) requestAnimationFrame(count);
@@ -350,7 +360,7 @@ async function convertWhilePainting(page: Page, seconds: number) {
   }, seconds);
   const seenWhileRunning = new Set<number>();
   for (;;) {
-    const run = await page.evaluate(() => ({ ...(window as any).run }));
+    const run = await page.evaluate(() => ({ ...window.run }));
     if (run.done) {
       expect(run.type).toBe('audio/mpeg');
       expect(run.progress).toBe(1);
@@ -372,6 +382,25 @@ async function convertWhilePainting(page: Page, seconds: number) {
     );
   }
 }
+
+describe('the players’ spectrum', () => {
+  test('follows the sound of a playing element, its energy in the lowest band, and rests when stopped', async () => {
+    const page = await openAudioPage();
+    const bars = async () => (await page.getByTestId('live-bars').textContent())!.split(' ').map(Number);
+    const idle = Array(18).fill(8);
+    expect(await bars()).toEqual(idle);
+    await page.getByRole('button', { name: 'Tocar o sinal' }).click();
+    // The signal's harmonics (140, 420 and 1,300 Hz) fall in the lowest
+    // band, some of the highest one's leakage in the next; the upper half of
+    // the bands hears nothing.
+    await expect.poll(async () => (await bars())[0]).toBeGreaterThan(12);
+    expect((await bars()).slice(9)).toEqual(Array(9).fill(4));
+    await page.getByRole('button', { name: 'Parar o sinal' }).click();
+    await expect.poll(bars).toEqual(idle);
+    expect(await page.evaluate(() => window.violations)).toEqual([]);
+    await page.close();
+  });
+});
 
 describe('AudioSpectrum', () => {
   test.each(['light', 'dark'] as const)('its bars and states in the %s theme', async (theme) => {

@@ -248,7 +248,7 @@ describe('ModalDialog', () => {
     await dialog.waitFor({ state: 'detached' });
     expect(await page.evaluate(() => window.galleryEvents)).toEqual(['onOpenChange:false']);
     // Focus goes back once the dialog has finished closing.
-    await page.waitForFunction(() => document.activeElement?.textContent === 'Abrir diálogo', null, { timeout: 5000 });
+    await page.waitForFunction(() => document.activeElement?.textContent === 'Abrir diálogo');
     await page.close();
   });
 

@@ -1,7 +1,7 @@
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readdirSync, readFileSync } from 'node:fs';
-import { request } from 'node:http';
+import { request, type IncomingHttpHeaders } from 'node:http';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 
@@ -11,16 +11,16 @@ import { repoRoot, toolBin } from '../support/paths';
 const dist = path.join(repoRoot, 'ui', 'dist');
 const assets = (...args: string[]) => execFileSync(toolBin('morvane-assets'), args, { maxBuffer: 64 * 1024 * 1024 });
 const distFile = (name: string) => readFileSync(path.join(dist, name));
-const distPaths = (readdirSync(dist, { recursive: true, withFileTypes: true }) as any[])
+const distPaths = readdirSync(dist, { recursive: true, withFileTypes: true })
   .filter((entry) => entry.isFile())
-  .map((entry) => '/' + path.relative(dist, path.join(entry.parentPath ?? entry.path, entry.name)))
+  .map((entry) => '/' + path.relative(dist, path.join(entry.parentPath, entry.name)))
   .sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)));
 const page = distFile('index.html');
 const mainScript = /src="\.(\/assets\/[^"]+\.js)"/.exec(page.toString())![1];
 
 // A request sent exactly as written, escapes and separators untouched, by a
 // client that accepts compressed answers as a browser does.
-function rawGet(url: string, target: string): Promise<{ headers: Record<string, any>; body: Buffer }> {
+function rawGet(url: string, target: string): Promise<{ headers: IncomingHttpHeaders; body: Buffer }> {
   return new Promise((resolve, reject) => {
     const { hostname, port } = new URL(url);
     request({ hostname, port, path: target, headers: { 'accept-encoding': 'br, gzip, deflate' } }, (response) => {

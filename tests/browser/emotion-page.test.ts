@@ -16,7 +16,16 @@ import {
   storedWav,
 } from '../support/cloud-page';
 import { geminiStandinForFile, type GeminiLogEntry } from '../support/gemini-standin';
+import type { Json } from '../support/json';
+import { watchForText } from '../support/page-watch';
 import { buildDir } from '../support/paths';
+
+declare global {
+  interface Window {
+    // the name and size of each file the stubbed save picker was given
+    savedFiles: [string, number][];
+  }
+}
 
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
@@ -105,7 +114,7 @@ const storedEntries = async (page: Page) => {
     'emotiontts.history.v1',
     'emotiontts.humanization-review.v1',
   ]);
-  const summary = (value: any) =>
+  const summary = (value: Json) =>
     Array.isArray(value)
       ? value.map((entry) => ({
           id: entry.id,
@@ -131,27 +140,32 @@ describe('the generation flow', () => {
     const page = await openPage();
     await script(page).fill(longScript);
     await page.getByLabel('Ativar humanização automática').check();
-    await expect(mainButton(page).textContent()).resolves.toContain('Preparar e revisar roteiro');
-    await expect(page.getByLabel('Resumo da geração').textContent()).resolves.toBe(
-      'Na próxima geração: Kore · gemini-3.1-flash-tts-preview · sem direção adicional · preparará uma versão para revisar primeiro.',
-    );
+    await expect.poll(() => mainButton(page).textContent()).toContain('Preparar e revisar roteiro');
+    await expect
+      .poll(() => page.getByLabel('Resumo da geração').textContent())
+      .toBe(
+        'Na próxima geração: Kore · gemini-3.1-flash-tts-preview · sem direção adicional · preparará uma versão para revisar primeiro.',
+      );
 
     await mainButton(page).click();
     await page.getByRole('heading', { name: 'Revise o roteiro humanizado antes de gerar' }).waitFor();
-    expect(await noticeText(page)).toBe(
-      'Versão humanizada pronta para revisão. O roteiro original continua preservado.',
-    );
+    await expect
+      .poll(() => noticeText(page))
+      .toBe('Versão humanizada pronta para revisão. O roteiro original continua preservado.');
     expect(await speechRequests()).toEqual([]);
     expect(await script(page).inputValue()).toBe(longScript);
-    await expect(mainButton(page).textContent()).resolves.toContain('Gerar áudio com versão revisada');
+    await expect.poll(() => mainButton(page).textContent()).toContain('Gerar áudio com versão revisada');
     const reviewBox = page.locator('#emotiontts-humanization-preview');
     await reviewBox.press('Control+End');
     await reviewBox.pressSequentially(' Fim revisado.');
     const reviewed = await reviewBox.inputValue();
 
+    // both last only while the audio is made, which a busy machine may finish between two looks
+    const firstStep = await watchForText(page, 'Gerando áudio: 1/3 (humanização básica)');
+    const stop = await watchForText(page, 'Parar geração');
     await mainButton(page).click();
-    await runUntilVisible(page, page.getByText(/^Gerando áudio: 1\/3 \(humanização básica\)$/));
-    await page.getByRole('button', { name: /Parar geração/ }).waitFor();
+    await runUntil(page, firstStep, 'the first step');
+    await runUntil(page, stop, 'the stop button');
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
     const spoken = await speechRequests();
     expect(spoken).toHaveLength(3);
@@ -200,8 +214,35 @@ describe('the generation flow', () => {
       expect.stringMatching(/^Frase \d\d /),
       expect.stringMatching(/^Frase \d\d /),
     ]);
-    await expect(record.textContent()).resolves.toContain('• 3 etapa(s)');
-    await expect(record.getByRole('alert').count()).resolves.toBe(0);
+    await expect.poll(() => record.textContent()).toContain('• 3 etapa(s)');
+    await expect.poll(() => record.getByRole('alert').count()).toBe(0);
+    await page.context().close();
+  }, 180_000);
+
+  test('a generation left for the menu is ended there and its finished steps kept: the next visit offers to resume them', async () => {
+    const page = await openPage();
+    await script(page).fill(longScript);
+    await gemini.standin.script({ faults: [{ route: '*', fault: 'hang', body_contains: 'Frase 40 conta' }] });
+    await mainButton(page).click();
+    await runUntil(page, async () => (await speechRequests()).length === 2, 'the second chunk asked for');
+    await page.getByRole('button', { name: 'Voltar ao menu' }).click();
+    // the second step never answers: only the page's end lets the job finish
+    await runUntil(
+      page,
+      async () => (await storedEntries(page))['emotiontts.history.v1']?.length === 1,
+      'the finished steps stored',
+    );
+    expect((await storedEntries(page))['emotiontts.history.v1']).toEqual([
+      { id: expect.any(String), text: longScript, sound: true, url: false },
+    ]);
+
+    await page.getByRole('tab', { name: 'Emotion TTS 1.0' }).click();
+    await pageShown(page);
+    await expect(records(page).count()).resolves.toBe(1);
+    await records(page).first().getByText('Geração interrompida na etapa 2 de 3.').waitFor();
+    await expect(records(page).first().getByRole('button', { name: 'Retomar da etapa 2' }).isEnabled()).resolves.toBe(
+      true,
+    );
     await page.context().close();
   }, 180_000);
 
@@ -231,12 +272,12 @@ describe('tags', () => {
     await gemini.standin.script({ director_text: tagged });
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
     await runUntilVisible(page, page.getByRole('heading', { name: 'Revise as tags propostas' }));
-    expect(await noticeText(page)).toBe('1 tag(s) propostas. Revise o roteiro antes de aplicar.');
+    await expect.poll(() => noticeText(page)).toBe('1 tag(s) propostas. Revise o roteiro antes de aplicar.');
     await page.getByText('1 tag destacada em laranja. ', { exact: false }).waitFor();
     const proposal = page.locator('#emotiontts-analysis-preview');
     expect(await proposal.inputValue()).toBe(tagged);
     const chips = page.locator('.morvane-tag-overlay span.rounded-\\[0\\.3rem\\]');
-    expect(await chips.allTextContents()).toEqual(['[gasp]']);
+    await expect.poll(() => chips.allTextContents()).toEqual(['[gasp]']);
     // the drawn text lies under the input's: same box, same first line
     const [layerBox, inputBox] = await Promise.all([
       proposal.locator('xpath=preceding-sibling::div[1]').boundingBox(),
@@ -245,12 +286,12 @@ describe('tags', () => {
     expect(layerBox).toEqual(inputBox);
 
     await page.getByRole('button', { name: 'Aplicar tags ao roteiro' }).click();
-    expect(await script(page).inputValue()).toBe(tagged);
-    expect(await noticeText(page)).toBe('Tags aplicadas ao roteiro.');
-    await expect(page.getByRole('heading', { name: 'Revise as tags propostas' }).count()).resolves.toBe(0);
+    await expect.poll(() => script(page).inputValue()).toBe(tagged);
+    await expect.poll(() => noticeText(page)).toBe('Tags aplicadas ao roteiro.');
+    await expect.poll(() => page.getByRole('heading', { name: 'Revise as tags propostas' }).count()).toBe(0);
     await page.getByRole('button', { name: 'Desfazer aplicação das tags' }).click();
-    expect(await script(page).inputValue()).toBe(scene);
-    expect(await noticeText(page)).toBe('A aplicação das tags foi desfeita.');
+    await expect.poll(() => script(page).inputValue()).toBe(scene);
+    await expect.poll(() => noticeText(page)).toBe('A aplicação das tags foi desfeita.');
 
     // after a further keystroke the undo is gone
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
@@ -258,7 +299,7 @@ describe('tags', () => {
     await page.getByRole('button', { name: 'Aplicar tags ao roteiro' }).click();
     await script(page).press('End');
     await script(page).press('!');
-    await expect(page.getByRole('button', { name: 'Desfazer aplicação das tags' }).count()).resolves.toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: 'Desfazer aplicação das tags' }).count()).toBe(0);
     expect(await noticeText(page)).toBe('Tags aplicadas ao roteiro.');
     await page.context().close();
   });
@@ -269,15 +310,15 @@ describe('bad input', () => {
     const page = await openPage();
     await script(page).fill('   ');
     await mainButton(page).click();
-    expect(await noticeText(page)).toBe('Digite o texto para gerar áudio.');
+    await expect.poll(() => noticeText(page)).toBe('Digite o texto para gerar áudio.');
     await page.getByRole('button', { name: /Analisar texto e propor tags/ }).click();
-    expect(await noticeText(page)).toBe('Digite o texto para analisar emoções.');
+    await expect.poll(() => noticeText(page)).toBe('Digite o texto para analisar emoções.');
 
     const scene = 'Eu abri a porta e não havia ninguém lá fora.';
     await script(page).fill(scene);
     await page.locator('#emotiontts-voice').selectOption('');
     await mainButton(page).click();
-    expect(await noticeText(page)).toBe('Selecione uma voz.');
+    await expect.poll(() => noticeText(page)).toBe('Selecione uma voz.');
     await page.locator('#emotiontts-voice').selectOption('Puck');
 
     await gemini.standin.script({ director_text: scene });
@@ -334,9 +375,9 @@ describe('persistence and the history', () => {
         [FORM]: { ...{ voice: 'Puck', text: 'Rascunho antigo.', model: 'outro-modelo' }, downloadFormat: 'mp3' },
       },
     });
-    expect(await script(page).inputValue()).toBe('Rascunho antigo.');
-    expect(await page.locator('#emotiontts-voice').inputValue()).toBe('Puck');
-    await expect(records(page).count()).resolves.toBe(12);
+    await expect.poll(() => script(page).inputValue()).toBe('Rascunho antigo.');
+    await expect.poll(() => page.locator('#emotiontts-voice').inputValue()).toBe('Puck');
+    await expect.poll(() => records(page).count()).toBe(12);
     await expect
       .poll(async () => (await storedEntries(page))[FORM])
       .toMatchObject({ model: 'gemini-3.1-flash-tts-preview', voice: 'Puck' });
@@ -347,9 +388,9 @@ describe('persistence and the history', () => {
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
     await expect(records(page).count()).resolves.toBe(12);
     await expect
-      .poll(async () => (await storedEntries(page))[HISTORY].map((entry: any) => entry.text))
+      .poll(async () => (await storedEntries(page))[HISTORY].map((entry: Json) => entry.text))
       .toEqual(['Uma frase nova.', ...Array.from({ length: 11 }, (_, n) => `Registro ${n + 1}`)]);
-    expect((await storedEntries(page))[HISTORY].every((entry: any) => entry.sound && !entry.url)).toBe(true);
+    expect((await storedEntries(page))[HISTORY].every((entry: Json) => entry.sound && !entry.url)).toBe(true);
     await page.screenshot({ path: path.join(shots, 'emotion-history-light.png'), fullPage: true });
 
     await page.getByLabel('Ativar humanização automática').check();
@@ -359,8 +400,8 @@ describe('persistence and the history', () => {
 
     await reopen(page);
     await page.getByRole('heading', { name: 'Revise o roteiro humanizado antes de gerar' }).waitFor();
-    expect(await script(page).inputValue()).toBe('Uma frase nova.');
-    await expect(records(page).first().textContent()).resolves.toContain('Uma frase nova.');
+    await expect.poll(() => script(page).inputValue()).toBe('Uma frase nova.');
+    await expect.poll(() => records(page).first().textContent()).toContain('Uma frase nova.');
     await records(page).first().getByRole('button', { name: 'Ouvir áudio de Puck' }).click();
     await records(page).first().getByText('Reproduzindo').waitFor();
 
@@ -383,7 +424,7 @@ describe('persistence and the history', () => {
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
     await expect(records(page).count()).resolves.toBe(1);
     await expect.poll(async () => (await storedEntries(page))[FORM]?.text).toBe('Ainda funciona.');
-    expect((await storedEntries(page))[HISTORY].map((entry: any) => entry.id)).toEqual(['antigo-1', 'antigo-2']);
+    expect((await storedEntries(page))[HISTORY].map((entry: Json) => entry.id)).toEqual(['antigo-1', 'antigo-2']);
     await page.context().close();
 
     page = await openPage({ failingWrites: [HISTORY] });
@@ -402,7 +443,7 @@ describe('persistence and the history', () => {
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
     await expect(records(page).count()).resolves.toBe(2);
     // tried once, with the first new record; a longer list is not tried again
-    expect(await page.evaluate(() => (window as any).__failedWrites)).toEqual([HISTORY]);
+    expect(await page.evaluate(() => window.__failedWrites)).toEqual([HISTORY]);
     expect((await storedEntries(page))[HISTORY]).toBeUndefined();
     expect((await storedEntries(page))[REVIEW]).toBeNull();
     await page.context().close();
@@ -412,9 +453,9 @@ describe('persistence and the history', () => {
     const page = await openPage({ failingWrites: [FORM, HISTORY, REVIEW] });
     const alert = page.locator('p[role="alert"]');
     await runUntilVisible(page, alert);
-    await expect(alert.textContent()).resolves.toBe(
-      'Não foi possível salvar o rascunho neste dispositivo. Copie o texto antes de fechar o app.',
-    );
+    await expect
+      .poll(() => alert.textContent())
+      .toBe('Não foi possível salvar o rascunho neste dispositivo. Copie o texto antes de fechar o app.');
     await script(page).fill('Um roteiro que não será salvo.');
     await mainButton(page).click();
     await runUntilVisible(page, page.getByText('Áudio gerado! Clique para ouvir ou baixar.'));
@@ -422,9 +463,9 @@ describe('persistence and the history', () => {
       .getByText('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.')
       .waitFor();
     await script(page).fill('Mais uma mudança.');
-    await expect(alert.textContent()).resolves.toBe(
-      'Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.',
-    );
+    await expect
+      .poll(() => alert.textContent())
+      .toBe('Não foi possível salvar o histórico neste dispositivo. Baixe os áudios antes de fechar o app.');
     await expect(page.getByText(/continua salva/).count()).resolves.toBe(0);
     await page.context().close();
   });
@@ -448,10 +489,10 @@ describe('persistence and the history', () => {
       },
     });
     const record = records(page).first();
-    await expect(records(page).count()).resolves.toBe(1);
-    await expect(record.textContent()).resolves.toContain(
-      'Data indisponível • Voz Voz anterior • gemini-3.1-flash-tts-preview • Temp 1.0 • 1 etapa(s)',
-    );
+    await expect.poll(() => records(page).count()).toBe(1);
+    await expect
+      .poll(() => record.textContent())
+      .toContain('Data indisponível • Voz Voz anterior • gemini-3.1-flash-tts-preview • Temp 1.0 • 1 etapa(s)');
     await record
       .getByText(
         'Este registro antigo não contém o arquivo de áudio. Você ainda pode gerar uma nova versão ou excluir o registro.',
@@ -468,14 +509,14 @@ describe('persistence and the history', () => {
 
   test('downloads: the WAV as stored, a real MP3, the save dialog when there is one, and no MP3 name on a failed conversion', async () => {
     const page = await openPage({ records: 1 });
-    await page.evaluate(() => delete (window as any).showSaveFilePicker);
+    await page.evaluate(() => delete window.showSaveFilePicker);
     const record = records(page).first();
     const storedWav = await page.evaluate(
       () =>
         new Promise<number[]>((resolve) => {
           const request = indexedDB.open('morvane_db', 2);
           request.onsuccess = () => {
-            const read = ((window as any).__realGet as IDBObjectStore['get']).call(
+            const read = (window.__realGet as IDBObjectStore['get']).call(
               request.result.transaction('app_data').objectStore('app_data'),
               'emotiontts.history.v1',
             );
@@ -504,21 +545,21 @@ describe('persistence and the history', () => {
     await expect.poll(() => noticeText(page)).toBe('Download iniciado (.mp3)');
 
     await page.evaluate(() => {
-      (window as any).savedFiles = [];
-      (window as any).showSaveFilePicker = async (options: { suggestedName: string }) => ({
+      window.savedFiles = [];
+      window.showSaveFilePicker = async (options: { suggestedName: string }) => ({
         createWritable: async () => ({
-          write: async (data: Blob) => (window as any).savedFiles.push([options.suggestedName, data.size]),
+          write: async (data: Blob) => {
+            window.savedFiles.push([options.suggestedName, data.size]);
+          },
           close: async () => {},
         }),
       });
     });
     await record.getByRole('button', { name: 'WAV' }).click();
     await page.getByText('Arquivo salvo (.wav)').waitFor();
-    expect(await page.evaluate(() => (window as any).savedFiles)).toEqual([
-      [expect.stringMatching(/\.wav$/), storedWav.length],
-    ]);
+    expect(await page.evaluate(() => window.savedFiles)).toEqual([[expect.stringMatching(/\.wav$/), storedWav.length]]);
 
-    await page.evaluate(() => delete (window as any).showSaveFilePicker);
+    await page.evaluate(() => delete window.showSaveFilePicker);
     await page.route('**/*lamejs*', (route) => route.abort());
     let downloads = 0;
     page.on('download', () => (downloads += 1));

@@ -18,7 +18,15 @@ import {
   type CloudPageOptions,
 } from '../support/cloud-page';
 import { geminiStandinForFile, routeGeminiToStandin } from '../support/gemini-standin';
+import type { Json } from '../support/json';
 import { tempDir } from '../support/process';
+
+declare global {
+  interface Window {
+    // when the form became usable, on the page's clock
+    __usableAt: number;
+  }
+}
 
 const gemini = geminiStandinForFile();
 let app: Awaited<ReturnType<typeof startAssetServer>>;
@@ -150,7 +158,7 @@ const voicesFound = (page: Page) => page.getByRole('list', { name: 'Vozes encont
 const voiceNames = (page: Page) =>
   voicesFound(page).locator(':scope > li > div:first-child p:first-child').allTextContents();
 const storedIds = async (page: Page, key: string) =>
-  ((await storedAppData(page, [key]))[key] ?? []).map((entry: any) => (entry.audio ?? entry).id);
+  ((await storedAppData(page, [key]))[key] ?? []).map((entry: Json) => (entry.audio ?? entry).id);
 
 async function generateOne(page: Page, text: string) {
   await page.locator('#emotiontts-transcript').fill(text);
@@ -277,11 +285,13 @@ describe('a damaged stored file', () => {
 
       page = await store.open();
       await pageOne(page);
-      await expect(cardsOne(page).allTextContents()).resolves.toEqual([
-        expect.stringContaining('Uma frase depois do dano.'),
-        expect.stringContaining('Registro inteiro'),
-        expect.stringContaining('Registro sumido'),
-      ]);
+      await expect
+        .poll(() => cardsOne(page).allTextContents())
+        .toEqual([
+          expect.stringContaining('Uma frase depois do dano.'),
+          expect.stringContaining('Registro inteiro'),
+          expect.stringContaining('Registro sumido'),
+        ]);
       await cardOne(page, 'sumido').getByRole('button', { name: 'Áudio indisponível de Kore' }).waitFor();
       await playsOne(page, 'inteiro', 'Charon');
       await cardsOne(page)
@@ -372,7 +382,7 @@ describe('time to a usable page', () => {
           new MutationObserver((_, observer) => {
             const box = document.querySelector('#emotiontts-transcript');
             if (!box || box.matches(':disabled')) return;
-            (window as any).__usableAt = new PerformanceMark('usable').startTime;
+            window.__usableAt = new PerformanceMark('usable').startTime;
             observer.disconnect();
           }).observe(document, { subtree: true, childList: true, attributes: true });
         });
@@ -380,7 +390,7 @@ describe('time to a usable page', () => {
         for (let run = 0; run < RUNS; run += 1) {
           await page.reload();
           await runUntil(page, () => page.locator('#emotiontts-transcript').isEnabled(), 'a usable form');
-          times.push(await page.evaluate(() => (window as any).__usableAt as number));
+          times.push(await page.evaluate(() => window.__usableAt));
         }
         return times.sort((a, b) => a - b)[RUNS >> 1];
       } finally {

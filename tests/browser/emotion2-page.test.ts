@@ -18,7 +18,16 @@ import {
 } from '../support/cloud-page';
 import { geminiStandinForFile, newStandinPage, type GeminiLogEntry } from '../support/gemini-standin';
 import { buildDir } from '../support/paths';
+import type { Json } from '../support/json';
+import { watchForPlayback } from '../support/page-watch';
 import { addStandinBridge } from '../support/standin-bridge';
+
+declare global {
+  interface Window {
+    // every text the library showed
+    __libraryTexts: Set<string>;
+  }
+}
 
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
@@ -52,8 +61,8 @@ const records = (page: Page) => history(page).locator('ul').first().locator(':sc
 const library = (page: Page) => page.getByRole('region', { name: 'Biblioteca de vozes 3.8 · trocar ou criar voz' });
 const speechRequests = async (): Promise<GeminiLogEntry[]> =>
   (await gemini.standin.log()).filter((entry) => entry.route === 'interactions' && entry.body?.response_format);
-const spoken = (entry: GeminiLogEntry) => (entry.body as any).input[0].content[0];
-const spokenVoice = (entry: GeminiLogEntry) => (entry.body as any).generation_config.speech_config[0].voice;
+const spoken = (entry: GeminiLogEntry) => entry.body.input[0].content[0];
+const spokenVoice = (entry: GeminiLogEntry) => entry.body.generation_config.speech_config[0].voice;
 const routed = async (route: string) => (await gemini.standin.log()).filter((entry) => entry.route === route);
 const PREVIEW_CACHE = 'emotiontts2.catalog-preview-cache.v1';
 
@@ -64,25 +73,26 @@ describe('speaking a transcript', () => {
     await transcript(page).evaluate((box: HTMLTextAreaElement) => box.setSelectionRange(9, 9));
     await page.getByText('Tags vocais oficiais do Gemini 3.8').click();
     await page.getByRole('button', { name: '<sigh> suspiro' }).click();
-    expect(await transcript(page).inputValue()).toBe('Eu voltei <sigh> finalmente!');
-    expect(
-      await transcript(page).evaluate((box: HTMLTextAreaElement) => [
-        document.activeElement === box,
-        box.selectionStart,
-      ]),
-    ).toEqual([true, 16]);
+    await expect.poll(() => transcript(page).inputValue()).toBe('Eu voltei <sigh> finalmente!');
+    await expect
+      .poll(() =>
+        transcript(page).evaluate((box: HTMLTextAreaElement) => [document.activeElement === box, box.selectionStart]),
+      )
+      .toEqual([true, 16]);
     // the draft is stored as it is typed
-    expect(await page.evaluate(() => localStorage.getItem('emotiontts2.draft.v1'))).toBe(
-      'Eu voltei <sigh> finalmente!',
-    );
+    await expect
+      .poll(() => page.evaluate(() => localStorage.getItem('emotiontts2.draft.v1')))
+      .toBe('Eu voltei <sigh> finalmente!');
 
     await page.getByLabel('Modelo').selectOption('gemini-3.8-flash-tts');
     await page.getByText('Direção Emocional Avançada').click();
     await page.getByLabel('Template de direção').selectOption('calm-narrator');
     await page.getByText(CALM).waitFor();
-    await expect(page.getByLabel('Resumo da geração').textContent()).resolves.toBe(
-      'Na próxima geração: Juliana - Firme (Kore) · gemini-3.8-flash-tts · com direção vocal · preservará as palavras da transcrição.',
-    );
+    await expect
+      .poll(() => page.getByLabel('Resumo da geração').textContent())
+      .toBe(
+        'Na próxima geração: Juliana - Firme (Kore) · gemini-3.8-flash-tts · com direção vocal · preservará as palavras da transcrição.',
+      );
 
     await generateButton(page).click();
     await runUntilVisible(page, generationState(page).getByText('Áudio pronto: 1/1'));
@@ -97,9 +107,9 @@ describe('speaking a transcript', () => {
     });
 
     const record = records(page).first();
-    await expect(record.textContent()).resolves.toContain(
-      'gemini-3.8-flash-tts · Kore · 1 etapa(s) · direção aplicada · sem humanização',
-    );
+    await expect
+      .poll(() => record.textContent())
+      .toContain('gemini-3.8-flash-tts · Kore · 1 etapa(s) · direção aplicada · sem humanização');
     const player = record.getByLabel('Ouvir áudio de Kore');
     expect(
       await player.evaluate(
@@ -162,7 +172,7 @@ describe('speaking a transcript', () => {
     expect(await alert.textContent()).toContain('Voice not allowed for this model.');
     await expect(records(page).count()).resolves.toBe(1);
     await expect(records(page).first().textContent()).resolves.toContain('Primeira frase.');
-    await expect(generationState(page).count()).resolves.toBe(0);
+    await expect.poll(() => generationState(page).count()).toBe(0);
     await page.context().close();
 
     // no key: the catalogue is not asked
@@ -202,7 +212,7 @@ describe('the voice library', () => {
     await row.getByRole('button', { name: 'Favoritar Minha voz clonada' }).click();
     await panel.getByRole('button', { name: 'Minha voz clonada · chave 2' }).waitFor();
     await row.getByRole('button', { name: 'Usar voz' }).click();
-    await expect(page.getByLabel('Voz', { exact: true }).inputValue()).resolves.toBe('voicekey_minha');
+    await expect.poll(() => page.getByLabel('Voz', { exact: true }).inputValue()).toBe('voicekey_minha');
     await page.getByText('Selecionada: Minha voz clonada.').waitFor();
     await page.screenshot({ path: path.join(shots, 'emotion2-library-light.png'), fullPage: true });
 
@@ -214,20 +224,20 @@ describe('the voice library', () => {
     ]);
     await expect
       .poll(async () =>
-        (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: any) => [entry.audio.voice, entry.projectIndex]),
+        (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: Json) => [entry.audio.voice, entry.projectIndex]),
       )
       .toEqual([['voicekey_minha', 1]]);
 
     await page.reload();
     await pageShown(page);
-    await expect(records(page).count()).resolves.toBe(1);
+    await expect.poll(() => records(page).count()).toBe(1);
     const favourites = page.getByLabel('Voz', { exact: true }).locator('optgroup[label="Favoritas"] option');
-    await expect(favourites.allTextContents()).resolves.toEqual(['Minha voz clonada · pt-BR']);
+    await expect.poll(() => favourites.allTextContents()).toEqual(['Minha voz clonada · pt-BR']);
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     await library(page).getByRole('button', { name: 'Minha voz clonada · chave 2' }).waitFor();
     // another project's favourite is not offered for this one
     await library(page).getByLabel('Projeto para catálogo e vozes próprias').selectOption({ label: 'Chave 1' });
-    await expect(favourites.count()).resolves.toBe(0);
+    await expect.poll(() => favourites.count()).toBe(0);
     await page.context().close();
   }, 120_000);
   test('opened while a slow protected store is still reading the keys, the library shows the catalogue once they arrive, never that no key is configured', async () => {
@@ -239,7 +249,7 @@ describe('the voice library', () => {
     // every text the library shows
     await page.addInitScript(() => {
       const seen = new Set<string>();
-      (window as any).__libraryTexts = seen;
+      window.__libraryTexts = seen;
       new MutationObserver(() => {
         const panel = document.querySelector('section[aria-labelledby="emotiontts2-library-heading"]');
         if (panel) seen.add(panel.textContent ?? '');
@@ -249,13 +259,13 @@ describe('the voice library', () => {
     await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     await library(page).getByLabel('Buscar voz').waitFor();
-    await expect.poll(() => page.evaluate(() => (window as any).__standin.heldSecretReads())).toBeGreaterThan(0);
+    await expect.poll(() => page.evaluate(() => window.__standin.heldSecretReads())).toBeGreaterThan(0);
     expect(await routed('voices')).toEqual([]);
 
-    await page.evaluate(() => (window as any).__standin.releaseSecretReads());
+    await page.evaluate(() => window.__standin.releaseSecretReads());
     await library(page).getByRole('list', { name: 'Vozes encontradas' }).getByText('Clara', { exact: true }).waitFor();
     expect((await routed('voices')).map((entry) => entry.key)).toEqual([KEY]);
-    const texts: string[] = await page.evaluate(() => [...(window as any).__libraryTexts]);
+    const texts: string[] = await page.evaluate(() => [...window.__libraryTexts]);
     expect(texts.some((text) => text.includes('Configure uma chave Gemini'))).toBe(false);
     await page.context().close();
   });
@@ -271,9 +281,9 @@ describe('the voice library', () => {
     await runUntilVisible(page, found.getByText('Ana oiráv', { exact: true }));
     await found.locator(':scope > li').first().getByRole('button', { name: 'Usar voz' }).click();
     const summary = page.getByLabel('Resumo da geração');
-    await expect(summary.textContent()).resolves.toMatch(
-      /^Na próxima geração: Ana oiráv · gemini-3\.8-flash-lite-tts · /,
-    );
+    await expect
+      .poll(() => summary.textContent())
+      .toMatch(/^Na próxima geração: Ana oiráv · gemini-3\.8-flash-lite-tts · /);
     expect(await page.evaluate(() => document.body.textContent!.includes('\u202E'))).toBe(false);
     // left to right as written: each piece starts right of the one before, and the
     // model's id reads from its first letter on
@@ -334,14 +344,11 @@ describe('the voice library', () => {
     await expect(found.locator(':scope > li').first().textContent()).resolves.toContain('Português (Brasil)');
 
     const clara = found.locator(':scope > li').first();
+    // a sample of a few seconds, which a busy machine may play out between two looks
+    const freshPlayed = await watchForPlayback(page, 'Ouvir amostra de Clara');
     await clara.getByRole('button', { name: 'Ouvir amostra' }).click();
     await runUntilVisible(page, clara.getByRole('heading', { name: 'Amostra de Clara' }));
-    const fresh = clara.getByLabel('Ouvir amostra de Clara');
-    await expect
-      .poll(() => fresh.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0]), {
-        timeout: 20_000,
-      })
-      .toEqual([false, true]);
+    await expect.poll(freshPlayed, { timeout: 20_000 }).toBe(true);
     expect((await speechRequests()).map((entry) => [spoken(entry).text, spokenVoice(entry), entry.http])).toEqual([
       ['Olá! Esta é uma breve amostra da minha voz.', 'pt-br-clara', 200],
     ]);
@@ -350,7 +357,7 @@ describe('the voice library', () => {
     await clara.getByRole('heading', { name: 'Amostra salva de Clara do podcast' }).waitFor();
     await expect
       .poll(async () =>
-        (await storedAppData(page, [PREVIEW_CACHE]))[PREVIEW_CACHE]?.map((entry: any) => [
+        (await storedAppData(page, [PREVIEW_CACHE]))[PREVIEW_CACHE]?.map((entry: Json) => [
           entry.cacheKey,
           entry.label,
           entry.blob.blobBytes > 44,
@@ -363,15 +370,12 @@ describe('the voice library', () => {
     await gemini.standin.clearLog();
     await page.getByRole('button', { name: 'Trocar voz' }).click();
     await listed(['Clara do podcast', 'Davi', 'Ravi']);
+    const savedPlayed = await watchForPlayback(page, 'Ouvir amostra de Clara do podcast');
     await clara.getByRole('button', { name: 'Ouvir salva' }).click();
     // the press starts it: nothing here asks it to play
+    await expect.poll(savedPlayed, { timeout: 20_000 }).toBe(true);
     const sample = clara.getByLabel('Ouvir amostra de Clara do podcast');
-    await expect
-      .poll(
-        () => sample.evaluate((audio: HTMLAudioElement) => [audio.paused, audio.currentTime > 0, audio.duration > 1]),
-        { timeout: 20_000 },
-      )
-      .toEqual([false, true, true]);
+    expect(await sample.evaluate((audio: HTMLAudioElement) => audio.duration > 1)).toBe(true);
     expect((await gemini.standin.log()).map((entry) => entry.route)).toEqual([]);
     await page.context().close();
   }, 120_000);
@@ -409,9 +413,9 @@ describe('the voice library', () => {
         },
       },
     ]);
+    await page.getByText('Selecionada: Narradora acolhedora.').waitFor();
     const id = await page.getByLabel('Voz', { exact: true }).inputValue();
     expect(id).toMatch(/^voice_/);
-    await page.getByText('Selecionada: Narradora acolhedora.').waitFor();
     expect(
       await created.evaluate(
         async (audio: HTMLAudioElement) => (await audio.play(), [audio.paused, audio.duration > 0.5]),
@@ -468,15 +472,62 @@ describe('the audio history', () => {
     },
   };
 
+  // About 4,200 characters: three speech chunks.
+  const longTranscript = Array.from(
+    { length: 64 },
+    (_, n) => `Frase ${n + 1} conta uma pequena historia sobre o mar e o vento.`,
+  ).join(' ');
+  const storedHistory = async (page: Page) =>
+    ((await storedAppData(page, [HISTORY]))[HISTORY] ?? []).map((entry: Json) => ({
+      id: entry.audio.id,
+      projectIndex: entry.projectIndex,
+      segments: entry.audio.segments.length,
+      failedAt: entry.audio.recovery?.failedSegmentIndex,
+    }));
+
+  test('jobs left for the menu are ended there and kept: a resume in its place with its project, a generation first', async () => {
+    const page = await openPage({ keys: [KEY, KEY2], entries: { [HISTORY]: [{ ...partial, projectIndex: 1 }] } });
+    await gemini.standin.script({ faults: [{ route: '*', fault: 'hang', body_contains: 'Terceira parte.' }] });
+    await records(page).first().getByRole('button', { name: 'Retomar da etapa 2' }).click();
+    await runUntil(page, async () => (await speechRequests()).length === 2, 'the third step asked for');
+    await page.getByRole('button', { name: 'Menu' }).click();
+    // the third step never answers: only the page's end lets the resume finish
+    await runUntil(page, async () => (await storedHistory(page))[0]?.segments === 2, 'the resumed steps stored');
+    expect(await storedHistory(page)).toEqual([{ id: 'parcial-1', projectIndex: 1, segments: 2, failedAt: 2 }]);
+    // the project's key spoke both steps
+    expect((await speechRequests()).map((entry) => entry.key)).toEqual([KEY2, KEY2]);
+
+    await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
+    await pageShown(page);
+    await transcript(page).fill(longTranscript);
+    await gemini.standin.clearLog();
+    await gemini.standin.script({ faults: [{ route: '*', fault: 'hang', body_contains: 'Frase 40 conta' }] });
+    await generateButton(page).click();
+    await runUntil(page, async () => (await speechRequests()).length === 2, 'the second chunk asked for');
+    await page.getByRole('button', { name: 'Menu' }).click();
+    await runUntil(page, async () => (await storedHistory(page)).length === 2, 'the new record stored');
+    expect(await storedHistory(page)).toEqual([
+      { id: expect.any(String), projectIndex: undefined, segments: 1, failedAt: 1 },
+      { id: 'parcial-1', projectIndex: 1, segments: 2, failedAt: 2 },
+    ]);
+
+    await page.getByRole('tab', { name: 'Emotion TTS 2.0' }).click();
+    await pageShown(page);
+    await expect(records(page).count()).resolves.toBe(2);
+    await records(page).nth(0).getByText('Geração interrompida na etapa 2 de 3.').waitFor();
+    await records(page).nth(1).getByText('Geração interrompida na etapa 3 de 3.').waitFor();
+    await page.context().close();
+  }, 180_000);
+
   test('a partial record resumes from its step, an old record without audio can only be deleted (dark theme)', async () => {
     const page = await openPage({ theme: 'dark', entries: { [HISTORY]: [partial, unavailable] } });
     const [first, second] = [records(page).nth(0), records(page).nth(1)];
-    await expect(first.textContent()).resolves.toContain(
-      'gemini-3.8-flash-lite-tts · Puck · 1 de 3 etapa(s) · direção padrão · humanizado',
-    );
+    await expect
+      .poll(() => first.textContent())
+      .toContain('gemini-3.8-flash-lite-tts · Puck · 1 de 3 etapa(s) · direção padrão · humanizado');
     await first.getByText('Geração interrompida na etapa 2 de 3.').waitFor();
     await expect(first.getByRole('button', { name: 'WAV parcial' }).isEnabled()).resolves.toBe(true);
-    await expect(second.textContent()).resolves.toContain('Data indisponível');
+    await expect.poll(() => second.textContent()).toContain('Data indisponível');
     await second
       .getByText(
         'Este registro antigo não contém o arquivo de áudio. Os dados foram mantidos; gere uma nova versão ou exclua o registro.',
@@ -492,16 +543,16 @@ describe('the audio history', () => {
     await first.getByRole('button', { name: 'Retomar da etapa 2' }).click();
     await runUntilVisible(page, generationState(page).getByText('Áudio concluído: 1/1'));
     expect((await speechRequests()).map((entry) => spoken(entry).text)).toEqual(['Segunda parte.', 'Terceira parte.']);
-    await expect(first.textContent()).resolves.toContain('· 3 etapa(s) ·');
-    await expect(first.getByRole('alert').count()).resolves.toBe(0);
-    await expect(first.getByLabel('Ouvir etapa 3').count()).resolves.toBe(1);
+    await expect.poll(() => first.textContent()).toContain('· 3 etapa(s) ·');
+    await expect.poll(() => first.getByRole('alert').count()).toBe(0);
+    await expect.poll(() => first.getByLabel('Ouvir etapa 3').count()).toBe(1);
 
     page.once('dialog', (dialog) => void dialog.accept());
     await second.getByRole('button', { name: 'Excluir áudio de Puck' }).click();
-    await expect(records(page).count()).resolves.toBe(1);
+    await expect.poll(() => records(page).count()).toBe(1);
     await expect
       .poll(async () =>
-        (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: any) => [
+        (await storedAppData(page, [HISTORY]))[HISTORY]?.map((entry: Json) => [
           entry.audio.id,
           entry.audio.segments.length,
         ]),

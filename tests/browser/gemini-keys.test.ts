@@ -10,6 +10,13 @@ import { geminiStandinForFile, newStandinPage } from '../support/gemini-standin'
 import { buildDir } from '../support/paths';
 import { addStandinBridge } from '../support/standin-bridge';
 
+declare global {
+  interface Window {
+    // every text the key list showed
+    __keyListTexts: Set<string>;
+  }
+}
+
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
 const gemini = geminiStandinForFile();
@@ -95,7 +102,7 @@ function readDatabase(page: Page) {
 }
 
 const keyStatus = (page: Page, label: string) => page.locator(`header [role="img"][aria-label="${label}"]`).waitFor();
-const secrets = (page: Page) => page.evaluate(() => (window as any).__standin.secrets() as Record<string, string>);
+const secrets = (page: Page) => page.evaluate(() => window.__standin.secrets() as Record<string, string>);
 const dialog = (page: Page) => page.getByRole('dialog', { name: 'Configurações do Gemini' });
 const openKeyDialog = async (page: Page) => {
   await page.locator('header button', { hasText: 'Configurações' }).click();
@@ -120,11 +127,12 @@ describe('the key store in the app', () => {
   test('keys the browser database held move into the protected store once; the header and the status panel say the API is configured', async () => {
     const page = await openApp({ seed: { keys: [` ${key(1)} `, key(2), '', key(3)], rotation: { index: 2 } } });
     await keyStatus(page, 'API configurada');
-    expect(await secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(2), key(3)]) });
-    expect(await readDatabase(page)).toEqual({ keys: undefined, rotation: undefined });
-    expect((await gemini.standin.log()).map((entry) => [entry.method, entry.path, entry.key])).toEqual([
-      ['GET', '/v1beta/models', key(1)],
-    ]);
+    // the move and the check of the first key may end after the header shows the keys
+    await expect.poll(() => secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(2), key(3)]) });
+    await expect.poll(() => readDatabase(page)).toEqual({ keys: undefined, rotation: undefined });
+    await expect
+      .poll(async () => (await gemini.standin.log()).map((entry) => [entry.method, entry.path, entry.key]))
+      .toEqual([['GET', '/v1beta/models', key(1)]]);
 
     await page.locator('header button[aria-controls="runtime-details-panel"]').click();
     const tile = page.locator('#runtime-details-panel div', { has: page.getByText('Gemini', { exact: true }) }).last();
@@ -135,7 +143,7 @@ describe('the key store in the app', () => {
   test('a failed delete of the moved keys is tried again after the next protected load', async () => {
     const page = await openApp({ seed: { keys: [key(1), key(2)] }, failingKeyDeletes: 1 });
     await keyStatus(page, 'API configurada');
-    expect(await secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(2)]) });
+    await expect.poll(() => secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(2)]) });
     expect((await readDatabase(page)).keys).toEqual([key(1), key(2)]);
 
     await openKeyDialog(page);
@@ -152,7 +160,7 @@ describe('the key store in the app', () => {
     await dialog(page).getByRole('button', { name: 'Salvar' }).click();
     await dialog(page).waitFor({ state: 'detached' });
     await keyStatus(page, 'API configurada');
-    expect((await readDatabase(page)).keys).toEqual([key(1), key(2)]);
+    await expect.poll(async () => (await readDatabase(page)).keys).toEqual([key(1), key(2)]);
 
     await page.reload();
     await keyStatus(page, 'API configurada');
@@ -171,13 +179,13 @@ describe('the key dialog', () => {
     await expect(message(page).textContent()).resolves.toBe('');
     await paste(page, `${key(1)}, ${key(2)}\n  ${key(3)}`);
     await paste(page, key(2));
-    expect(await shownKeys(page)).toHaveLength(3);
+    await expect.poll(() => shownKeys(page)).toHaveLength(3);
     await expectNoKeyOnPage(page, [key(1), key(2), key(3)]);
 
     await gemini.standin.script({ invalid_keys: [key(2)] });
     await dialog(page).getByRole('button', { name: 'Testar chaves' }).click();
     await expect.poll(() => message(page).textContent()).toBe('Uma ou mais chaves precisam ser revisadas.');
-    expect(await marks(page)).toEqual(['Chave válida', 'Chave inválida', 'Chave válida']);
+    await expect.poll(() => marks(page)).toEqual(['Chave válida', 'Chave inválida', 'Chave válida']);
 
     await gemini.standin.script({ faults: [{ route: 'models', fault: 'drop', times: 0 }] });
     await dialog(page).getByRole('button', { name: 'Testar chaves' }).click();
@@ -189,7 +197,7 @@ describe('the key dialog', () => {
     await dialog(page).getByRole('button', { name: 'Remover chave 2' }).click();
     await dialog(page).getByRole('button', { name: 'Salvar' }).click();
     await dialog(page).waitFor({ state: 'detached' });
-    expect(await secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(3)]) });
+    await expect.poll(() => secrets(page)).toEqual({ gemini_keys: JSON.stringify([key(1), key(3)]) });
     await keyStatus(page, 'API configurada');
     // every request carried its key in the header, none in its address
     for (const entry of await gemini.standin.log()) expect(entry.query).toEqual({});
@@ -205,7 +213,7 @@ describe('the key dialog', () => {
     // every text the key list shows while the store has not answered
     await page.addInitScript(() => {
       const seen = new Set<string>();
-      (window as any).__keyListTexts = seen;
+      window.__keyListTexts = seen;
       new MutationObserver(() => {
         const list = document.querySelector('[role="dialog"] section[aria-label="Chaves configuradas"]');
         if (list) seen.add(list.textContent ?? '');
@@ -213,11 +221,11 @@ describe('the key dialog', () => {
     });
     await page.goto(`${session.server.url}/`);
     await openKeyDialog(page);
-    await expect.poll(() => page.evaluate(() => (window as any).__standin.heldSecretReads())).toBeGreaterThan(0);
-    await expect(dialog(page).getByRole('status').textContent()).resolves.toBe('Carregando chaves salvas...');
-    await page.evaluate(() => (window as any).__standin.releaseSecretReads());
+    await expect.poll(() => page.evaluate(() => window.__standin.heldSecretReads())).toBeGreaterThan(0);
+    await expect.poll(() => dialog(page).getByRole('status').textContent()).toBe('Carregando chaves salvas...');
+    await page.evaluate(() => window.__standin.releaseSecretReads());
     await expect.poll(() => shownKeys(page)).toHaveLength(2);
-    const texts: string[] = await page.evaluate(() => [...(window as any).__keyListTexts]);
+    const texts: string[] = await page.evaluate(() => [...window.__keyListTexts]);
     expect(texts.some((text) => text.includes('Nenhuma chave configurada.'))).toBe(false);
     await page.context().close();
   });

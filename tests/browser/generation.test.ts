@@ -15,6 +15,13 @@ import { tempDir } from '../support/process';
 import { addStandinBridge } from '../support/standin-bridge';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
+declare global {
+  interface Window {
+    // what the stubbed save picker was asked and given
+    __saves: { options: { suggestedName: string }; base64: string }[];
+  }
+}
+
 const session = appInChromium();
 const shots = path.join(buildDir, 'screenshots');
 const T0 = new Date('2026-05-01T10:00:00.000Z');
@@ -64,7 +71,7 @@ async function openApp(scenario: object, { theme = 'light', picker = false }: Op
     },
     { theme },
   );
-  await page.addInitScript(picker ? installSavePicker : () => delete (window as any).showSaveFilePicker);
+  await page.addInitScript(picker ? installSavePicker : () => delete window.showSaveFilePicker);
   await addStandinBridge(page, {
     startReply: { port: backend.port, base_url: backend.url, source: 'custom_env', backend_code_version: null },
   });
@@ -87,9 +94,9 @@ async function openApp(scenario: object, { theme = 'light', picker = false }: Op
 // The page's save picker, stubbed: each save is kept as its options and
 // the bytes written, in Base64.
 function installSavePicker() {
-  const saves: { options: unknown; base64: string }[] = [];
-  (window as any).__saves = saves;
-  (window as any).showSaveFilePicker = async (options: unknown) => ({
+  const saves: Window['__saves'] = [];
+  window.__saves = saves;
+  window.showSaveFilePicker = async (options) => ({
     createWritable: async () => {
       const parts: Blob[] = [];
       return {
@@ -132,7 +139,7 @@ const idle = (page: Page) => panel(page).getByRole('button', { name: 'Iniciar Ge
 async function generated(page: Page, text: string, file: string) {
   await generate(page, text);
   await idle(page);
-  await expect(player(page).getAttribute('src')).resolves.toBe(`${backend!.url}/outputs/${file}`);
+  await expect.poll(() => player(page).getAttribute('src')).toBe(`${backend!.url}/outputs/${file}`);
 }
 
 describe('a generation', () => {
@@ -186,7 +193,7 @@ describe('a generation', () => {
         ),
     );
     expect(duration).toBeGreaterThan(1);
-    await expect(timeLabel(page).textContent()).resolves.toBe('Último tempo: 0.00s');
+    await expect.poll(() => timeLabel(page).textContent()).toBe('Último tempo: 0.00s');
     await page.context().close();
   });
 
@@ -194,10 +201,11 @@ describe('a generation', () => {
     const page = await openApp({ generation: { answers: [{ wait_for_cancel: true, honour_cancel: false }] } });
     await generate(page, 'Uma frase só.');
     await expect.poll(() => bodies('/generate/preset').length).toBe(1);
-    await expect(mainButton(page).textContent()).resolves.toBe('Gerando Áudio…');
+    await expect.poll(() => mainButton(page).textContent()).toBe('Gerando Áudio…');
     await panel(page).getByText('Preparando geracao e carregando modelo, aguarde...').waitFor();
     await page.clock.runFor(1250);
-    await expect(timeLabel(page).textContent()).resolves.toBe('Gerando: 1.20s');
+    // drawn after the timer's tick, which the clock's run only fires
+    await expect.poll(() => timeLabel(page).textContent()).toBe('Gerando: 1.20s');
     // The cancellation is held on its way, so that the stopping state can
     // be seen before the backend finishes.
     const held: Route[] = [];
@@ -214,8 +222,8 @@ describe('a generation', () => {
     await panel(page)
       .getByText('A geração foi concluída antes do cancelamento. O novo áudio está disponível.')
       .waitFor();
-    await expect(timeLabel(page).textContent()).resolves.toBe('Último tempo: 1.25s');
-    await expect(player(page).getAttribute('src')).resolves.toBe(`${backend!.url}/outputs/temp_1.wav`);
+    await expect.poll(() => timeLabel(page).textContent()).toBe('Último tempo: 1.25s');
+    await expect.poll(() => player(page).getAttribute('src')).toBe(`${backend!.url}/outputs/temp_1.wav`);
     await page.context().close();
   });
 });
@@ -246,11 +254,11 @@ describe('stopping', () => {
     await expect.poll(() => bodies('/generate/preset').length).toBe(2);
     await stopButton(page).click();
     await idle(page);
-    await expect(alert(page).textContent()).resolves.toBe('Geração cancelada.');
+    await expect.poll(() => alert(page).textContent()).toBe('Geração cancelada.');
     await panel(page).getByText('Geração interrompida. O áudio anterior foi preservado.').waitFor();
     await expect(player(page).getAttribute('src')).resolves.toBe(`${backend!.url}/outputs/temp_1.wav`);
     // A failed run keeps the last time.
-    await expect(timeLabel(page).textContent()).resolves.toBe('Último tempo: 0.00s');
+    await expect.poll(() => timeLabel(page).textContent()).toBe('Último tempo: 0.00s');
     await page.context().close();
   });
 });
@@ -268,7 +276,7 @@ describe('bad answers and bad input', () => {
       },
     });
     await generate(page, '   ');
-    await expect(alert(page).textContent()).resolves.toBe('Por favor, insira o texto para geração.');
+    await expect.poll(() => alert(page).textContent()).toBe('Por favor, insira o texto para geração.');
     expect(bodies('/generate/preset')).toEqual([]);
     await generated(page, 'Uma frase.', 'temp_1.wav');
     // A file that climbs out of the backend's folder is no file: a single
@@ -281,12 +289,12 @@ describe('bad answers and bad input', () => {
     for (const [text, message] of cases) {
       await generate(page, text);
       await idle(page);
-      await expect(alert(page).textContent()).resolves.toBe(message);
+      await expect.poll(() => alert(page).textContent()).toBe(message);
       await expect(player(page).getAttribute('src')).resolves.toBe(`${backend!.url}/outputs/temp_1.wav`);
       await expect(review(page).count()).resolves.toBe(0);
     }
     await alert(page).getByRole('button', { name: 'Fechar aviso de erro' }).click();
-    await expect(alert(page).count()).resolves.toBe(0);
+    await expect.poll(() => alert(page).count()).toBe(0);
     // Nothing was deleted: the shown audio is still the first one.
     expect(backend!.requests().filter((request) => request.method === 'DELETE')).toEqual([]);
     await page.context().close();
@@ -328,9 +336,9 @@ describe('a narration', () => {
     const [recreation] = requests('POST', '/generate/narration/narracao-1/segments/1');
     expect(recreation.headers['x-morvane-generation-id']).toBeTruthy();
     expect(recreation.headers['x-morvane-narration-segments']).toBeUndefined();
-    await expect(box(2).inputValue()).resolves.toBe('Segunda frase corrigida.');
-    expect(await segmentAudio(2)).not.toBe(secondBefore);
-    expect(await player(page).getAttribute('src')).not.toBe(wholeBefore);
+    await expect.poll(() => box(2).inputValue()).toBe('Segunda frase corrigida.');
+    await expect.poll(() => segmentAudio(2)).not.toBe(secondBefore);
+    await expect.poll(() => player(page).getAttribute('src')).not.toBe(wholeBefore);
 
     // The second answer is lost after the backend applied the change.
     const wholeAfterFirst = await player(page).getAttribute('src');
@@ -340,8 +348,8 @@ describe('a narration', () => {
       .getByText('A recriação foi concluída. Recuperamos a narração atualizada após uma falha na resposta.')
       .waitFor();
     expect(requests('GET', '/generate/narration/narracao-1')).toHaveLength(1);
-    await expect(box(1).inputValue()).resolves.toBe('Primeira frase refeita.');
-    expect(await player(page).getAttribute('src')).not.toBe(wholeAfterFirst);
+    await expect.poll(() => box(1).inputValue()).toBe('Primeira frase refeita.');
+    await expect.poll(() => player(page).getAttribute('src')).not.toBe(wholeAfterFirst);
     await expect(alert(page).count()).resolves.toBe(0);
 
     await page.getByRole('button', { name: 'Usar tema escuro' }).click();
@@ -351,8 +359,8 @@ describe('a narration', () => {
     // A new result of another kind lets the narration go on the backend.
     await generate(page, 'Uma frase só.');
     await idle(page);
-    await expect(review(page).count()).resolves.toBe(0);
-    await expect(player(page).getAttribute('src')).resolves.toMatch(/\/outputs\/temp_\d+\.wav$/);
+    await expect.poll(() => review(page).count()).toBe(0);
+    await expect.poll(() => player(page).getAttribute('src')).toMatch(/\/outputs\/temp_\d+\.wav$/);
     await expect.poll(() => requests('DELETE', '/generate/narration/narracao-1').length).toBe(1);
     await page.context().close();
   });
@@ -362,7 +370,7 @@ describe('saving', () => {
   test('WAV and MP3 through the save picker carry the stand-in’s exact bytes', async () => {
     const page = await openApp({}, { picker: true });
     await generated(page, 'Olá, salve este áudio.', 'temp_1.wav');
-    const saves = () => page.evaluate(() => (window as any).__saves as { options: any; base64: string }[]);
+    const saves = () => page.evaluate(() => window.__saves);
     await panel(page).getByRole('button', { name: '⬇ Baixar WAV' }).click();
     await expect.poll(async () => (await saves()).length).toBe(1);
     await panel(page).getByRole('button', { name: '⬇ Baixar MP3' }).click();
@@ -422,7 +430,7 @@ describe('saving', () => {
     await (await download).saveAs(target);
     expect(readFileSync(target).equals(outputFile('temp_1.wav'))).toBe(true);
     expect(requests('GET', '/download/wav')).toHaveLength(2);
-    await expect(page.evaluate(() => (window as any).__saves.length)).resolves.toBe(0);
+    await expect(page.evaluate(() => window.__saves.length)).resolves.toBe(0);
     await expect(alert(page).count()).resolves.toBe(0);
     await page.context().close();
   });
@@ -446,16 +454,16 @@ describe('the clearing of local data', () => {
     await chip.click();
     const clear = page.locator('#runtime-details-panel').getByRole('button', { name: 'Limpar dados locais' });
     await clear.click();
-    await expect(alert(page).textContent()).resolves.toBe(
-      'Aguarde a geração ou o cancelamento terminar antes de limpar os dados locais.',
-    );
+    await expect
+      .poll(() => alert(page).textContent())
+      .toBe('Aguarde a geração ou o cancelamento terminar antes de limpar os dados locais.');
     await stopButton(page).click();
     await review(page).waitFor();
     await idle(page);
     const whole = (await player(page).getAttribute('src'))!.split('/outputs/')[1];
     page.once('dialog', (dialog) => void dialog.accept());
     await clear.click();
-    await expect(panel(page).locator('audio').count()).resolves.toBe(0);
+    await expect.poll(() => panel(page).locator('audio').count()).toBe(0);
     await expect
       .poll(() =>
         backend!
@@ -465,7 +473,7 @@ describe('the clearing of local data', () => {
           .sort(),
       )
       .toEqual(['/generate/narration/narracao-1', `/outputs/${whole}`].sort());
-    await expect(textBox(page).inputValue()).resolves.toBe('');
+    await expect.poll(() => textBox(page).inputValue()).toBe('');
     await page.context().close();
   });
 });

@@ -4,6 +4,13 @@ import { afterAll, beforeAll, expect, test } from 'vitest';
 import { startAssetServer } from '../support/asset-server';
 import { launchChromium } from '../support/chromium';
 
+declare global {
+  interface Window {
+    // set by the inline script that the policy refuses
+    inlineRan?: boolean;
+  }
+}
+
 let server: Awaited<ReturnType<typeof startAssetServer>>;
 let browser: { context: BrowserContext; close: () => Promise<void> };
 
@@ -28,7 +35,7 @@ test('the page runs under its policy in Chromium too', async () => {
   const response = await page.goto(server.url + '/');
   expect(response!.headers()['content-security-policy']).toMatch(/^default-src 'self'; script-src 'self' 'sha256-/);
   await expect(page.addScriptTag({ content: 'window.inlineRan = true' })).rejects.toThrow();
-  expect(await page.evaluate(() => (window as any).inlineRan)).toBeUndefined();
+  expect(await page.evaluate(() => window.inlineRan)).toBeUndefined();
 });
 
 // With Nagle's algorithm, a small body written after its headers waits on a

@@ -7,6 +7,7 @@ import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
 import { appOpener } from '../support/app-opener';
+import { runUntil } from '../support/page-clock';
 import { buildDir } from '../support/paths';
 
 const app = appOpener(appInChromium());
@@ -44,7 +45,11 @@ describe('the model dialog', () => {
     await dialog(page).getByRole('button', { name: 'Depois' }).click();
     await page.getByRole('tab', { name: 'Clonar voz (local)' }).click();
     await page.getByRole('tab', { name: 'Texto para voz (local)' }).click();
-    await tick(page, 5000, async () => expect(await dialog(page).count()).toBe(0));
+    // read once a status run has been answered since: the poll starts a run
+    // only after the one before it, so two more runs ask after the first is over
+    const reads = gets('/model/status').length;
+    await runUntil(page, async () => gets('/model/status').length >= reads + 2, 5000);
+    expect(await dialog(page).count()).toBe(0);
 
     await page.getByRole('button', { name: 'Modelos locais' }).click();
     // The download's answer, then at once the first progress read.
@@ -111,7 +116,7 @@ describe('the model dialog', () => {
     await tick(page, 5000, () =>
       dialog(page).getByText('Prepare o motor local antes de baixar este modelo.').waitFor(),
     );
-    await expect(dialog(page).locator('.animate-spin').count()).resolves.toBe(0);
+    await expect.poll(() => dialog(page).locator('.animate-spin').count()).toBe(0);
     await page.context().close();
   });
 });
@@ -130,7 +135,7 @@ describe('profile switch and GPU choice', () => {
     // The backend is settled: the load is asked for at once, answered 202.
     await expect.poll(() => posts('/model/load').length).toBe(1);
     expect(posts('/model/load')[0].query).toEqual({ profile: 'f16_native', ggml_backend: '', force_reload: 'true' });
-    await expect(choice.isDisabled()).resolves.toBe(true);
+    await expect.poll(() => choice.isDisabled()).toBe(true);
     // The backend says it loads for two status reads, 500 ms apart on the
     // page's clock; the clock moves on until the switch is over.
     await expect
@@ -175,10 +180,9 @@ describe('profile switch and GPU choice', () => {
       .getByRole('button', { name: 'Detalhes' })
       .click();
     await tick(page, 5000, () => choice.waitFor());
-    await expect(choice.locator('option').allTextContents()).resolves.toEqual([
-      'NVIDIA - NVIDIA GeForce RTX 4060 - 8.0 GB',
-      'NVIDIA - NVIDIA RTX A2000 - 12.0 GB',
-    ]);
+    await expect
+      .poll(() => choice.locator('option').allTextContents())
+      .toEqual(['NVIDIA - NVIDIA GeForce RTX 4060 - 8.0 GB', 'NVIDIA - NVIDIA RTX A2000 - 12.0 GB']);
     await choice.selectOption('1');
     await page.getByText('GPU manual selecionada: NVIDIA RTX A2000.').waitFor();
     expect(posts('/device/switch').map((request) => request.query)).toEqual([{ target: 'cuda', index: '1' }]);

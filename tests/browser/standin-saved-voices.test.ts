@@ -8,6 +8,7 @@ import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 
 import { start, tempDir } from '../support/process';
+import type { Json } from '../support/json';
 import { toolBin } from '../support/paths';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
@@ -24,9 +25,9 @@ afterEach(async () => {
 
 const call = async (pathname: string, init: RequestInit = {}) => {
   const response = await fetch(backend.url + pathname, init);
-  return { status: response.status, body: (await response.json()) as any };
+  return { status: response.status, body: (await response.json()) as Json };
 };
-const presets = async () => (await call('/presets')).body.presets as any[];
+const presets = async () => (await call('/presets')).body.presets as Json[];
 const previews = () =>
   existsSync(path.join(data.dir, 'user-voice-previews'))
     ? readdirSync(path.join(data.dir, 'user-voice-previews')).sort()

@@ -7,6 +7,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 
 import { tempDir } from '../support/process';
+import type { Json } from '../support/json';
 import { startStandinBackend, type StandinBackend } from '../support/standin-backend';
 
 // The path goes out exactly as written, encoded dots and all.
@@ -71,7 +72,7 @@ describe('with the built-in data', () => {
       'Tiago',
     ]);
     const presets = (await json(backend, '/presets')).body.presets;
-    expect(presets.map((preset: any) => [preset.name, preset.preview_file, preset.source])).toEqual([
+    expect(presets.map((preset: Json) => [preset.name, preset.preview_file, preset.source])).toEqual([
       ['Narrador Sereno', 'Narrador Sereno-MV.wav', 'clone'],
       ['Locutora Brilhante', 'Locutora Brilhante-MV.wav', 'voice_design'],
     ]);
@@ -162,7 +163,7 @@ describe('with the built-in data', () => {
       status: 200,
       body: { ok: true, deleted: 'Narrador Sereno' },
     });
-    expect((await json(backend, '/presets')).body.presets.map((preset: any) => preset.name)).toEqual([
+    expect((await json(backend, '/presets')).body.presets.map((preset: Json) => preset.name)).toEqual([
       'Locutora Brilhante',
     ]);
     expect((await get(backend, '/user-voice-previews/Narrador%20Sereno-MV.wav')).status).toBe(404);

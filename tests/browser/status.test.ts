@@ -11,6 +11,13 @@ import { appOpener } from '../support/app-opener';
 import { runUntil } from '../support/page-clock';
 import { buildDir } from '../support/paths';
 
+declare global {
+  interface Window {
+    // the texts the chip and the stages showed
+    __seen: { chip: string[]; stages: string[] };
+  }
+}
+
 const app = appOpener(appInChromium());
 const shots = path.join(buildDir, 'screenshots');
 
@@ -50,15 +57,13 @@ const stageCards = (page: Page) =>
 const panel = (page: Page) => page.locator('#runtime-details-panel');
 const chip = (page: Page) => page.locator('header button[aria-controls="runtime-details-panel"]');
 const starts = (page: Page) =>
-  page.evaluate(
-    () => (window as any).__standin.calls.filter((call: any) => call.command === 'start_backend').length as number,
-  );
+  page.evaluate(() => window.__standin.calls.filter((call) => call.command === 'start_backend').length as number);
 const waitForStart = (page: Page, count = 1) =>
-  page.waitForFunction((expected) => (window as any).__standin.pendingStarts() === expected, count);
+  page.waitForFunction((expected) => window.__standin.pendingStarts() === expected, count);
 const settleStart = (page: Page, outcome: { value?: unknown; error?: unknown }) =>
-  page.evaluate((result) => (window as any).__standin.settleStart(result), outcome);
+  page.evaluate((result) => window.__standin.settleStart(result), outcome);
 const emitProgress = (page: Page, record: unknown) =>
-  page.evaluate((payload) => (window as any).__standin.emit('backend-runtime-download-progress', payload), record);
+  page.evaluate((payload) => window.__standin.emit('backend-runtime-download-progress', payload), record);
 const requests = (method: string, path: string) =>
   app.backend.requests().filter((request) => request.method === method && request.path === path);
 
@@ -85,22 +90,26 @@ describe('the preparation stages', () => {
     const page = await openApp({}, { answerStart: false });
     await waitForStart(page);
     await emitProgress(page, runtimeDownload);
-    await expect(stageCards(page)).resolves.toEqual([
-      ['Motor local', 'active', 'Baixando e verificando o motor local...'],
-      ['Atualização interna', 'pending', 'Aguardando verificação.'],
-      ['Voz local', 'pending', 'Escolha uma qualidade para baixar.'],
-      ['Transcrição', 'optional', 'Opcional neste modo.'],
-    ]);
-    await expect(
-      stages(page).getByRole('progressbar', { name: 'Motor local' }).getAttribute('aria-valuenow'),
-    ).resolves.toBe('25');
+    await expect
+      .poll(() => stageCards(page))
+      .toEqual([
+        ['Motor local', 'active', 'Baixando e verificando o motor local...'],
+        ['Atualização interna', 'pending', 'Aguardando verificação.'],
+        ['Voz local', 'pending', 'Escolha uma qualidade para baixar.'],
+        ['Transcrição', 'optional', 'Opcional neste modo.'],
+      ]);
+    await expect
+      .poll(() => stages(page).getByRole('progressbar', { name: 'Motor local' }).getAttribute('aria-valuenow'))
+      .toBe('25');
 
     await settleStart(page, { error: startFailure });
     await stages(page).getByRole('heading', { name: 'O preparo precisa de atenção' }).waitFor();
-    expect((await stageCards(page)).slice(0, 2)).toEqual([
-      ['Motor local', 'error', 'Não foi possível preparar o motor local.'],
-      ['Atualização interna', 'pending', 'Aguardando o motor local.'],
-    ]);
+    await expect
+      .poll(async () => (await stageCards(page)).slice(0, 2))
+      .toEqual([
+        ['Motor local', 'error', 'Não foi possível preparar o motor local.'],
+        ['Atualização interna', 'pending', 'Aguardando o motor local.'],
+      ]);
     await stages(page).getByRole('button', { name: 'Tentar esta etapa' }).click();
     await waitForStart(page);
     expect(await starts(page)).toBe(2);
@@ -115,21 +124,25 @@ describe('the preparation stages', () => {
     const page = await openApp({}, { answerStart: false });
     await waitForStart(page);
     await emitProgress(page, codeDownload);
-    expect((await stageCards(page)).slice(0, 2)).toEqual([
-      ['Motor local', 'ready', 'Motor local pronto.'],
-      ['Atualização interna', 'active', 'Aplicando a atualização interna...'],
-    ]);
-    await expect(
-      stages(page).getByRole('progressbar', { name: 'Atualização interna' }).getAttribute('aria-valuenow'),
-    ).resolves.toBe('50');
+    await expect
+      .poll(async () => (await stageCards(page)).slice(0, 2))
+      .toEqual([
+        ['Motor local', 'ready', 'Motor local pronto.'],
+        ['Atualização interna', 'active', 'Aplicando a atualização interna...'],
+      ]);
+    await expect
+      .poll(() => stages(page).getByRole('progressbar', { name: 'Atualização interna' }).getAttribute('aria-valuenow'))
+      .toBe('50');
 
     // The start's failure turns the running record into an error record.
     await settleStart(page, { error: 'Falha ao aplicar atualizacao interna: assinatura invalida' });
     await stages(page).getByRole('heading', { name: 'O preparo precisa de atenção' }).waitFor();
-    expect((await stageCards(page)).slice(0, 2)).toEqual([
-      ['Motor local', 'ready', 'Motor local pronto.'],
-      ['Atualização interna', 'error', 'A atualização interna não pôde ser aplicada.'],
-    ]);
+    await expect
+      .poll(async () => (await stageCards(page)).slice(0, 2))
+      .toEqual([
+        ['Motor local', 'ready', 'Motor local pronto.'],
+        ['Atualização interna', 'error', 'A atualização interna não pôde ser aplicada.'],
+      ]);
     await stages(page).getByRole('button', { name: 'Tentar esta etapa' }).click();
     await waitForStart(page);
     expect(await starts(page)).toBe(2);
@@ -141,12 +154,14 @@ describe('the preparation stages', () => {
     const dialog = page.getByRole('dialog', { name: 'Escolher modelo local' });
     await runUntil(page, () => dialog.isVisible());
     await dialog.getByRole('button', { name: 'Depois' }).click();
-    await expect(stageCards(page)).resolves.toEqual([
-      ['Motor local', 'ready', 'Motor local pronto.'],
-      ['Atualização interna', 'ready', 'Atualização interna pronta.'],
-      ['Voz local', 'pending', 'Escolha uma qualidade para baixar.'],
-      ['Transcrição', 'optional', 'Opcional neste modo.'],
-    ]);
+    await expect
+      .poll(() => stageCards(page))
+      .toEqual([
+        ['Motor local', 'ready', 'Motor local pronto.'],
+        ['Atualização interna', 'ready', 'Atualização interna pronta.'],
+        ['Voz local', 'pending', 'Escolha uma qualidade para baixar.'],
+        ['Transcrição', 'optional', 'Opcional neste modo.'],
+      ]);
     await stages(page).getByRole('button', { name: 'Escolher qualidade' }).click();
     await dialog.waitFor();
     await page.context().close();
@@ -156,12 +171,14 @@ describe('the preparation stages', () => {
     const stored = { morvane_app_preferences_v1: JSON.stringify({ version: 1, lastMode: 'clone' }) };
     const page = await openApp({ transcription: { status_http: 503 } }, { stored });
     await runUntil(page, async () => (await stageCards(page))[3]?.[1] === 'error');
-    await expect(stageCards(page)).resolves.toEqual([
-      ['Motor local', 'ready', 'Motor local pronto.'],
-      ['Atualização interna', 'ready', 'Atualização interna pronta.'],
-      ['Voz local', 'ready', 'Modelo de voz pronto.'],
-      ['Transcrição', 'error', 'A transcrição local precisa ser reparada.'],
-    ]);
+    await expect
+      .poll(() => stageCards(page))
+      .toEqual([
+        ['Motor local', 'ready', 'Motor local pronto.'],
+        ['Atualização interna', 'ready', 'Atualização interna pronta.'],
+        ['Voz local', 'ready', 'Modelo de voz pronto.'],
+        ['Transcrição', 'error', 'A transcrição local precisa ser reparada.'],
+      ]);
     expect(requests('POST', '/transcription/model/download')).toHaveLength(0);
     await stages(page).getByRole('button', { name: 'Tentar esta etapa' }).click();
     await expect.poll(() => requests('POST', '/transcription/model/download').length).toBe(1);
@@ -181,7 +198,7 @@ describe('a successful start', () => {
     // they come.
     await page.evaluate(() => {
       const seen = { chip: [] as string[], stages: [] as string[] };
-      (window as any).__seen = seen;
+      window.__seen = seen;
       const note = () => {
         const chip =
           document.querySelector('header button[aria-controls="runtime-details-panel"]')?.textContent?.trim() ?? '';
@@ -196,9 +213,9 @@ describe('a successful start', () => {
     await settleStart(page, { value: startReply() });
     // The status poll has answered from the new address: the update stage
     // is ready, or every stage is and the panel has gone.
-    await expect.poll(async () => (await stageCards(page))[1]?.[1] ?? 'ready', { timeout: 10_000 }).toBe('ready');
+    await expect.poll(async () => (await stageCards(page))[1]?.[1] ?? 'ready').toBe('ready');
     await runUntil(page, async () => (await chip(page).textContent()) === ' Pronto', 500);
-    const seen = await page.evaluate(() => (window as any).__seen);
+    const seen = await page.evaluate(() => window.__seen);
     expect(seen.chip).toEqual(['Preparando Morvane', 'Pronto']);
     expect(seen.stages).not.toContain('O preparo precisa de atenção');
     await page.context().close();
@@ -209,7 +226,7 @@ describe('a successful start', () => {
     const watch = (page: Page) =>
       page.addInitScript(() => {
         const seen = { chip: [] as string[], stages: [] as string[] };
-        (window as any).__seen = seen;
+        window.__seen = seen;
         const note = () => {
           const chip = document
             .querySelector('header button[aria-controls="runtime-details-panel"]')
@@ -224,7 +241,7 @@ describe('a successful start', () => {
     const page = await app.open({ scenario: {}, seedTheme: false, beforeLoad: watch, bridge: { startDelayMs: 2000 } });
     await chip(page).waitFor();
     await runUntil(page, async () => (await chip(page).textContent()) === ' Pronto', 500);
-    const seen = await page.evaluate(() => (window as any).__seen);
+    const seen = await page.evaluate(() => window.__seen);
     expect(seen.chip).not.toContain('Backend indisponivel');
     expect(seen.chip.at(-1)).toBe('Pronto');
     expect(seen.stages).not.toContain('O preparo precisa de atenção');
@@ -317,6 +334,8 @@ describe('the status panel', () => {
 
   test('a refused clipboard write shows its message and leaves the panel as it was', async () => {
     const page = await openApp({});
+    // the panel is compared before and after: read once the polls have drawn it
+    await online(page);
     // Both ways to the clipboard refuse, as a locked-down system does.
     await page.evaluate(() => {
       Object.defineProperty(navigator, 'clipboard', {
@@ -352,7 +371,7 @@ describe('the status panel', () => {
     await runUntil(page, async () => (await chip(page).textContent())?.includes('Pronto') ?? false);
     await chip(page).click();
     const asked: string[] = [];
-    const removals = () => page.evaluate(() => [...(window as any).__standin.removals] as string[]);
+    const removals = () => page.evaluate(() => [...window.__standin.removals] as string[]);
     const clear = panel(page).getByRole('button', { name: 'Limpar dados locais' });
 
     page.once('dialog', (dialog) => {
@@ -368,6 +387,7 @@ describe('the status panel', () => {
         ),
       );
     const before = await values();
+    // eslint-disable-next-line @typescript-eslint/no-unused-vars -- taken out to leave the others
     const { morvane_app_preferences_v1: _written, ...others } = stored;
     expect(before).toMatchObject({
       ...others,
@@ -393,6 +413,7 @@ describe('the status panel', () => {
     // Everything else stays. A changed value is saved again at once (the
     // settings level), an unchanged one is not (the model profile), and the
     // preferences are saved 250 ms later.
+    // eslint-disable-next-line @typescript-eslint/no-unused-vars -- taken out to leave the kept ones
     const { morvane_app_preferences_v1: _preferences, morvane_model_profile: _profile, ...kept } = before;
     expect(await values()).toEqual({ ...kept, morvane_generation_settings_level: 'basic' });
     await page.clock.runFor(250);

@@ -8,6 +8,7 @@ import { describe, expect, test } from 'vitest';
 
 import { appInChromium } from '../support/app-in-chromium';
 import { appOpener, type OpenAppOptions } from '../support/app-opener';
+import { runUntil } from '../support/page-clock';
 import { buildDir } from '../support/paths';
 import { tempDir } from '../support/process';
 
@@ -57,17 +58,10 @@ const selection = (page: Page) =>
 describe('the voice grid', () => {
   test('shows the packaged voices, selects the first at 1.5, and filters by gender and saved voices', async () => {
     const page = await openWithVoices();
-    expect(await cardNames(page)).toEqual([
-      'Ana Clara',
-      'Bruno',
-      'Helena',
-      'Carlos Eduardo',
-      'Sofia',
-      'Rafael',
-      'Beatriz',
-      'Tiago',
-    ]);
-    expect(await pressed(page, 'Ana Clara')).toBe('true');
+    await expect
+      .poll(() => cardNames(page))
+      .toEqual(['Ana Clara', 'Bruno', 'Helena', 'Carlos Eduardo', 'Sofia', 'Rafael', 'Beatriz', 'Tiago']);
+    await expect.poll(() => pressed(page, 'Ana Clara')).toBe('true');
     await panel(page).getByText('Voz selecionada: ♀ Ana Clara').waitFor();
     // the packaged voice's speed replaces the stored one: no preset matches
     await settingsPanel(page).getByText('Configuração personalizada.', { exact: false }).waitFor();
@@ -77,35 +71,35 @@ describe('the voice grid', () => {
     expect(requests('GET', '/zuduvozoz/languages')).toHaveLength(1);
 
     await filter(page, '♀ Feminino').click();
-    expect(await cardNames(page)).toEqual(['Ana Clara', 'Helena', 'Sofia', 'Beatriz']);
+    await expect.poll(() => cardNames(page)).toEqual(['Ana Clara', 'Helena', 'Sofia', 'Beatriz']);
     await filter(page, '♂ Masculino').click();
-    expect(await cardNames(page)).toEqual(['Bruno', 'Carlos Eduardo', 'Rafael', 'Tiago']);
+    await expect.poll(() => cardNames(page)).toEqual(['Bruno', 'Carlos Eduardo', 'Rafael', 'Tiago']);
     await voiceCard(page, 'Rafael').press('Enter');
     await panel(page).getByText('Voz selecionada: ♂ Rafael').waitFor();
 
     await filter(page, '★ Minhas Vozes').click();
-    expect(await cardNames(page)).toEqual(['Narrador Sereno', 'Locutora Brilhante']);
-    await expect(panel(page).getByRole('button', { name: 'Reabrir em Criar voz por descrição' }).count()).resolves.toBe(
-      1,
-    );
-    await expect(panel(page).getByText('★ Minha Voz').count()).resolves.toBe(2);
+    await expect.poll(() => cardNames(page)).toEqual(['Narrador Sereno', 'Locutora Brilhante']);
+    await expect
+      .poll(() => panel(page).getByRole('button', { name: 'Reabrir em Criar voz por descrição' }).count())
+      .toBe(1);
+    await expect.poll(() => panel(page).getByText('★ Minha Voz').count()).toBe(2);
     await voiceCard(page, 'Narrador Sereno').click();
-    expect(await pressed(page, 'Narrador Sereno')).toBe('true');
+    await expect.poll(() => pressed(page, 'Narrador Sereno')).toBe('true');
     await panel(page).getByText('Voz selecionada: ♂ Narrador Sereno').waitFor();
     await page.clock.runFor(300);
     expect(await storedPreferences(page)).toMatchObject({ voiceFilter: 'minhas', speed: 1.5 });
     // anywhere on a card selects it, its foot as well as its name
     const foot = await card(page, 'Locutora Brilhante').boundingBox();
     await card(page, 'Locutora Brilhante').click({ position: { x: foot!.width - 12, y: foot!.height - 8 } });
-    expect(await pressed(page, 'Locutora Brilhante')).toBe('true');
+    await expect.poll(() => pressed(page, 'Locutora Brilhante')).toBe('true');
     await voiceCard(page, 'Narrador Sereno').press('Space');
-    expect(await pressed(page, 'Narrador Sereno')).toBe('true');
+    await expect.poll(() => pressed(page, 'Narrador Sereno')).toBe('true');
 
     // The designed voice reopens in its own tab.
     await card(page, 'Locutora Brilhante').getByRole('button', { name: 'Reabrir em Criar voz por descrição' }).click();
-    await expect(
-      page.getByRole('tab', { name: 'Criar voz por descrição', exact: true }).getAttribute('aria-selected'),
-    ).resolves.toBe('true');
+    await expect
+      .poll(() => page.getByRole('tab', { name: 'Criar voz por descrição', exact: true }).getAttribute('aria-selected'))
+      .toBe('true');
     await page.context().close();
   });
 
@@ -123,16 +117,16 @@ describe('the voice grid', () => {
       .toEqual([{ file: 'Bruno.wav', pitch_shift: '2' }]);
     // the card stays unselected: the inner button acts alone
     expect(await pressed(page, 'Bruno')).toBe('false');
-    await expect(bruno.getAttribute('aria-pressed')).resolves.toBe('true');
+    await expect.poll(() => bruno.getAttribute('aria-pressed')).toBe('true');
     await bruno.click();
-    await expect(bruno.getAttribute('aria-pressed')).resolves.toBe('false');
+    await expect.poll(() => bruno.getAttribute('aria-pressed')).toBe('false');
 
     await filter(page, '★ Minhas Vozes').click();
     const saved = card(page, 'Narrador Sereno').getByRole('button', { name: 'Ouvir prévia' });
     await saved.click();
     await expect.poll(() => requests('GET', '/user-voice-previews/Narrador Sereno-MV.wav').length).toBe(1);
     expect(requests('GET', '/pitch-preview')).toHaveLength(1);
-    await expect(saved.getAttribute('aria-pressed')).resolves.toBe('true');
+    await expect.poll(() => saved.getAttribute('aria-pressed')).toBe('true');
 
     await pitch.focus();
     for (let i = 0; i < 4; i++) await pitch.press('ArrowLeft');
@@ -140,7 +134,7 @@ describe('the voice grid', () => {
     await card(page, 'Sofia').getByRole('button', { name: 'Ouvir prévia' }).click();
     await expect.poll(() => requests('GET', '/voice-previews/Sofia.wav').length).toBe(1);
     // one preview at a time
-    await expect(panel(page).locator('[aria-label="Ouvir prévia"][aria-pressed="true"]').count()).resolves.toBe(1);
+    await expect.poll(() => panel(page).locator('[aria-label="Ouvir prévia"][aria-pressed="true"]').count()).toBe(1);
     await page.context().close();
   });
 
@@ -157,7 +151,7 @@ describe('the voice grid', () => {
     await expect.poll(() => cardNames(page)).toEqual(['Locutora Brilhante']);
     expect(requests('DELETE', '/presets/Narrador Sereno')).toHaveLength(1);
     expect(requests('GET', '/presets')).toHaveLength(2);
-    await expect(panel(page).getByText('Voz selecionada:', { exact: false }).count()).resolves.toBe(0);
+    await expect.poll(() => panel(page).getByText('Voz selecionada:', { exact: false }).count()).toBe(0);
 
     await card(page, 'Locutora Brilhante').getByRole('button', { name: 'Remover template' }).click();
     await panel(page).getByText('Nenhum template criado ainda.').waitFor();
@@ -194,7 +188,7 @@ describe('the settings panel', () => {
 
     const presets = settings.getByRole('group', { name: 'Presets de geração' });
     await presets.getByRole('button', { name: 'Rápido' }).click();
-    await expect(presets.getByRole('button', { name: 'Rápido' }).getAttribute('aria-pressed')).resolves.toBe('true');
+    await expect.poll(() => presets.getByRole('button', { name: 'Rápido' }).getAttribute('aria-pressed')).toBe('true');
     await settings.getByText('Prévia mais ágil, com menos passos de processamento.').waitFor();
     await page.clock.runFor(300);
     expect(await storedPreferences(page)).toMatchObject({ speed: 1.1, numStep: 16, guidanceScale: 1, pitchShift: 0 });
@@ -296,7 +290,8 @@ describe('the settings panel', () => {
       )
       .toBe('true');
     await expect.poll(() => filter(page, '♀ Feminino').getAttribute('aria-pressed')).toBe('true');
-    await page.clock.runFor(300);
+    // saved 250 ms after the repair's render, whose effects may come after the look
+    await runUntil(page, async () => (await storedPreferences(page))?.version === 1, 300);
     expect(await storedPreferences(page)).toEqual({
       version: 1,
       lastMode: 'tts',
@@ -313,9 +308,9 @@ describe('the settings panel', () => {
 
     // Once the backend answers, the first packaged voice brings its speed;
     // the other repaired values stay.
-    await page.waitForFunction(() => (window as any).__standin.pendingStarts() === 1);
+    await page.waitForFunction(() => window.__standin.pendingStarts() === 1);
     const { port, url } = app.backend;
-    await page.evaluate((value) => (window as any).__standin.settleStart({ value }), {
+    await page.evaluate((value) => window.__standin.settleStart({ value }), {
       port,
       base_url: url,
       source: 'custom_env',
@@ -323,7 +318,7 @@ describe('the settings panel', () => {
     });
     await panel(page).getByText('Voz selecionada: ♀ Ana Clara').waitFor();
     await settings.getByText('Configuração personalizada.', { exact: false }).waitFor();
-    await page.clock.runFor(300);
+    await runUntil(page, async () => (await storedPreferences(page)).speed === 1.5, 300);
     expect(await storedPreferences(page)).toMatchObject({
       speed: 1.5,
       numStep: 32,
@@ -342,24 +337,24 @@ describe('the text box', () => {
     await box(page).evaluate((element) => (element as HTMLTextAreaElement).setSelectionRange(1, 4));
     const toggle = page.getByRole('button', { name: 'Expressões' });
     await toggle.click();
-    await expect(toggle.getAttribute('aria-expanded')).resolves.toBe('true');
+    await expect.poll(() => toggle.getAttribute('aria-expanded')).toBe('true');
     const picker = page.getByRole('dialog', { name: 'Inserir expressão no texto' });
     await picker.getByRole('heading', { name: 'Expressões de voz' }).waitFor();
     await expect(picker.getByRole('button').count()).resolves.toBe(14);
     await page.screenshot({ path: path.join(shots, 'tts-expressions-light.png') });
     await picker.getByRole('button', { name: 'Suspiro [sigh]' }).click();
-    await expect(box(page).inputValue()).resolves.toBe('a[sigh]e');
-    await expect(picker.count()).resolves.toBe(0);
+    await expect.poll(() => box(page).inputValue()).toBe('a[sigh]e');
+    await expect.poll(() => picker.count()).toBe(0);
     await page.clock.runFor(20);
     expect(await selection(page)).toEqual([7, 7]);
     await expect(box(page).evaluate((element) => element === document.activeElement)).resolves.toBe(true);
 
     await toggle.click();
     await page.getByTestId('expression-overlay').click({ position: { x: 5, y: 5 } });
-    await expect(picker.count()).resolves.toBe(0);
+    await expect.poll(() => picker.count()).toBe(0);
     await toggle.click();
     await picker.getByRole('button', { name: 'Fechar' }).click();
-    await expect(picker.count()).resolves.toBe(0);
+    await expect.poll(() => picker.count()).toBe(0);
     await page.getByText('8 caracteres').waitFor();
     await page.context().close();
   });
@@ -388,7 +383,7 @@ describe('the paste chain', () => {
     await expect.poll(() => box(page).inputValue()).toBe('Olá do host!');
     await page.clock.runFor(20);
     expect(await selection(page)).toEqual([11, 11]);
-    const calls = await page.evaluate(() => (window as any).__standin.calls.map((call: any) => call.command));
+    const calls = await page.evaluate(() => window.__standin.calls.map((call) => call.command));
     expect(calls).toContain('read_clipboard_text');
     await page.context().close();
   });
@@ -414,8 +409,8 @@ describe('the paste chain', () => {
       .getByRole('dialog', { name: 'Inserir expressão no texto' })
       .getByRole('button', { name: 'Risada [laughter]' })
       .click();
-    await expect(alert.count()).resolves.toBe(0);
-    await expect(box(page).inputValue()).resolves.toBe('[laughter]');
+    await expect.poll(() => alert.count()).toBe(0);
+    await expect.poll(() => box(page).inputValue()).toBe('[laughter]');
     await page.context().close();
   });
 });

@@ -44,13 +44,13 @@ const attribute = (page: Page, label: string) => designPanel(page).getByRole('co
 describe('the voice-design tab', () => {
   test('a voice designed from its attributes is heard, saved among the voices, and reopened', async () => {
     const page = await openApp();
-    await expect(phrase(page).inputValue()).resolves.toBe(
-      'Olá! Sou Nome da Voz. Será um prazer narrar seus vídeos e criativos.',
-    );
+    await expect
+      .poll(() => phrase(page).inputValue())
+      .toBe('Olá! Sou Nome da Voz. Será um prazer narrar seus vídeos e criativos.');
     await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora $& nome da voz');
-    await expect(phrase(page).inputValue()).resolves.toBe(
-      'Olá! Sou Aurora $& nome da voz. Será um prazer narrar seus vídeos e criativos.',
-    );
+    await expect
+      .poll(() => phrase(page).inputValue())
+      .toBe('Olá! Sou Aurora $& nome da voz. Será um prazer narrar seus vídeos e criativos.');
     await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora');
 
     // A language from the match buttons fills the search box with its label
@@ -60,9 +60,9 @@ describe('the voice-design tab', () => {
       .getByRole('group', { name: 'Idiomas encontrados' })
       .getByRole('button', { name: 'Inglês (en)' })
       .click();
-    await expect(designPanel(page).getByRole('searchbox', { name: 'Pesquisar idioma' }).inputValue()).resolves.toBe(
-      'Inglês (en)',
-    );
+    await expect
+      .poll(() => designPanel(page).getByRole('searchbox', { name: 'Pesquisar idioma' }).inputValue())
+      .toBe('Inglês (en)');
     await expect.poll(() => phrase(page).inputValue()).toMatch(/Aurora/);
     // the first load went out once the start had given the backend's address
     await expect
@@ -76,11 +76,13 @@ describe('the voice-design tab', () => {
     const player = designPanel(page).getByRole('region', { name: 'Previa gerada' }).locator('audio');
     await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => audio.readyState)).toBeGreaterThanOrEqual(1);
     expect(await player.evaluate((audio: HTMLAudioElement) => audio.duration)).toBeGreaterThan(0.5);
-    await expect(
-      designPanel(page)
-        .getByText(/^Último tempo: \d/)
-        .count(),
-    ).resolves.toBe(1);
+    await expect
+      .poll(() =>
+        designPanel(page)
+          .getByText(/^Último tempo: \d/)
+          .count(),
+      )
+      .toBe(1);
     const [creation] = requests('POST', '/generate/design');
     expect(creation.headers['x-morvane-generation-id']).toMatch(/\S/);
     await page.screenshot({ path: path.join(shots, 'voice-design-created-light.png'), fullPage: true });
@@ -95,13 +97,15 @@ describe('the voice-design tab', () => {
     await designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).selectOption('portuguese');
     await designPanel(page).getByRole('button', { name: 'Reabrir Aurora' }).click();
     await designPanel(page).getByText('Template "Aurora" reaberto.').waitFor();
-    await expect(designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).inputValue()).resolves.toBe('Aurora');
-    await expect(attribute(page, 'Textura').inputValue()).resolves.toBe('deep');
-    await expect(attribute(page, 'Tom').inputValue()).resolves.toBe('calm');
-    await expect(designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).inputValue()).resolves.toBe(
-      'english',
-    );
-    await expect(player.getAttribute('src')).resolves.toBe(`${app.backend.url}/user-voice-previews/Aurora-MV.wav`);
+    await expect
+      .poll(() => designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).inputValue())
+      .toBe('Aurora');
+    await expect.poll(() => attribute(page, 'Textura').inputValue()).toBe('deep');
+    await expect.poll(() => attribute(page, 'Tom').inputValue()).toBe('calm');
+    await expect
+      .poll(() => designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).inputValue())
+      .toBe('english');
+    await expect.poll(() => player.getAttribute('src')).toBe(`${app.backend.url}/user-voice-previews/Aurora-MV.wav`);
     await expect.poll(() => player.evaluate((audio: HTMLAudioElement) => audio.readyState)).toBeGreaterThanOrEqual(1);
 
     // The saved voice is the text-to-speech tab's selected voice.
@@ -124,7 +128,7 @@ describe('the voice-design tab', () => {
     });
     await expect.poll(() => phrase(page).inputValue()).toBe('Oi! Eu sou Nome da Voz, a voz do teste.');
     await designPanel(page).getByRole('textbox', { name: 'Nome da voz' }).fill('Aurora');
-    await expect(phrase(page).inputValue()).resolves.toBe('Oi! Eu sou Aurora, a voz do teste.');
+    await expect.poll(() => phrase(page).inputValue()).toBe('Oi! Eu sou Aurora, a voz do teste.');
     await designPanel(page).getByRole('combobox', { name: 'Idioma da voz' }).selectOption('spanish');
     await expect.poll(() => phrase(page).inputValue()).toBe('Soy Aurora, la voz de la prueba.');
     expect(requests('GET', '/zuduvozoz/design-phrase-template').map((request) => request.query.lang)).toEqual([
@@ -145,9 +149,9 @@ describe('the voice-design tab', () => {
     });
     await createButton(page).click();
     await expect.poll(() => checks.length).toBe(1);
-    await expect(createButton(page).isDisabled()).resolves.toBe(true);
+    await expect.poll(() => createButton(page).isDisabled()).toBe(true);
     await designPanel(page).getByRole('button', { name: 'Parar' }).click();
-    await expect(createButton(page).isEnabled()).resolves.toBe(true);
+    await expect.poll(() => createButton(page).isEnabled()).toBe(true);
     await createButton(page).click();
     await expect.poll(() => checks.length).toBe(2);
 
@@ -159,14 +163,14 @@ describe('the voice-design tab', () => {
     await designPanel(page)
       .getByText(/(Selecionado|Modelo ativo): Alta qualidade\./)
       .waitFor();
-    await expect(createButton(page).isDisabled()).resolves.toBe(true);
+    await expect.poll(() => createButton(page).isDisabled()).toBe(true);
     await designPanel(page).getByRole('button', { name: 'Parar' }).waitFor();
     await page.screenshot({ path: path.join(shots, 'voice-design-preparing-dark.png'), fullPage: true });
 
     await checks[1].continue();
     await page.unroute(`${app.backend.url}/model/status`);
     await designPanel(page).getByText('Audio-base pronto para salvar em Minhas Vozes.').waitFor();
-    await expect(createButton(page).isEnabled()).resolves.toBe(true);
+    await expect.poll(() => createButton(page).isEnabled()).toBe(true);
     expect(requests('POST', '/generate/design')).toHaveLength(1);
     await page.screenshot({ path: path.join(shots, 'voice-design-created-dark.png'), fullPage: true });
     await page.context().close();
@@ -214,9 +218,9 @@ describe('the clone-saving tab', () => {
       ['name', 'Narradora Suave'],
       ['description', ''],
     ]);
-    await expect(
-      savePanel(page).getByRole('textbox', { name: 'Nome do Template *', exact: true }).inputValue(),
-    ).resolves.toBe('');
+    await expect
+      .poll(() => savePanel(page).getByRole('textbox', { name: 'Nome do Template *', exact: true }).inputValue())
+      .toBe('');
 
     await page.getByRole('tab', { name: 'Texto para voz (local)', exact: true }).click();
     const tts = page.getByRole('region', { name: 'Texto para voz' });
@@ -258,7 +262,7 @@ describe('the clone-saving tab', () => {
     await checks[1].continue();
     await page.unroute(`${app.backend.url}/model/status`);
     await savePanel(page).locator('audio[aria-label="Prévia do teste"]').waitFor();
-    await expect(testButton(page).isEnabled()).resolves.toBe(true);
+    await expect.poll(() => testButton(page).isEnabled()).toBe(true);
     expect(requests('POST', '/generate/clone')).toHaveLength(1);
     await page.screenshot({ path: path.join(shots, 'clone-saving-tested-dark.png'), fullPage: true });
     await page.context().close();

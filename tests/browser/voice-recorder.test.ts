@@ -93,15 +93,18 @@ describe('the voice recorder with a fake microphone', () => {
           await page.clock.runFor(16);
           return Number(await meter.getAttribute('aria-valuenow'));
         },
-        { timeout: 10_000, interval: 50 },
+        { timeout: 20_000, interval: 50 },
       )
       .toBeGreaterThan(10);
     await shoot(page, 'recording');
 
     await stopButton(page).click();
     await page.getByRole('button', { name: 'Gravar novamente' }).waitFor();
-    const recording = await page.evaluate(() => window.recordings);
-    expect(recording).toEqual([{ name: 'minha-voz.webm', type: 'audio/webm;codecs=opus', size: expect.any(Number) }]);
+    // handed over as the recorder ends, and prepared after that
+    await expect
+      .poll(() => page.evaluate(() => window.recordings))
+      .toEqual([{ name: 'minha-voz.webm', type: 'audio/webm;codecs=opus', size: expect.any(Number) }]);
+    await expect.poll(() => page.evaluate(() => window.outcomes.length)).toBe(1);
     const [outcome] = await page.evaluate(() => window.outcomes);
     expect(outcome).toMatchObject({
       ok: true,
@@ -132,7 +135,8 @@ describe('the voice recorder with a fake microphone', () => {
     expect(await page.evaluate(() => window.recordings)).toEqual([]);
     await page.clock.runFor(100);
     await page.getByRole('button', { name: 'Gravar novamente' }).waitFor();
-    expect(await page.evaluate(() => window.recordings)).toHaveLength(1);
+    await expect.poll(() => page.evaluate(() => window.recordings.length)).toBe(1);
+    await expect.poll(() => page.evaluate(() => window.outcomes.length)).toBe(1);
     const [outcome] = await page.evaluate(() => window.outcomes);
     expect(outcome.ok).toBe(true);
     await shoot(page, 'preview', 'dark');

@@ -3,6 +3,7 @@ import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { startDevServer } from '../support/dev-server';
+import type { Json } from '../support/json';
 import { repoRoot, testBin, toolBin } from '../support/paths';
 import { start, tempDir } from '../support/process';
 import { folderRoutes } from '../support/test-pages';
@@ -12,7 +13,7 @@ afterEach(async () => {
   while (cleanups.length) await cleanups.pop()!();
 });
 
-function records(file: string): any[] {
+function records(file: string): Json[] {
   return existsSync(file)
     ? readFileSync(file, 'utf8')
         .trimEnd()
@@ -32,7 +33,9 @@ function hostWithStandin() {
       if (entry.kind === 'start')
         try {
           process.kill(entry.pid, 'SIGKILL');
-        } catch {}
+        } catch {
+          // it has already gone
+        }
   });
   const env = {
     ...process.env,

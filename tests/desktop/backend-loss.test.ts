@@ -11,6 +11,7 @@ import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 
 import { openAppWindow } from '../support/app-window';
+import type { Json } from '../support/json';
 import { focusWindow, waitForWindow } from '../support/native-dialogs';
 import { buildDir } from '../support/paths';
 
@@ -66,8 +67,8 @@ const driver = `(async () => {
 })();`;
 
 test('a backend killed mid-generation and mid-recreation: Portuguese messages, and the narration and its audio stay', async () => {
-  let records: () => any[] = () => [];
-  const steps: Record<string, (body: any) => Promise<void>> = {
+  let records: () => Json[] = () => [];
+  const steps: Record<string, (body: Json) => Promise<void>> = {
     type: async ({ text }) => {
       const window = await waitForWindow('Morvane');
       await focusWindow(window);
@@ -169,19 +170,18 @@ const goneDriver = `(async () => {
 })();`;
 
 test('a backend that comes back without the narration: the window says the audio is gone, with no player or download, and keeps the texts', async () => {
-  let opened: Awaited<ReturnType<typeof openAppWindow>> | undefined;
   const shot = path.join(buildDir, 'screenshots', 'gone-audio-window.png');
   mkdirSync(path.dirname(shot), { recursive: true });
   const steps: Record<string, () => Promise<void>> = {
     type: async () => {},
     // the backend dies and its files go with it
     emptyRestart: async () => {
-      const running = opened!
+      const running = opened
         .records()
         .filter((entry) => entry.kind === 'start')
         .at(-1);
       process.kill(running.pid, 'SIGKILL');
-      rmSync(path.join(opened!.standinData, 'outputs'), { recursive: true, force: true });
+      rmSync(path.join(opened.standinData, 'outputs'), { recursive: true, force: true });
     },
     shot: async () => void execFileSync('import', ['-window', 'root', shot]),
   };
@@ -205,7 +205,7 @@ test('a backend that comes back without the narration: the window says the audio
       });
     };
   }
-  opened = await openAppWindow(goneDriver, routes, cleanups);
+  const opened = await openAppWindow(goneDriver, routes, cleanups);
   const report = await opened.reports;
   expect(report.notice).toBe(
     'Este áudio não está mais disponível no motor local. Gere novamente para ouvir ou baixar.',

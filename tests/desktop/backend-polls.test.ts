@@ -5,6 +5,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 
+import type { Json } from '../support/json';
 import { buildDir, toolBin } from '../support/paths';
 import { start, tempDir } from '../support/process';
 
@@ -13,7 +14,7 @@ afterEach(async () => {
   while (cleanups.length) await cleanups.pop()!();
 });
 
-function records(file: string): any[] {
+function records(file: string): Json[] {
   return existsSync(file)
     ? readFileSync(file, 'utf8')
         .trimEnd()
@@ -34,7 +35,9 @@ test('the status poll reaches the stand-in every 5 s', async () => {
       if (entry.kind === 'start')
         try {
           process.kill(entry.pid, 'SIGKILL');
-        } catch {}
+        } catch {
+          // it has already gone
+        }
   });
   // The host itself, so that its stop ends it; no session bus, for none is
   // needed and one started on demand would outlive the test.

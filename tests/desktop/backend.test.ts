@@ -14,6 +14,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 
 import { startDevServer } from '../support/dev-server';
 import { startPrivateDisplay } from '../support/display';
+import type { Json } from '../support/json';
 import { testBin, toolBin } from '../support/paths';
 import { start, tempDir } from '../support/process';
 
@@ -37,7 +38,9 @@ function backendProcesses(): number[] {
     try {
       if (statSync(`/proc/${entry}`).uid !== process.getuid!()) continue;
       if (path.basename(readlinkSync(`/proc/${entry}/exe`)).startsWith('morvane-backend')) found.push(Number(entry));
-    } catch {}
+    } catch {
+      // gone since the folder was read, or not ours to read
+    }
   }
   return found;
 }
@@ -77,7 +80,7 @@ function runs(pid: number): boolean {
   return !exiting && !pending;
 }
 
-function records(file: string): any[] {
+function records(file: string): Json[] {
   return readFileSync(file, 'utf8')
     .trimEnd()
     .split('\n')
@@ -97,7 +100,9 @@ function standinHome(scenarioKeys: object = {}) {
       if (entry.kind === 'start')
         try {
           process.kill(entry.pid, 'SIGKILL');
-        } catch {}
+        } catch {
+          // it has already gone
+        }
     }
   });
   const env = {

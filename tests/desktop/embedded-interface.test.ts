@@ -6,6 +6,7 @@ import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { startPrivateDisplay } from '../support/display';
+import type { Json } from '../support/json';
 import { buildDir, testBin } from '../support/paths';
 import { endProcessesWith, start, tempDir } from '../support/process';
 
@@ -79,7 +80,9 @@ describe('the embedded interface in the real window', () => {
     cleanups.push(() => {
       try {
         process.kill(hostPid, 'SIGKILL');
-      } catch {}
+      } catch {
+        // it has already gone
+      }
     });
 
     // The page's script rendered the frame and its style sheet applied: the
@@ -114,8 +117,8 @@ describe('the embedded interface in the real window', () => {
     const home = tempDir();
     cleanups.push(home.remove);
     const pings: string[] = [];
-    let deliver: (report: any) => void = () => {};
-    const reported = new Promise<any>((resolve) => (deliver = resolve));
+    let deliver: (report: Json) => void = () => {};
+    const reported = new Promise<Json>((resolve) => (deliver = resolve));
     const server: Server = createServer((request, response) => {
       if (request.url === '/report') {
         let body = '';

@@ -68,8 +68,9 @@ const reopenScenario = `
   // read anew each time: the list may render its card again
   const card = () => document.querySelector('#audio-list > li');
   const details = (await until(card, 'the record')).textContent;
+  const playing = watchFor(() => card()?.textContent.includes('Reproduzindo'));
   await press(await until(() => card()?.querySelector('button[aria-label="Ouvir áudio de Puck"]'), 'the play button'));
-  await until(() => card().textContent.includes('Reproduzindo'), 'the playback: ' + card().textContent);
+  await until(playing, 'the playback: ' + card().textContent);
   const duration = await until(() => {
     // the time line's end
     const text = card().querySelector('input[aria-label="Posição do áudio"]')?.nextElementSibling?.textContent;
@@ -143,9 +144,11 @@ const longRunScenario = `
     });
     // a different record each time, played and paused
     const at = n % cards().length;
+    const playing = watchFor(() => cards()[at]?.textContent.includes('Reproduzindo'));
     await press(await until(() => playButton(cards()[at]), 'the play button of record ' + at));
-    await until(() => cards()[at].textContent.includes('Reproduzindo'), 'the playback after generation ' + n);
-    await press(playButton(cards()[at]));
+    await until(playing, 'the playback after generation ' + n);
+    // paused by a press, unless it has played out by itself meanwhile
+    if (cards()[at].textContent.includes('Reproduzindo')) await press(playButton(cards()[at]));
     await until(() => cards()[at].textContent.includes('Pausado'), 'the pause after generation ' + n);
   }
   const texts = ${JSON.stringify(expectedTexts)};
@@ -158,11 +161,13 @@ const restoreAfterKillScenario = `
   await openPage();
   const texts = ${JSON.stringify(expectedTexts)};
   await until(() => cards().length === texts.length, 'the records');
+  const newest = watchFor(() => cards()[0]?.textContent.includes('Reproduzindo'));
   await press(await until(() => playButton(cards()[0]), 'the play button'));
-  await until(() => cards()[0].textContent.includes('Reproduzindo'), 'the playback: ' + cards()[0].textContent);
+  await until(newest, 'the playback: ' + cards()[0].textContent);
   const last = cards().length - 1;
+  const oldest = watchFor(() => cards()[last]?.textContent.includes('Reproduzindo'));
   await press(await until(() => playButton(cards()[last]), 'the last play button'));
-  await until(() => cards()[last].textContent.includes('Reproduzindo'), 'the playback of the oldest record');
+  await until(oldest, 'the playback of the oldest record');
   post({ shown: cards().map((card) => texts.find((text) => card.textContent.includes(text)) ?? card.textContent), stored: await storedTexts() });
 `;
 

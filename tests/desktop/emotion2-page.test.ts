@@ -78,7 +78,7 @@ test('a transcript spoken through the stand-in is in the history after a restart
   const speech = (await devHost.standin.log()).filter(
     (entry) => entry.route === 'interactions' && entry.body?.response_format,
   );
-  expect(speech.map((entry) => [entry.key, entry.http, (entry.body as any).input[0].content[0].text])).toEqual([
+  expect(speech.map((entry) => [entry.key, entry.http, entry.body.input[0].content[0].text])).toEqual([
     [KEY, 200, TRANSCRIPT],
   ]);
 

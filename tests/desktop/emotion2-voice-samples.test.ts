@@ -160,7 +160,7 @@ test.each([
     expect(run.label).toBe('Ouvir amostra de Fábio');
     console.log(`five presses of "${buttons}" took ${run.fivePressesMs} ms`);
     const speech = (await devHost.standin.log()).filter((entry) => entry.route === 'interactions');
-    expect(speech.map((entry) => (entry.body as any).generation_config.speech_config[0].voice)).toEqual(
+    expect(speech.map((entry) => entry.body.generation_config.speech_config[0].voice)).toEqual(
       (kept ? VOICES.slice(5) : VOICES).map(voiceId),
     );
   },

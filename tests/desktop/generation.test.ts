@@ -9,6 +9,7 @@ import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 
 import { openAppWindow } from '../support/app-window';
+import type { Json } from '../support/json';
 import { focusWindow, saveThroughDialog, waitForWindow } from '../support/native-dialogs';
 import { buildDir } from '../support/paths';
 import { tempDir } from '../support/process';
@@ -69,9 +70,9 @@ test('a typed sentence is spoken, saved through the save dialog and plays for it
   let standinData = '';
   const shot = path.join(buildDir, 'screenshots', 'generation-narration-window.png');
   mkdirSync(path.dirname(shot), { recursive: true });
-  const seen: Record<string, any> = {};
+  const seen: Record<string, Json> = {};
 
-  const steps: Record<string, (body: any) => Promise<void>> = {
+  const steps: Record<string, (body: Json) => Promise<void>> = {
     type: async ({ text }) => {
       const window = await waitForWindow('Morvane');
       await focusWindow(window);

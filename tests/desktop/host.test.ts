@@ -32,7 +32,9 @@ describe('the host', () => {
           encoding: 'utf8',
           stdio: ['ignore', 'pipe', 'ignore'],
         });
-      } catch {}
+      } catch {
+        // no such window yet
+      }
     }
     expect(info).toMatch(/Width: 1100/);
     expect(info).toMatch(/Height: 720/);

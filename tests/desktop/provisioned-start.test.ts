@@ -6,6 +6,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 
 import { startDevServer } from '../support/dev-server';
 import { folderRoutes } from '../support/test-pages';
+import type { Json } from '../support/json';
 import { buildDir, repoRoot, testBin, toolBin } from '../support/paths';
 import { start, tempDir } from '../support/process';
 
@@ -14,7 +15,7 @@ afterEach(async () => {
   while (cleanups.length) await cleanups.pop()!();
 });
 
-function records(file: string): any[] {
+function records(file: string): Json[] {
   if (!existsSync(file)) return [];
   return readFileSync(file, 'utf8')
     .trimEnd()
@@ -76,7 +77,9 @@ function startProvisioningHost(home: string, manifest: string, base: string, ext
       if (entry.kind === 'start')
         try {
           process.kill(entry.pid, 'SIGKILL');
-        } catch {}
+        } catch {
+          // it has already gone
+        }
     }
   });
   const env: Record<string, string | undefined> = {
@@ -133,9 +136,9 @@ describe('a provisioned start under the real window', () => {
       source: url,
       artifact: 'runtime',
     });
-    const downloading = events.filter((event: any) => event.status === 'downloading');
+    const downloading = events.filter((event: Json) => event.status === 'downloading');
     expect(downloading.length).toBeGreaterThanOrEqual(4);
-    const counts = downloading.map((event: any) => event.downloaded_bytes);
+    const counts = downloading.map((event: Json) => event.downloaded_bytes);
     expect(counts).toEqual([...counts].sort((a, b) => a - b));
     expect(counts.some((count: number) => count > 0 && count < size)).toBe(true);
     expect(events.at(-1)).toEqual({
@@ -176,10 +179,10 @@ describe('a provisioned start under the real window', () => {
     const app = startProvisioningHost(home.dir, manifest, base, { STANDIN_SCENARIO: scenario });
 
     const { seen, chip } = await devServer.reports;
-    const active = seen.filter((entry: any) => entry.state === 'active');
+    const active = seen.filter((entry: Json) => entry.state === 'active');
     expect(active.length, JSON.stringify(seen)).toBeGreaterThanOrEqual(3);
-    expect(active.every((entry: any) => entry.message === 'Baixando e verificando o motor local...')).toBe(true);
-    const values = active.map((entry: any) => entry.value);
+    expect(active.every((entry: Json) => entry.message === 'Baixando e verificando o motor local...')).toBe(true);
+    const values = active.map((entry: Json) => entry.value);
     expect(values).toEqual([...values].sort((a, b) => a - b));
     expect(values.some((value: number) => value > 0 && value < 100)).toBe(true);
     expect(['ready', 'hidden']).toContain(seen.at(-1).state);

@@ -53,7 +53,9 @@ async function openApp(home: string, keyring: 'unlocked' | 'by-activation' | 'no
   cleanups.push(async () => {
     try {
       process.kill(pid, 'SIGKILL');
-    } catch {}
+    } catch {
+      // it has already ended
+    }
     await app.exited;
   });
   if ((await within(START_PART_LIMIT_MS, driver.loaded)) === 'no answer')
@@ -79,7 +81,9 @@ function promptsIn(runtimeDir: string): number[] {
       if (!readFileSync(`/proc/${entry}/comm`, 'utf8').startsWith('gcr-prompter')) continue;
       if (readFileSync(`/proc/${entry}/environ`, 'utf8').includes(`XDG_RUNTIME_DIR=${runtimeDir}\0`))
         found.push(Number(entry));
-    } catch {}
+    } catch {
+      // gone since the folder was read, or not ours to read
+    }
   }
   return found;
 }

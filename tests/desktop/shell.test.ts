@@ -1,13 +1,14 @@
 import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 
+import type { Json } from '../support/json';
 import { testBin } from '../support/paths';
 import { start, tempDir, type Spawned } from '../support/process';
 
 describe('desktop shell bridge', () => {
   const home = tempDir();
   let harness: Spawned;
-  let report: Record<string, any>;
+  let report: Record<string, Json>;
 
   beforeAll(async () => {
     harness = start(testBin('morvane-shell-harness'), [], {

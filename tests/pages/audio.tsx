@@ -1,11 +1,13 @@
 // The cloud pages' audio tools on a bare page: the spectrum and the button in
-// their states for screenshots, and the WAV and MP3 functions for the browser
-// tests and the benchmark through `window.morvaneAudio`.
+// their states for screenshots, the players' spectrum of a real element, and
+// the WAV and MP3 functions for the browser tests and the benchmark through
+// `window.morvaneAudio`.
 import { Download, Play, RotateCcw } from 'lucide-react';
-import { StrictMode } from 'react';
+import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { AudioSpectrum } from '../../ui/audio/player/AudioSpectrum';
+import { useSpectrumAnalyser } from '../../ui/audio/player/useSpectrumAnalyser';
 import { Button } from '../../ui/components/Button';
 import { convertWavToMp3 } from '../../ui/audio/mp3/mp3Conversion';
 import { planMp3Pieces } from '../../ui/audio/mp3/mp3Segments';
@@ -53,6 +55,30 @@ document.documentElement.classList.toggle('dark', new URLSearchParams(location.s
 
 const live = [6, 11, 17, 22, 24, 19, 14, 21, 16, 10, 13, 18, 23, 15, 9, 7, 5, 4];
 
+// A press plays the voice-like signal through the players' analyser; its bars
+// are shown as numbers.
+function LiveSpectrum() {
+  const spectrum = useSpectrumAnalyser();
+  const [element] = useState(() => new Audio(URL.createObjectURL(voiceLikeWav(60))));
+  const play = () => {
+    spectrum.connect(element);
+    void element.play().then(spectrum.start);
+  };
+  const stop = () => {
+    element.pause();
+    spectrum.stop();
+  };
+  return (
+    <div className="flex flex-wrap items-center gap-3">
+      <Button onClick={play}>Tocar o sinal</Button>
+      <Button variant="outline" onClick={stop}>
+        Parar o sinal
+      </Button>
+      <output data-testid="live-bars">{spectrum.bars.map((bar) => bar.toFixed(1)).join(' ')}</output>
+    </div>
+  );
+}
+
 function AudioPage() {
   return (
     <main className="mx-auto flex min-h-screen max-w-3xl flex-col gap-5 p-8 font-sans">
@@ -75,6 +101,7 @@ function AudioPage() {
           className="max-w-md"
         />
       </div>
+      <LiveSpectrum />
       <div className="flex flex-wrap items-center gap-3">
         <Button>
           <Download className="size-4" aria-hidden="true" /> Baixar MP3

@@ -42,7 +42,7 @@ function BatchSetUp() {
       direction: () => direction.direction,
       showProgress: setProgress,
     };
-  });
+  }, [files, selection.currentVoice, direction.direction]);
 
   return (
     <main className="mx-auto flex min-h-screen max-w-6xl flex-col gap-5 p-6 font-sans">

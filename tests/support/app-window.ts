@@ -3,6 +3,7 @@ import type { IncomingMessage, ServerResponse } from 'node:http';
 import path from 'node:path';
 
 import { startDevServer } from './dev-server';
+import type { Json } from './json';
 import { repoRoot, testBin, toolBin } from './paths';
 import { start, tempDir } from './process';
 import { folderRoutes } from './test-pages';
@@ -14,9 +15,9 @@ export interface AppWindow {
   // the stand-in's folder of produced files and previews
   standinData: string;
   // what the stand-in recorded, one object per line
-  records: () => any[];
+  records: () => Json[];
   // the first report the page posts
-  reports: Promise<any>;
+  reports: Promise<Json>;
   app: ReturnType<typeof start>;
 }
 
@@ -49,7 +50,9 @@ export async function openAppWindow(
       if (entry.kind === 'start')
         try {
           process.kill(entry.pid, 'SIGKILL');
-        } catch {}
+        } catch {
+          // it has already gone
+        }
   });
 
   const dist = path.join(repoRoot, 'ui', 'dist');

@@ -6,6 +6,15 @@ import type { Locator, Page } from 'playwright-core';
 
 import type { AppInChromium } from './app-in-chromium';
 import { newStandinPage, type GeminiStandin } from './gemini-standin';
+import type { Json } from './json';
+
+declare global {
+  interface Window {
+    // the browser database's own read, and the keys of the writes it refused
+    __realGet?: IDBObjectStore['get'];
+    __failedWrites: string[];
+  }
+}
 
 // Stands for a WAV blob of that many seconds (a tone), made in the page:
 // stored records hold blobs, which cannot travel from the test.
@@ -44,8 +53,8 @@ export async function seedCloudPage(page: Page, appUrl: string, options: CloudPa
   await page.addInitScript(
     ({ failingReads, failingWrites }) => {
       const { get, put } = IDBObjectStore.prototype;
-      (window as any).__realGet = get;
-      (window as any).__failedWrites = [];
+      window.__realGet = get;
+      window.__failedWrites = [];
       IDBObjectStore.prototype.get = function (this: IDBObjectStore, key: IDBValidKey) {
         if (this.name === 'app_data' && failingReads.includes(String(key)))
           throw new DOMException('leitura recusada', 'UnknownError');
@@ -53,7 +62,7 @@ export async function seedCloudPage(page: Page, appUrl: string, options: CloudPa
       };
       IDBObjectStore.prototype.put = function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
         if (this.name === 'app_data' && failingWrites.includes(String(key))) {
-          (window as any).__failedWrites.push(String(key));
+          window.__failedWrites.push(String(key));
           throw new DOMException('disco cheio', 'QuotaExceededError');
         }
         return put.call(this, value, key);
@@ -125,12 +134,12 @@ export async function seedCloudPage(page: Page, appUrl: string, options: CloudPa
 export const storedAppData = (page: Page, keys: string[]) =>
   page.evaluate(
     (keys) =>
-      new Promise<Record<string, any>>((resolve, reject) => {
+      new Promise<Record<string, Json>>((resolve, reject) => {
         const request = indexedDB.open('morvane_db', 2);
         request.onerror = () => reject(request.error);
         request.onsuccess = () => {
           const store = request.result.transaction('app_data').objectStore('app_data');
-          const get = ((window as any).__realGet ?? store.get) as typeof store.get;
+          const get = window.__realGet ?? store.get;
           const found: Record<string, IDBRequest> = {};
           for (const key of keys) found[key] = get.call(store, key);
           store.transaction.oncomplete = () => {

@@ -4,6 +4,7 @@ import path from 'node:path';
 import { afterEach, beforeAll, expect } from 'vitest';
 
 import { startDevServer } from './dev-server';
+import type { Json } from './json';
 import { startInKeyringSession } from './keyring';
 import { waitForWindow } from './native-dialogs';
 import { testBin, toolBin } from './paths';
@@ -88,7 +89,7 @@ export async function runScenarioInDevHost(
   cleanups: (() => unknown)[],
   extraRoutes: ReturnType<typeof folderRoutes> = {},
   ending: 'terminate' | 'kill' = 'terminate',
-): Promise<any> {
+): Promise<Json> {
   const scenario = scenarioScript(body);
   // a scenario that does not parse never posts: say so now, not at the time-out
   new Function(scenario);
@@ -130,7 +131,9 @@ export async function runScenarioInDevHost(
   cleanups.push(async () => {
     try {
       process.kill(pid, 'SIGKILL');
-    } catch {}
+    } catch {
+      // it has already ended
+    }
     await app.exited;
   });
   // an app that ends before its page reports would otherwise leave the test

@@ -1,5 +1,7 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 
+import type { Json } from './json';
+
 // Stands in for the development server on 127.0.0.1:1420 that the
 // development build loads its page from. Pages post their findings back to
 // "/report". Other test runs may hold the port for a while, so binding
@@ -7,9 +9,9 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 export async function startDevServer(
   page: string,
   routes: Record<string, (request: IncomingMessage, response: ServerResponse) => void> = {},
-): Promise<{ reports: Promise<any>; close: () => Promise<void> }> {
-  let deliver: (value: any) => void = () => {};
-  const reports = new Promise<any>((resolve) => (deliver = resolve));
+): Promise<{ reports: Promise<Json>; close: () => Promise<void> }> {
+  let deliver: (value: Json) => void = () => {};
+  const reports = new Promise<Json>((resolve) => (deliver = resolve));
   const server: Server = createServer((request, response) => {
     const url = new URL(request.url ?? '/', 'http://127.0.0.1:1420');
     const route = routes[url.pathname];
@@ -35,8 +37,8 @@ export async function startDevServer(
         });
       });
       break;
-    } catch (error: any) {
-      if (error.code !== 'EADDRINUSE' || attempt >= 240) throw error;
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code !== 'EADDRINUSE' || attempt >= 240) throw error;
       await new Promise((resolve) => setTimeout(resolve, 500));
     }
   }

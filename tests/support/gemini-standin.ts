@@ -1,7 +1,7 @@
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach } from 'vitest';
 
-import { startGeminiStandin, type GeminiStandin } from '../../ui/lib/testing/geminiStandin';
+import { startGeminiStandin, type GeminiStandin } from '../../ui/testing/geminiStandin';
 
 export {
   startGeminiStandin,
@@ -9,7 +9,7 @@ export {
   type GeminiLogEntry,
   type GeminiScript,
   type GeminiStandin,
-} from '../../ui/lib/testing/geminiStandin';
+} from '../../ui/testing/geminiStandin';
 
 // The origin the release interface is built with.
 export const REAL_GEMINI_ORIGIN = 'https://generativelanguage.googleapis.com';

@@ -2,6 +2,7 @@ import type { IncomingMessage, ServerResponse } from 'node:http';
 import { afterAll, beforeAll } from 'vitest';
 
 import { startDevServer } from './dev-server';
+import type { Json } from './json';
 import { testBin } from './paths';
 import { start, tempDir, type Spawned } from './process';
 import { buildTestPages, folderRoutes } from './test-pages';
@@ -15,8 +16,8 @@ export function probeInRealWindow(
   scenario: string,
   env: Record<string, string> = {},
   routes: () => Record<string, Route> = () => ({}),
-): { report: Record<string, any> } {
-  const run = { report: {} as Record<string, any> };
+): { report: Record<string, Json> } {
+  const run = { report: {} as Record<string, Json> };
   const home = tempDir();
   let host: Spawned | undefined;
   let server: Awaited<ReturnType<typeof startDevServer>> | undefined;

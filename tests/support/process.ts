@@ -62,6 +62,8 @@ export function endProcessesWith(variable: string): void {
     try {
       if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(variable))
         process.kill(Number(entry), 'SIGKILL');
-    } catch {}
+    } catch {
+      // gone since the folder was read, or not ours to read
+    }
   }
 }

@@ -5,7 +5,10 @@
 // stored blob can be read (a blob the database can no longer open still
 // has its size); and `openMode(tab, heading)`, which opens the mode of that
 // tab and waits for its page's heading (the app reopens on the page it was
-// left on, which has no mode tabs).
+// left on, which has no mode tabs); `watchFor(check)`, a function for
+// `until` that is true once `check()` has held at any moment since the call,
+// so that a state the page passes through between two looks (a short record
+// played out on a busy machine) still counts.
 export const scenarioPageHelpers = `
   const byText = (selector, text) => [...document.querySelectorAll(selector)].find((node) => node.textContent.includes(text));
   const withDatabase = (use) => new Promise((resolve, reject) => {
@@ -28,5 +31,11 @@ export const scenarioPageHelpers = `
     const tab = () => byText('[role="tab"]', label);
     if ((await until(() => page() || tab(), 'the tab or the page')) === tab()) tab().click();
     return until(page, 'the page');
+  };
+  const watchFor = (check) => {
+    let held = Boolean(check());
+    const observer = new MutationObserver(() => (held ||= Boolean(check())));
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    return () => held && (observer.disconnect(), true);
   };
 `;

@@ -14,6 +14,27 @@ export interface StandinBridgeOptions {
   holdSecretReads?: boolean;
 }
 
+// What the stand-in saw, and the test's hold on it, as `window.__standin`.
+interface StandinRecorder {
+  calls: { command: string; args: Record<string, unknown> }[];
+  events: [string, unknown][];
+  writes: [string, string][];
+  removals: string[];
+  pendingStarts: () => number;
+  heldSecretReads: () => number;
+  releaseSecretReads: () => void;
+  secrets: () => Record<string, string>;
+  refuse: Record<string, string>;
+  emit: (event: string, payload: unknown) => void;
+  settleStart: (outcome: { value?: unknown; error?: unknown }) => void;
+}
+
+declare global {
+  interface Window {
+    __standin: StandinRecorder;
+  }
+}
+
 // A page-side stand-in for the desktop host's bridge object: it records
 // every call, every storage write and removal, and the window events of the
 // start-up records; it answers the shell's platform commands, keeps the
@@ -99,7 +120,7 @@ function installStandinBridge(options: StandinBridgeOptions) {
     },
   };
   Object.defineProperty(window, '__MORVANE_BRIDGE__', { value: Object.freeze(bridge) });
-  (window as any).__standin = {
+  window.__standin = {
     calls,
     events,
     writes,

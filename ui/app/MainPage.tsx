@@ -2,33 +2,20 @@
 // stays mounted while the window is open, so the local modes' state lives
 // on across visits to a cloud page.
 
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 
 import { GeminiKeyDialog } from '../gemini/keys/GeminiKeyDialog';
 import { isLocalMode, type AppMode } from '../lib/appModes';
-import {
-  DEFAULT_APP_PREFERENCES,
-  readAppPreferences,
-  writeAppPreferences,
-  type AppPreferences,
-  type LocalPreferences,
-} from '../lib/appPreferences';
 import { createBackendClient } from '../lib/backendClient';
-import { copyTextToClipboard } from '../lib/clipboard';
-import { formatBytes } from '../lib/formatBytes';
+import { copyTextToClipboard } from './clipboard';
+import { formatBytes } from '../models/formatBytes';
 import { deviceLabel } from '../models/gpuChoice';
+import { LocalShellContext, type LocalShell } from '../models/localShell';
 import { removeStoredKey } from '../lib/localStore';
-import {
-  getModelProfileLabel,
-  initialModelProfile,
-  isModelLoadError,
-  writeModelProfile,
-  type ModelProfileId,
-} from '../lib/modelProfiles';
+import { getModelProfileLabel, isModelLoadError, type ModelProfileId } from '../lib/modelProfiles';
 import { issueKey, mergeStartupIssues, type StartupIssue } from '../lib/startupIssues';
 import { BACKEND_STARTUP_ISSUE_KEY } from '../lib/storageKeys';
-import { readSettingsLevel, writeSettingsLevel } from '../lib/settingsLevel';
-import { useLocalModes, type LocalModelShell } from '../local/tabs/useLocalModes';
+import { useLocalModes } from '../local/tabs/useLocalModes';
 import { AppFooter } from './AppFooter';
 import { AppHeader } from './AppHeader';
 import { backendStatusChip } from './backendStatusChip';
@@ -52,56 +39,18 @@ import { useModelLink } from './useModelLink';
 import { useRuntimeDownloadProgress } from './useRuntimeDownloadProgress';
 import { useStartupIssue } from './useStartupIssue';
 import { useStartupStatus } from './useStartupStatus';
+import { useStoredPreferences } from '../local/useStoredPreferences';
 import { useThemeState } from './useThemeState';
 
 export const REFERENCE_AUDIO_HINT =
   'Use um clipe de audio de referencia de 3 a 10 segundos. Nao use um audio longo da voz que voce quer clonar. Audios de referencia longos deixam a inferencia mais lenta e pioram a qualidade da clonagem.';
 
-// A burst of changes (typing) is written once, this long after the last one.
-export const PREFERENCE_SAVE_DELAY_MS = 250;
-
 export const COPY_REPORT_FAILED = 'Nao foi possivel copiar diagnostico automaticamente.';
 
-const { version: _version, lastMode: _lastMode, ...DEFAULT_LOCAL_PREFERENCES } = DEFAULT_APP_PREFERENCES;
-
-function initialPreferences(): { mode: AppMode; preferences: LocalPreferences } {
-  const stored = readAppPreferences();
-  return {
-    mode: stored.lastMode,
-    preferences: {
-      synthesisLang: stored.synthesisLang,
-      modelProfile: initialModelProfile(stored.modelProfile),
-      speed: stored.speed,
-      numStep: stored.numStep,
-      guidanceScale: stored.guidanceScale,
-      pitchShift: stored.pitchShift,
-      voiceFilter: stored.voiceFilter,
-      textDraft: stored.textDraft,
-    },
-  };
-}
-
-function preferencesRecord(mode: AppMode, preferences: LocalPreferences): AppPreferences {
-  return {
-    version: 1,
-    lastMode: mode,
-    synthesisLang: preferences.synthesisLang,
-    modelProfile: preferences.modelProfile,
-    speed: preferences.speed,
-    numStep: preferences.numStep,
-    guidanceScale: preferences.guidanceScale,
-    pitchShift: preferences.pitchShift,
-    voiceFilter: preferences.voiceFilter,
-    textDraft: preferences.textDraft,
-  };
-}
-
 export function MainPage() {
-  const [initial] = useState(initialPreferences);
   const [client] = useState(createBackendClient);
-  const [mode, setMode] = useState<AppMode>(initial.mode);
-  const [preferences, setPreferences] = useState(initial.preferences);
-  const [settingsLevel, setSettingsLevel] = useState(() => readSettingsLevel());
+  const { mode, setMode, preferences, updatePreferences, settingsLevel, setSettingsLevel, resetPreferences } =
+    useStoredPreferences();
   const [keyDialogOpen, setKeyDialogOpen] = useState(false);
   const [statusPanelOpen, setStatusPanelOpen] = useState(false);
   const [pageMessage, setPageMessage] = useState<string | null>(null);
@@ -114,15 +63,11 @@ export function MainPage() {
   const openStatusPanel = useCallback(() => setStatusPanelOpen(true), []);
   const { startupIssue, setStartupIssue } = useStartupIssue(openStatusPanel);
   const link = useBackendLink(client);
-  const updatePreferences = useCallback(
-    (change: Partial<LocalPreferences>) => setPreferences((current) => ({ ...current, ...change })),
-    [],
-  );
   const setSelectedProfile = useCallback(
     (modelProfile: ModelProfileId) => updatePreferences({ modelProfile }),
     [updatePreferences],
   );
-  const { models, downloads, switching, transcription } = useModelLink({
+  const modelLink = useModelLink({
     client,
     mode,
     selectedProfile: preferences.modelProfile,
@@ -132,6 +77,7 @@ export function MainPage() {
     setBackendOnline: link.setBackendOnline,
     refreshDiagnostics: link.refreshDiagnostics,
   });
+  const { models, downloads, transcription } = modelLink;
   const generation = useGenerationController(client);
   const { retrying, retryBackendStart } = useBackendStartRetry({
     client,
@@ -146,79 +92,20 @@ export function MainPage() {
     openStatusPanel,
   });
 
-  const { markProfileChosenByHand } = models;
-  const { switchToModelProfile, switchGpu, setShowTechnicalDetails } = switching;
-  const localModels = useMemo<LocalModelShell>(
-    () => ({
-      modelStatus: models.modelStatus,
-      isModelSwitching: switching.isModelSwitching,
-      isModelLoading: models.model.loading,
-      selectedModelMissing: models.selectedModelMissing,
-      showTechnicalDetails: switching.showTechnicalDetails,
-      profileSelectionMismatch: models.profileSelectionMismatch,
-      selectedProfileIsActive: models.selectedProfileIsActive,
-      activeBackendModelLabel: models.activeBackendModelLabel,
-      currentModelLabel: models.currentModelLabel,
-      ggmlBackend: models.ggmlBackend,
-      gpuCandidates: switching.gpuCandidates,
-      selectedGpuIndex: switching.selectedGpuIndex,
-      selectedGpu: switching.selectedGpu,
-      shouldShowPhysicalGpuSelector: switching.shouldShowPhysicalGpuSelector,
-      isTranscriptionDownloadRunning: transcription.isTranscriptionDownloadRunning,
-      isStartingTranscriptionDownload: transcription.isStartingTranscriptionDownload,
-      transcriptionDownloadNeedsAction: transcription.transcriptionDownloadNeedsAction,
-      transcriptionDownloadButtonLabel: transcription.transcriptionDownloadButtonLabel,
-      transcriptionNotices: transcription.transcriptionNotices,
-      setTranscriptionNotice: transcription.setTranscriptionNotice,
-      prepareTranscriptionModel: transcription.ensureTranscriptionModel,
-      onModelProfileChange: (profile) => {
-        markProfileChosenByHand();
-        void switchToModelProfile(profile);
-      },
-      onToggleTechnicalDetails: () => setShowTechnicalDetails((shown) => !shown),
-      onGpuChange: (cudaIndex) => void switchGpu(cudaIndex),
-      onDownloadTranscriptionModel: () => void transcription.startTranscriptionDownload(),
-    }),
-    [
-      models,
-      switching,
-      transcription,
-      markProfileChosenByHand,
-      switchToModelProfile,
-      switchGpu,
-      setShowTechnicalDetails,
-    ],
+  const { backendOnline } = link;
+  const shell = useMemo<LocalShell>(
+    () => ({ ...modelLink, backendOnline, preferences, updatePreferences, settingsLevel, setSettingsLevel }),
+    [modelLink, backendOnline, preferences, updatePreferences, settingsLevel, setSettingsLevel],
   );
   const local = useLocalModes({
     client,
     mode,
-    backendOnline: link.backendOnline,
-    models: localModels,
-    preferences,
-    updatePreferences,
-    settingsLevel,
-    setSettingsLevel,
+    shell,
     referenceAudioHint: REFERENCE_AUDIO_HINT,
     setPageMessage,
     setMode,
     controller: generation,
-    checkModelReadiness: models.checkModelReadiness,
-    openModelSetup: downloads.openModelDialog,
   });
-
-  const record = useMemo(() => preferencesRecord(mode, preferences), [mode, preferences]);
-  useEffect(() => {
-    const timer = setTimeout(() => {
-      try {
-        writeAppPreferences(record);
-      } catch {
-        // storage full or refused: the earlier record stays
-      }
-    }, PREFERENCE_SAVE_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [record]);
-  useEffect(() => writeModelProfile(preferences.modelProfile), [preferences.modelProfile]);
-  useEffect(() => writeSettingsLevel(settingsLevel), [settingsLevel]);
 
   const { closeExpressionPicker } = local;
   const { openIfMissing } = downloads;
@@ -229,7 +116,7 @@ export function MainPage() {
       setMode(next);
       openIfMissing(next);
     },
-    [closeExpressionPicker, openIfMissing],
+    [closeExpressionPicker, openIfMissing, setMode],
   );
   const backToTextToSpeech = useCallback(() => changeMode('tts'), [changeMode]);
   const openKeyDialog = useCallback(() => setKeyDialogOpen(true), []);
@@ -297,11 +184,7 @@ export function MainPage() {
       generationRunning: () => generation.current !== null,
       confirm: (question) => window.confirm(question),
       setPageMessage,
-      resetPreferences: () => {
-        setMode('tts');
-        setPreferences({ ...DEFAULT_LOCAL_PREFERENCES });
-        setSettingsLevel('basic');
-      },
+      resetPreferences,
       releaseLocalModes: local.releaseLocalData,
     });
   const dismissStartupIssue = () => {
@@ -363,12 +246,14 @@ export function MainPage() {
             onDismissStartupIssue={dismissStartupIssue}
           />
         ) : null}
-        <LocalModePanels
-          mode={mode}
-          local={local}
-          pageMessage={pageMessage}
-          onDismissMessage={() => setPageMessage(null)}
-        />
+        <LocalShellContext value={shell}>
+          <LocalModePanels
+            mode={mode}
+            local={local}
+            pageMessage={pageMessage}
+            onDismissMessage={() => setPageMessage(null)}
+          />
+        </LocalShellContext>
       </main>
       <AppFooter version={version} />
       <ModelSetupDialog

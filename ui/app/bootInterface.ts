@@ -1,10 +1,9 @@
 // The interface's start: inside the desktop host, the subscription to the
 // host's download progress, then the one backend start of the page load.
 
-import { beginBootStart, settleBootStart } from '../lib/backendAddress';
+import { beginBootStart, publishBackendAddress, settleBootStart, type StartBackendReply } from '../lib/backendAddress';
 import {
   isRuntimeDownloadRunning,
-  publishBackendAddress,
   publishBackendCodeVersion,
   publishRuntimeDownloadProgress,
   publishStartupIssue,
@@ -15,8 +14,7 @@ import {
   startupStatus,
   storedRecord,
   type RuntimeDownloadProgress,
-  type StartBackendReply,
-} from '../lib/backendStartup';
+} from './backendStartup';
 import { invoke, isInsideDesktopHost, listen } from '../lib/hostBridge';
 import { classifyStartupError } from '../lib/startupIssues';
 import { BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY, BACKEND_STARTUP_STATUS_KEY } from '../lib/storageKeys';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { createBackendClient } from '../lib/backendClient';
-import { startLoopbackBackend, type LoopbackBackend } from '../lib/testing/loopbackBackend';
+import { startLoopbackBackend, type LoopbackBackend } from '../testing/loopbackBackend';
 import type { HeldBackendFiles } from '../local/generationOutputs';
 import { CLEAR_CONFIRMATION, CLEAR_DURING_GENERATION, clearLocalData, type LocalDataShell } from './clearLocalData';
 

@@ -1,8 +1,8 @@
 // Values of the status panel derived from the page's state.
 
 import type { ModelDevices } from '../lib/backendRecords';
-import type { RuntimeDownloadProgress } from '../lib/backendStartup';
-import { formatBytes } from '../lib/formatBytes';
+import type { RuntimeDownloadProgress } from './backendStartup';
+import { formatBytes } from '../models/formatBytes';
 import { describeModelDevice } from '../models/modelDevices';
 import { runtimeDownloadFigures } from './startupState';
 

@@ -5,7 +5,7 @@ import { render, screen } from '@testing-library/react';
 import { useLayoutEffect } from 'react';
 import { afterEach, describe, expect, test } from 'vitest';
 
-import { publishStartupIssue, publishStartupStatus, startupStatus } from '../lib/backendStartup';
+import { publishStartupIssue, publishStartupStatus, startupStatus } from './backendStartup';
 import type { StartupIssue } from '../lib/startupIssues';
 import { BACKEND_STARTUP_STATUS_KEY } from '../lib/storageKeys';
 import { useStartupIssue } from './useStartupIssue';

@@ -1,8 +1,4 @@
-import {
-  isRuntimeDownloadRunning,
-  type BackendStartupStatus,
-  type RuntimeDownloadProgress,
-} from '../lib/backendStartup';
+import { isRuntimeDownloadRunning, type BackendStartupStatus, type RuntimeDownloadProgress } from './backendStartup';
 import type { StartupIssue } from '../lib/startupIssues';
 
 // The backend start is under way: the boot's record reads "starting" or

@@ -7,8 +7,8 @@ import { useEffect, useRef } from 'react';
 import { BACKEND_ADDRESS_EVENTS, knownBackendAddress } from '../lib/backendAddress';
 import type { BackendClient } from '../lib/backendClient';
 import type { GpuList, TranscriptionModelStatus } from '../lib/backendRecords';
-import { startPoll } from '../lib/polling';
-import { readBackendStatus } from '../lib/statusPoll';
+import { startPoll } from './polling';
+import { readBackendStatus } from './statusPoll';
 import { readTranscriptionStatus } from '../models/transcriptionModel';
 import type { ModelProfiles } from '../models/useModelProfiles';
 

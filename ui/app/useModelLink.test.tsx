@@ -13,7 +13,7 @@ import {
   type Answer,
   type ArrivedRequest,
   type LoopbackBackend,
-} from '../lib/testing/loopbackBackend';
+} from '../testing/loopbackBackend';
 import { useModelLink } from './useModelLink';
 
 let backend: LoopbackBackend | undefined;

@@ -5,7 +5,7 @@ import {
   RUNTIME_DOWNLOAD_PROGRESS_EVENT,
   storeRuntimeDownloadProgress,
   type RuntimeDownloadProgress,
-} from '../lib/backendStartup';
+} from './backendStartup';
 import { loadEventBridge, type UnlistenFn } from '../lib/hostBridge';
 import { BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY, changedEvent } from '../lib/storageKeys';
 import { COMPLETED_PROGRESS_CLEAR_MS } from './bootInterface';

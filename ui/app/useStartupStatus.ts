@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 
-import { readStoredStartupStatus, type BackendStartupStatus } from '../lib/backendStartup';
+import { readStoredStartupStatus, type BackendStartupStatus } from './backendStartup';
 import { BACKEND_STARTUP_STATUS_KEY, changedEvent } from '../lib/storageKeys';
 
 export function useStartupStatus(): BackendStartupStatus | null {

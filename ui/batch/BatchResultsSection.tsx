@@ -14,7 +14,8 @@ import { BATCH_ZIP_NAME, extensionOf, isMp3Name, zipResults, type BatchResult } 
 import { Button } from '../components/Button';
 import { PlayerControls } from '../audio/player/PlayerControls';
 import { RecoverableSegments } from '../audio/player/RecoverableSegments';
-import { IDLE_BARS, segmentKey, type BatchPlayer } from './useBatchPlayer';
+import { IDLE_SPECTRUM_BARS } from '../audio/player/useSpectrumAnalyser';
+import { segmentKey, type BatchPlayer } from './useBatchPlayer';
 import type { RegeneratingMark } from './useBatchRun';
 
 export interface BatchResultsSectionProps {
@@ -192,7 +193,7 @@ function ResultCard({ result, position, busy, regenerating, player, onSave, onRe
       )}
 
       <AudioSpectrum
-        bars={isActive ? player.bars : IDLE_BARS}
+        bars={isActive ? player.bars : IDLE_SPECTRUM_BARS}
         isPlaying={isPlaying}
         isActive={isActive}
         status={status}

@@ -4,7 +4,7 @@
 // loopback socket.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { geminiStandinSession } from '../lib/testing/geminiStandin';
+import { geminiStandinSession } from '../testing/geminiStandin';
 import {
   BATCH_RESUME_MISMATCH_MESSAGE,
   BatchAudioGenerator,

@@ -2,7 +2,6 @@
 import { unzipSync } from 'fflate';
 import { describe, expect, test } from 'vitest';
 
-import { formatPlaybackTime } from '../audio/player/playbackTime';
 import { pcm16ToWav } from './batchAudioGenerator';
 import {
   encodeResultAudio,
@@ -12,9 +11,8 @@ import {
   zipResults,
   type BatchResult,
 } from './batchResults';
-import { spectrumBars } from './useBatchPlayer';
 
-describe('names and times', () => {
+describe('names', () => {
   test.each([
     ['cap1.txt', 'mp3', 'cap1.mp3'],
     ['a.b.txt', 'wav', 'a.b.wav'],
@@ -22,17 +20,6 @@ describe('names and times', () => {
     ['pasta.v2/roteiro', 'mp3', 'pasta.v2/roteiro.mp3'],
     ['ROTEIRO.TXT', 'wav', 'ROTEIRO.wav'],
   ] as const)('%s as %s is %s', (script, format, name) => expect(resultFileName(script, format)).toBe(name));
-
-  test.each([
-    [undefined, '--:--'],
-    [Number.NaN, '--:--'],
-    [Infinity, '--:--'],
-    [-3, '0:00'],
-    [0, '0:00'],
-    [75.9, '1:15'],
-    [3_599.99, '59:59'],
-    [3_725.4, '1:02:05'],
-  ])('%s s shows %s', (seconds, text) => expect(formatPlaybackTime(seconds)).toBe(text));
 
   test('equal names in one archive get a copy number; case counts as equal', () => {
     expect(zipEntryNames(['a.wav', 'b.mp3', 'a.wav', 'A.wav', 'sem'])).toEqual([
@@ -99,20 +86,6 @@ describe('names and times', () => {
     const names = zipEntryNames(['../a.wav', 'a.wav', '..\\a.wav', `${long}.wav`, `x/${long}.wav`]);
     expect(names).toEqual(['a.wav', 'a (2).wav', 'a (3).wav', `${'ç'.repeat(125)}.wav`, `${'ç'.repeat(123)} (2).wav`]);
     for (const name of names) expect(new TextEncoder().encode(name).length).toBeLessThanOrEqual(255);
-  });
-});
-
-describe('spectrum', () => {
-  test('128 bins make 18 bands of 7, scaled to 24 and clamped to 4..24; the last two bins are unused', () => {
-    const bins = new Uint8Array(128);
-    bins.fill(255, 0, 7); // band 0: full
-    bins.fill(51, 7, 14); // band 1: 51/255 × 24 = 4.8
-    bins.fill(255, 126); // past the last band
-    const bars = spectrumBars(bins);
-    expect(bars).toHaveLength(18);
-    expect(bars[0]).toBe(24);
-    expect(bars[1]).toBeCloseTo(4.8);
-    expect(bars.slice(2)).toEqual(Array(16).fill(4));
   });
 });
 

@@ -5,10 +5,8 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 
+import { useSpectrumAnalyser } from '../audio/player/useSpectrumAnalyser';
 import type { BatchResult } from './batchResults';
-
-const BAR_COUNT = 18;
-export const IDLE_BARS: readonly number[] = Object.freeze(Array<number>(BAR_COUNT).fill(8));
 
 export interface BatchPlayer {
   urls: (string | null)[];
@@ -28,21 +26,6 @@ export interface BatchPlayer {
 
 export const segmentKey = (position: number, index: number) => `${position}:segment:${index}`;
 
-// 18 bands of the analyser's bins, each averaged and scaled to 4..24.
-export function spectrumBars(bins: Uint8Array): number[] {
-  const width = Math.floor(bins.length / BAR_COUNT) || 1;
-  return Array.from({ length: BAR_COUNT }, (_, band) => {
-    let sum = 0;
-    for (let i = band * width; i < band * width + width; i += 1) sum += bins[i] ?? 0;
-    return Math.min(24, Math.max(4, (sum / width / 255) * 24));
-  });
-}
-
-interface AudioGraph {
-  context: AudioContext;
-  analyser: AnalyserNode;
-}
-
 interface SegmentPlayer {
   key: string;
   audio: HTMLAudioElement;
@@ -54,8 +37,7 @@ export function useBatchPlayer(
   onSegmentError: (message: string) => void,
 ): BatchPlayer {
   const player = useRef<HTMLAudioElement | null>(null);
-  const graph = useRef<AudioGraph | null>(null);
-  const frame = useRef(0);
+  const { bars, connect: connectSpectrum, start: startSpectrum, stop: stopSpectrum } = useSpectrumAnalyser();
   const activeRef = useRef<number | null>(null);
   const urlsRef = useRef<(string | null)[]>([]);
   const segment = useRef<SegmentPlayer | null>(null);
@@ -66,7 +48,6 @@ export function useBatchPlayer(
   const [currentTime, setCurrentTime] = useState(0);
   const [durations, setDurations] = useState<Record<number, number>>({});
   const [volume, setVolumeState] = useState(1);
-  const [bars, setBars] = useState<readonly number[]>(IDLE_BARS);
   const [playingSegment, setPlayingSegment] = useState<string | null>(null);
 
   const setActive = (position: number | null) => {
@@ -76,25 +57,6 @@ export function useBatchPlayer(
   const noteDuration = useCallback((position: number, seconds: number) => {
     if (Number.isFinite(seconds) && seconds > 0)
       setDurations((known) => (known[position] === seconds ? known : { ...known, [position]: seconds }));
-  }, []);
-
-  const stopSpectrum = useCallback(() => {
-    cancelAnimationFrame(frame.current);
-    frame.current = 0;
-    setBars(IDLE_BARS);
-  }, []);
-
-  const startSpectrum = useCallback(() => {
-    const analyser = graph.current?.analyser;
-    if (!analyser) return;
-    cancelAnimationFrame(frame.current);
-    const bins = new Uint8Array(analyser.frequencyBinCount);
-    const draw = () => {
-      analyser.getByteFrequencyData(bins);
-      setBars(spectrumBars(bins));
-      frame.current = requestAnimationFrame(draw);
-    };
-    frame.current = requestAnimationFrame(draw);
   }, []);
 
   const stopSegment = useCallback(() => {
@@ -126,8 +88,6 @@ export function useBatchPlayer(
       audio.pause();
       audio.removeAttribute('src');
       player.current = null;
-      void graph.current?.context.close().catch(() => undefined);
-      graph.current = null;
     };
   }, [noteDuration, stopSpectrum, stopSegment]);
 
@@ -188,19 +148,7 @@ export function useBatchPlayer(
         return;
       }
       if (audio.ended) audio.currentTime = 0;
-      if (!graph.current) {
-        try {
-          const context = new AudioContext();
-          const analyser = context.createAnalyser();
-          analyser.fftSize = 256;
-          context.createMediaElementSource(audio).connect(analyser);
-          analyser.connect(context.destination);
-          graph.current = { context, analyser };
-        } catch (error) {
-          console.warn('Espectro indisponível:', error);
-        }
-      }
-      void graph.current?.context.resume().catch(() => undefined);
+      connectSpectrum(audio);
       audio.play().then(
         () => {
           if (activeRef.current !== position) return;
@@ -210,7 +158,7 @@ export function useBatchPlayer(
         (error: unknown) => console.error('Não foi possível reproduzir o áudio:', error),
       );
     },
-    [load, playing, startSpectrum, stopSpectrum],
+    [load, playing, connectSpectrum, startSpectrum, stopSpectrum],
   );
 
   const seek = useCallback(

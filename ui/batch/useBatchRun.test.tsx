@@ -4,7 +4,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
-import { installProtectedStore, removeProtectedStore, type ProtectedStore } from '../lib/testing/protectedStore';
+import { installProtectedStore, removeProtectedStore, type ProtectedStore } from '../testing/protectedStore';
 import type { ScriptFile } from './scriptFiles';
 import { loadGeminiKeys } from '../gemini/keys/geminiKeys';
 import { GEMINI_NETWORK_MESSAGE } from '../gemini/geminiSpeech';

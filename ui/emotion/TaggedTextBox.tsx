@@ -1,7 +1,8 @@
 import { useRef, type Ref, type UIEvent } from 'react';
 
 import { cn } from '../components/cn';
-import { splitTaggedText, type TaggedTextPart } from './taggedText';
+import type { TaggedTextPart } from '../gemini/text/tagPatterns';
+import { splitTaggedText } from './taggedText';
 
 export interface TaggedTextBoxProps {
   id: string;

@@ -51,7 +51,8 @@ const formChecks: Record<keyof EmotionTtsForm, FormCheck> = {
 export function restoreEmotionTtsForm(stored: unknown): EmotionTtsForm {
   const form = defaultEmotionTtsForm();
   if (!isEntry(stored)) return form;
-  const { downloadFormat: _dropped, ...fields } = stored;
+  const fields: Entry = { ...stored };
+  delete fields.downloadFormat;
   const restored: Entry = { ...fields, ...form };
   for (const [field, check] of Object.entries(formChecks)) {
     if (check(fields[field])) restored[field] = fields[field];
@@ -117,7 +118,8 @@ export function restoreHistoryEntry(
   rules: HistoryRules = emotionHistoryRules,
 ): CloudGenerationRecord | null {
   if (!isEntry(stored) || !isText(stored.id) || !isText(stored.text)) return null;
-  const { url: _url, blob, segments, recovery, ...fields } = stored;
+  const { blob, segments, recovery, ...fields } = stored;
+  delete fields.url;
   const hasSound = stored.audioUnavailable !== true && isSoundBlob(blob, rules);
   const keepRecovery = soundRecovery(recovery, segments, rules);
   const keepSegments = keepRecovery || (recovery == null && soundSegments(segments, rules));
@@ -145,9 +147,10 @@ export function restoreHistoryEntry(
 
 // A record as it is stored: no playback URL, the audio only when it has sound.
 export function toStoredRecord(record: CloudGenerationRecord): Entry {
-  const { url: _url, blob, segments, ...fields } = record;
+  const { blob, segments, ...fields } = record;
   const hasSound = record.audioUnavailable !== true && isSoundBlob(blob, emotionHistoryRules);
   const stored: Entry = { ...fields, audioUnavailable: !hasSound };
+  delete stored.url;
   if (hasSound) stored.blob = blob;
   if (Array.isArray(segments))
     stored.segments = segments.map(({ index, text, blob: audio }) => ({ index, text, blob: audio }));

@@ -4,7 +4,7 @@
 // is written again), and a record whose audio cannot be read becomes a
 // record without sound, its intact neighbours untouched.
 
-import { useEffect, useRef } from 'react';
+import { useEffect, useEffectEvent, useRef } from 'react';
 
 import type { CloudGenerationRecord } from '../gemini/speech/cloudGenerationRecord';
 import { isStoredView, withViewsInMemory } from '../lib/uiDatabase';
@@ -49,10 +49,8 @@ export function useStoredAudioReady(
   replace: (from: CloudGenerationRecord, to: CloudGenerationRecord) => void,
   rules: HistoryRules,
 ) {
-  const latest = useRef(records);
-  latest.current = records;
-  const replaceRef = useRef(replace);
-  replaceRef.current = replace;
+  const listed = useEffectEvent((record: CloudGenerationRecord) => records.includes(record));
+  const handOver = useEffectEvent(replace);
   const retired = useRef<string[]>([]);
 
   useEffect(() => () => retired.current.forEach(releaseUrl), []);
@@ -62,13 +60,13 @@ export function useStoredAudioReady(
     void (async () => {
       for (const record of records.filter(holdsStoredAudio)) {
         const ready = await recordInMemory(record, rules);
-        if (!live || !latest.current.includes(record)) {
+        if (!live || !listed(record)) {
           urlsOf(ready).forEach(releaseUrl);
           if (!live) return;
           continue;
         }
         retired.current.push(...urlsOf(record));
-        replaceRef.current(record, ready);
+        handOver(record, ready);
       }
     })();
     return () => {

@@ -1,33 +1,50 @@
 import { useCallback, useRef, useState } from 'react';
 
-// One run at a time under its own abort controller. Only the run that is
-// still the current one clears the running state when it ends.
-export function useSingleRun() {
+import type { PageLife } from './usePageLife';
+
+// What a run reads after each wait: `signal` is aborted by a cancel or by
+// the page's end, `page` by the page's end alone.
+export interface Run {
+  signal: AbortSignal;
+  page: AbortSignal;
+}
+
+interface Running {
+  run: Run;
+  controller: AbortController;
+}
+
+// One run at a time under its own abort controller, inside the page's
+// life. Only the run that is still the current one clears the running
+// state when it ends.
+export function useSingleRun(life: PageLife) {
   const [running, setRunning] = useState(false);
-  const controllerRef = useRef<AbortController | null>(null);
+  const current = useRef<Running | null>(null);
 
-  const start = useCallback(() => {
+  const start = useCallback((): Run => {
     const controller = new AbortController();
-    controllerRef.current = controller;
+    const page = life();
+    const run = { signal: AbortSignal.any([controller.signal, page]), page };
+    current.current = { run, controller };
     setRunning(true);
-    return controller;
-  }, []);
+    return run;
+  }, [life]);
 
-  const finish = useCallback((controller: AbortController) => {
-    if (controllerRef.current !== controller) return false;
-    controllerRef.current = null;
+  const finish = useCallback((run: Run) => {
+    if (current.current?.run !== run) return false;
+    current.current = null;
     setRunning(false);
     return true;
   }, []);
 
   // Silent; tells whether a run was going.
   const abort = useCallback(() => {
-    const current = controllerRef.current;
-    current?.abort();
-    return current !== null;
+    const going = current.current;
+    going?.controller.abort();
+    return going !== null;
   }, []);
 
-  const isRunning = useCallback(() => controllerRef.current !== null, []);
+  const isRunning = useCallback(() => current.current !== null, []);
 
   return { running, start, finish, abort, isRunning };
 }

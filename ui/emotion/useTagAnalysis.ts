@@ -1,112 +1,88 @@
-import { useCallback, useState, type RefObject } from 'react';
+import { useCallback, useState } from 'react';
 
-import { analyzeEmotionTags } from '../gemini/text/emotionTagAnalysis';
-import type { EmotionTtsForm } from '../gemini/speech/emotionTtsForm';
-import { nextGeminiKey } from '../gemini/keys/geminiKeys';
-import { countCatalogueTags } from '../gemini/text/tagCatalogue';
 import { errorText } from '../lib/errorText';
-import type { Notify } from './pageNotice';
+import type { Notify, PageNotice } from './pageNotice';
+import type { TagProposal } from './tagProposal';
+import type { PageLife } from './usePageLife';
 import { useSingleRun } from './useSingleRun';
 
-export interface TagProposal {
-  sourceText: string;
+export interface TagDirectorResult {
   text: string;
+  discardedChunks: number;
+  totalChunks: number;
 }
 
-export interface AppliedTags {
-  sourceText: string;
-  appliedText: string;
+export type ProgressReport = (current: number, total: number) => void;
+
+// How a page analyses its script: its text director and what it says.
+export interface TagAnalysisProfile<R extends TagDirectorResult> {
+  direct: (script: string, onProgress: ProgressReport, signal: AbortSignal) => Promise<R>;
+  // the notice of a finished analysis; `script` is what was analysed
+  outcome: (result: R, script: string) => PageNotice;
+  texts: {
+    blank: PageNotice;
+    started: PageNotice;
+    cancelled: PageNotice;
+    // the start of a failure's message that has none of its own
+    failure: string;
+  };
 }
 
-interface AnalysisOptions {
-  formRef: RefObject<EmotionTtsForm>;
+interface AnalysisOptions<R extends TagDirectorResult> {
+  life: PageLife;
+  profile: TagAnalysisProfile<R>;
   notify: Notify;
-  isBusy: () => boolean;
+  // what the page clears as an analysis starts
+  onStart: () => void;
+  // a proposal that differs from the script it was made for
+  propose: (proposal: TagProposal) => void;
 }
 
-const MISSING_KEY_TO_ANALYSE = 'Configure uma chave da API Gemini antes de analisar o texto.';
+const say = (notify: Notify, notice: PageNotice) => notify(notice.type, notice.message);
 
-// The text director's tag proposal for the script, kept apart from the
-// script until the user applies it, and what an undo needs.
-export function useTagAnalysis({ formRef, notify, isBusy }: AnalysisOptions) {
-  const [proposal, setProposal] = useState<TagProposal | null>(null);
-  const [applied, setApplied] = useState<AppliedTags | null>(null);
+// The text director's tag proposal for the script, one analysis at a time.
+export function useTagAnalysis<R extends TagDirectorResult>({
+  life,
+  profile,
+  notify,
+  onStart,
+  propose,
+}: AnalysisOptions<R>) {
   const [progress, setProgress] = useState<{ current: number; total: number } | null>(null);
-  const run = useSingleRun();
-  const { start, finish, abort, isRunning } = run;
+  const { running, start, finish, abort, isRunning } = useSingleRun(life);
 
-  const analyse = useCallback(async () => {
-    if (isBusy() || isRunning()) return;
-    const script = formRef.current.text;
-    if (script.trim() === '') {
-      notify('warning', 'Digite o texto para analisar emoções.');
-      return;
-    }
-    const controller = start();
-    setProgress({ current: 0, total: 1 });
-    setProposal(null);
-    setApplied(null);
-    notify('info', 'Analisando emoções com IA...');
-    try {
-      const key = await nextGeminiKey();
-      if (key.trim() === '') throw new Error(MISSING_KEY_TO_ANALYSE);
-      const result = await analyzeEmotionTags(
-        script,
-        key,
-        (current, total) => {
-          if (!controller.signal.aborted) setProgress({ current, total });
-        },
-        controller.signal,
-      );
-      if (controller.signal.aborted) return;
-      if (result.text !== script) {
-        setProposal({ sourceText: script, text: result.text });
-        const added = Math.max(0, countCatalogueTags(result.text) - countCatalogueTags(script));
-        notify(
-          'info',
-          added > 0
-            ? `${added} tag(s) propostas. Revise o roteiro antes de aplicar.`
-            : 'A análise propôs alterações às tags existentes. Revise o roteiro antes de aplicar.',
+  const analyse = useCallback(
+    async (script: string) => {
+      if (isRunning()) return;
+      if (script.trim() === '') return say(notify, profile.texts.blank);
+      const run = start();
+      onStart();
+      setProgress({ current: 0, total: 1 });
+      say(notify, profile.texts.started);
+      try {
+        const result = await profile.direct(
+          script,
+          (current, total) => {
+            if (!run.signal.aborted) setProgress({ current, total });
+          },
+          run.signal,
         );
-      } else if (result.discardedChunks > 0) {
-        notify(
-          'warning',
-          `A IA sugeriu alterações inseguras em ${result.discardedChunks}/${result.totalChunks} trecho(s). O texto original foi preservado. Tente analisar novamente.`,
-        );
-      } else {
-        notify(
-          'warning',
-          'Nenhuma tag foi necessária: a IA classificou o texto como neutro ou sem mudanças emocionais locais claras.',
-        );
+        if (run.signal.aborted) return;
+        if (result.text !== script) propose({ sourceText: script, text: result.text });
+        say(notify, profile.outcome(result, script));
+      } catch (error) {
+        if (!run.signal.aborted) notify('error', errorText(error, profile.texts.failure));
+      } finally {
+        if (finish(run)) setProgress(null);
       }
-    } catch (error) {
-      if (!controller.signal.aborted) notify('error', errorText(error, 'Erro ao analisar emoções'));
-    } finally {
-      if (finish(controller)) setProgress(null);
-    }
-  }, [formRef, notify, isBusy, start, finish, isRunning]);
+    },
+    [profile, notify, onStart, propose, start, finish, isRunning],
+  );
 
   const cancel = useCallback(() => {
     abort();
-    notify('info', 'Análise cancelada. Seu roteiro continua como estava.');
-  }, [abort, notify]);
+    say(notify, profile.texts.cancelled);
+  }, [abort, notify, profile]);
 
-  const editProposal = useCallback(
-    (text: string) => setProposal((current) => (current ? { ...current, text } : current)),
-    [],
-  );
-
-  return {
-    proposal,
-    setProposal,
-    applied,
-    setApplied,
-    progress,
-    analysing: run.running,
-    isAnalysing: isRunning,
-    analyse,
-    abort,
-    cancel,
-    editProposal,
-  };
+  return { progress, analysing: running, isAnalysing: isRunning, analyse, abort, cancel };
 }

@@ -3,7 +3,7 @@
 // the build's Gemini origin is routed to it, as the browser tests do.
 import { describe, expect, test, vi } from 'vitest';
 
-import { geminiStandinSession, startGeminiStandin, type GeminiFault } from '../lib/testing/geminiStandin';
+import { geminiStandinSession, startGeminiStandin, type GeminiFault } from '../testing/geminiStandin';
 import { geminiApiOrigin } from './geminiApi';
 import {
   decodePcm16Base64,

@@ -4,11 +4,11 @@ import { afterEach, describe, expect, test } from 'vitest';
 import {
   beginBootStart,
   knownBackendAddress,
+  publishBackendAddress,
   settleBootStart,
   useBackendFileUrl,
   useKnownBackendAddress,
 } from './backendAddress';
-import { publishBackendAddress } from './backendStartup';
 
 const reply = (port: number) => ({
   port,

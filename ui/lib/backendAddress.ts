@@ -8,7 +8,15 @@
 import { useCallback, useSyncExternalStore } from 'react';
 
 import { backendUrlOn, resolveBackendBaseUrl } from './backendClient';
-import { BACKEND_BASE_URL_KEY, changedEvent } from './storageKeys';
+import { writeStoredText } from './localStore';
+import { announceChange, BACKEND_BASE_URL_KEY, BACKEND_PORT_KEY, changedEvent } from './storageKeys';
+
+export interface StartBackendReply {
+  port: number;
+  base_url: string;
+  source: string;
+  backend_code_version: string | null;
+}
 
 const BOOT_START_SETTLED_EVENT = 'morvane:backend-start-settled';
 
@@ -16,6 +24,17 @@ const BOOT_START_SETTLED_EVENT = 'morvane:backend-start-settled';
 export const BACKEND_ADDRESS_EVENTS = [changedEvent(BACKEND_BASE_URL_KEY), BOOT_START_SETTLED_EVENT] as const;
 
 let bootStartPending = false;
+
+// Where a started backend listens: the window globals and the stored port
+// and base URL, then the announcement that requests now go there. Raises
+// when the storage refuses the port or the base URL.
+export function publishBackendAddress(reply: StartBackendReply): void {
+  window.__MORVANE_BACKEND_PORT__ = reply.port;
+  window.__MORVANE_BACKEND_URL__ = reply.base_url;
+  writeStoredText(BACKEND_PORT_KEY, String(reply.port));
+  writeStoredText(BACKEND_BASE_URL_KEY, reply.base_url);
+  announceChange(BACKEND_BASE_URL_KEY, reply.base_url);
+}
 
 export function beginBootStart(): void {
   bootStartPending = true;

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 
 import { createBackendClient } from './backendClient';
 import { GenerationController, createGenerationId, requestGenerationCancel } from './generationController';
-import { startLoopbackBackend, type LoopbackBackend } from './testing/loopbackBackend';
+import { startLoopbackBackend, type LoopbackBackend } from '../testing/loopbackBackend';
 
 describe('GenerationController', () => {
   test('one ticket at a time: begin while running returns null and leaves the current ticket', () => {

@@ -19,6 +19,10 @@ export const BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY = 'morvane_backend_runtime_do
 
 export const changedEvent = (key: string) => `${key}_changed`;
 
+export function announceChange(key: string, detail: unknown): void {
+  window.dispatchEvent(new CustomEvent(changedEvent(key), { detail }));
+}
+
 // app_data entries of the browser database
 export const FAVORITE_VOICES_KEY = 'geminitts_favorite_voices';
 export const EMOTION_FORM_ENTRY = 'emotiontts.form.v1';

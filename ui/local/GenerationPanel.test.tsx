@@ -1,6 +1,8 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, test, vi } from 'vitest';
 
+import { INITIAL_MODEL_STATE } from '../models/modelState';
+import { InLocalShell, type TestShell } from '../testing/InLocalShell';
 import { GenerationPanel, type GenerationPanelProps } from './GenerationPanel';
 import { GONE_AUDIO_MESSAGE } from './KeptAudioPlayer';
 import { NARRATION_HINT } from './NarrationReview';
@@ -31,10 +33,6 @@ const props = (overrides: Partial<GenerationPanelProps> = {}): GenerationPanelPr
   isCancelling: false,
   isPreparing: false,
   isGenerating: false,
-  isModelSwitching: false,
-  isModelLoading: false,
-  backendOnline: true,
-  selectedModelMissing: false,
   generationLabel: 'Último tempo: —',
   audioUrl: null,
   narrationSession: null,
@@ -48,42 +46,57 @@ const props = (overrides: Partial<GenerationPanelProps> = {}): GenerationPanelPr
   ...overrides,
 });
 
+// the panel as the page shows it, in a shell with the backend online and the model at rest
+const shown = (given: GenerationPanelProps, shell: TestShell = {}) => (
+  <InLocalShell {...shell}>
+    <GenerationPanel {...given} />
+  </InLocalShell>
+);
+const modelLoading = { model: { ...INITIAL_MODEL_STATE, loading: true } };
+
 const mainButton = () => screen.getAllByRole('button')[0];
 
 describe('GenerationPanel', () => {
-  test.each([
-    { name: 'idle', given: {}, label: 'Iniciar Geração', disabled: false, stop: false },
+  test.each<{
+    name: string;
+    given?: Partial<GenerationPanelProps>;
+    shell?: TestShell;
+    label: string;
+    disabled: boolean;
+    stop: boolean;
+  }>([
+    { name: 'idle', label: 'Iniciar Geração', disabled: false, stop: false },
     {
       name: 'the backend not yet known',
-      given: { backendOnline: null },
+      shell: { backendOnline: null },
       label: 'Iniciar Geração',
       disabled: false,
       stop: false,
     },
     {
       name: 'the backend offline',
-      given: { backendOnline: false },
+      shell: { backendOnline: false },
       label: 'Iniciar Geração',
       disabled: true,
       stop: false,
     },
     {
       name: 'the selected model missing',
-      given: { selectedModelMissing: true },
+      shell: { models: { selectedModelMissing: true } },
       label: 'Modelo ausente',
       disabled: false,
       stop: false,
     },
     {
       name: 'the model loading',
-      given: { isModelLoading: true, selectedModelMissing: true },
+      shell: { models: { ...modelLoading, selectedModelMissing: true } },
       label: 'Carregando Modelo…',
       disabled: true,
       stop: false,
     },
     {
       name: 'the model switching',
-      given: { isModelSwitching: true },
+      shell: { switching: { isModelSwitching: true } },
       label: 'Iniciar Geração',
       disabled: true,
       stop: false,
@@ -91,7 +104,8 @@ describe('GenerationPanel', () => {
     { name: 'the readiness check', given: { isPreparing: true }, label: 'Iniciar Geração', disabled: true, stop: true },
     {
       name: 'the request',
-      given: { isPreparing: true, isGenerating: true, isModelLoading: true },
+      given: { isPreparing: true, isGenerating: true },
+      shell: { models: modelLoading },
       label: 'Gerando Áudio…',
       disabled: true,
       stop: true,
@@ -103,20 +117,22 @@ describe('GenerationPanel', () => {
       disabled: true,
       stop: true,
     },
-  ])('$name: "$label"', ({ given, label, disabled, stop }) => {
-    render(<GenerationPanel {...props(given)} />);
+  ])('$name: "$label"', ({ given, shell, label, disabled, stop }) => {
+    render(shown(props(given), shell));
     expect(mainButton()).toHaveTextContent(label);
     expect(mainButton().hasAttribute('disabled')).toBe(disabled);
     expect(screen.queryByRole('button', { name: 'Parar' }) !== null).toBe(stop);
   });
 
   test('presses go to the page; a stop being cancelled is disabled', () => {
+    const idle = props();
     const given = props({ isPreparing: true, isGenerating: true });
-    const { rerender } = render(<GenerationPanel {...props({ selectedModelMissing: true })} />);
+    const { rerender } = render(shown(idle, { models: { selectedModelMissing: true } }));
     fireEvent.click(mainButton());
-    rerender(<GenerationPanel {...given} />);
+    expect(idle.onGenerate).toHaveBeenCalledOnce();
+    rerender(shown(given));
     fireEvent.click(screen.getByRole('button', { name: 'Parar' }));
-    rerender(<GenerationPanel {...given} isCancelling />);
+    rerender(shown({ ...given, isCancelling: true }));
     expect(screen.getByRole('button', { name: 'Cancelando…' })).toBeDisabled();
     expect(given.onCancel).toHaveBeenCalledOnce();
     expect(screen.getByText('Preparando geracao e carregando modelo, aguarde...')).toBeInTheDocument();
@@ -124,13 +140,13 @@ describe('GenerationPanel', () => {
 
   test('the result appears only with audio, with both downloads; a message without a narration still shows', () => {
     const { rerender } = render(
-      <GenerationPanel {...props({ narrationMessage: 'Geração cancelada. O áudio anterior foi preservado.' })} />,
+      shown(props({ narrationMessage: 'Geração cancelada. O áudio anterior foi preservado.' })),
     );
     expect(screen.queryByText('Áudio Gerado!')).toBeNull();
     expect(screen.queryByRole('button', { name: '⬇ Baixar WAV' })).toBeNull();
     expect(screen.getByText('Geração cancelada. O áudio anterior foi preservado.')).toBeInTheDocument();
     const given = props({ audioUrl: 'http://127.0.0.1:9/outputs/temp_1.wav' });
-    rerender(<GenerationPanel {...given} />);
+    rerender(shown(given));
     expect(document.querySelector('audio')).toHaveAttribute('src', 'http://127.0.0.1:9/outputs/temp_1.wav');
     fireEvent.click(screen.getByRole('button', { name: '⬇ Baixar WAV' }));
     fireEvent.click(screen.getByRole('button', { name: '⬇ Baixar MP3' }));
@@ -146,7 +162,7 @@ describe('the narration review', () => {
   const recreate = (n: number) => within(screen.getAllByRole('listitem')[n - 1]).getByRole('button');
 
   test('lists the segments with their durations, players and the hint', () => {
-    render(<GenerationPanel {...withNarration(session('s1'))} />);
+    render(shown(withNarration(session('s1'))));
     const review = screen.getByRole('region', { name: 'Trechos da narração' });
     expect(within(review).getByText('2 trechos')).toBeInTheDocument();
     expect(within(review).getAllByText('0:07')).toHaveLength(2);
@@ -161,7 +177,7 @@ describe('the narration review', () => {
 
   test('a segment can be recreated once its text differs and is not blank', () => {
     const given = withNarration(session('s1'));
-    render(<GenerationPanel {...given} />);
+    render(shown(given));
     expect(recreate(2)).toBeDisabled();
     fireEvent.change(box(2), { target: { value: '   ' } });
     expect(recreate(2)).toBeDisabled();
@@ -174,39 +190,39 @@ describe('the narration review', () => {
 
   test('while one segment is recreated every text is locked and every button disabled; a model change blocks the buttons only', () => {
     const { rerender } = render(
-      <GenerationPanel
-        {...withNarration(session('s1'), {
+      shown(
+        withNarration(session('s1'), {
           regeneratingSegmentIndex: 1,
           narrationMessage: 'Recriando o trecho 2. Os demais serão preservados.',
-        })}
-      />,
+        }),
+      ),
     );
     expect(recreate(2)).toHaveTextContent('Recriando…');
     expect(box(1)).toBeDisabled();
     expect(screen.getByText('Recriando o trecho 2. Os demais serão preservados.')).toBeInTheDocument();
-    rerender(<GenerationPanel {...withNarration(session('s1'), { isModelSwitching: true })} />);
+    rerender(shown(withNarration(session('s1')), { switching: { isModelSwitching: true } }));
     fireEvent.change(box(1), { target: { value: 'Outra.' } });
     expect(box(1)).toBeEnabled();
     expect(recreate(1)).toBeDisabled();
   });
 
   test('after a recreation gave the segment a new file the backend’s text shows; drafts never reach another narration', () => {
-    const { rerender } = render(<GenerationPanel {...withNarration(session('s1'))} />);
+    const { rerender } = render(shown(withNarration(session('s1'))));
     fireEvent.change(box(2), { target: { value: '  Segunda nova.  ' } });
     fireEvent.change(box(1), { target: { value: 'Primeira editada.' } });
     rerender(
-      <GenerationPanel
-        {...withNarration(
+      shown(
+        withNarration(
           session('s1', [
             ['Primeira frase.', 'a.wav'],
             ['Segunda nova.', 'b2.wav'],
           ]),
-        )}
-      />,
+        ),
+      ),
     );
     expect(box(2)).toHaveValue('Segunda nova.');
     expect(box(1)).toHaveValue('Primeira editada.');
-    rerender(<GenerationPanel {...withNarration(session('s2'))} />);
+    rerender(shown(withNarration(session('s2'))));
     expect(box(1)).toHaveValue('Primeira frase.');
     expect(box(2)).toHaveValue('Segunda frase.');
   });
@@ -226,7 +242,7 @@ describe('the narration review', () => {
     },
   ])('$name', ({ gone, notices, players }) => {
     const isGone = (url: string) => gone.some((file) => url.endsWith(`/${file}`));
-    render(<GenerationPanel {...withNarration(session('s1'), { keptAudio: { isGone, onLoadError: vi.fn() } })} />);
+    render(shown(withNarration(session('s1'), { keptAudio: { isGone, onLoadError: vi.fn() } })));
     const where = (notice: HTMLElement) => notice.closest('li')?.querySelector('span')?.textContent ?? 'result';
     expect(screen.queryAllByRole('alert').map((notice) => [where(notice), notice.textContent])).toEqual(
       notices.map((at) => [at, GONE_AUDIO_MESSAGE]),
@@ -245,13 +261,13 @@ describe('the narration review', () => {
 
   test('a player that fails to load reports the address it failed on', () => {
     const onLoadError = vi.fn();
-    render(<GenerationPanel {...withNarration(session('s1'), { keptAudio: { isGone: () => false, onLoadError } })} />);
+    render(shown(withNarration(session('s1'), { keptAudio: { isGone: () => false, onLoadError } })));
     fireEvent.error(document.querySelectorAll('audio')[2]);
     expect(onLoadError.mock.calls).toEqual([['http://127.0.0.1:9/outputs/b.wav']]);
   });
 
   test('one segment reads "trecho"', () => {
-    render(<GenerationPanel {...withNarration(session('s1', [['Só uma.', 'a.wav']]))} />);
+    render(shown(withNarration(session('s1', [['Só uma.', 'a.wav']]))));
     expect(screen.getByText('1 trecho')).toBeInTheDocument();
   });
 });

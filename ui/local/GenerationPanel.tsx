@@ -2,20 +2,18 @@ import { LoaderCircle, Play, Rocket, Volume2, WifiOff, X } from 'lucide-react';
 
 import { LiquidMetalButton } from '../components/LiquidMetalButton';
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
+import { useLocalShell } from '../models/localShell';
 import type { AudioFormat } from './audioDownload';
 import { KeptAudioPlayer } from './KeptAudioPlayer';
 import { NarrationReview } from './NarrationReview';
 import type { NarrationSession } from './narrationSession';
 import type { KeptAudio } from './useKeptAudio';
+import type { ModelProfiles } from '../models/useModelProfiles';
 
 export interface GenerationPanelProps {
   isCancelling: boolean;
   isPreparing: boolean;
   isGenerating: boolean;
-  isModelSwitching: boolean;
-  isModelLoading: boolean;
-  backendOnline: boolean | null;
-  selectedModelMissing: boolean;
   generationLabel: string;
   audioUrl: string | null;
   narrationSession: NarrationSession | null;
@@ -30,12 +28,12 @@ export interface GenerationPanelProps {
 
 const icon = 'size-4 shrink-0';
 
-function mainButtonContent(props: GenerationPanelProps) {
-  if (props.isGenerating)
+function mainButtonContent(isGenerating: boolean, { model, selectedModelMissing }: ModelProfiles) {
+  if (isGenerating)
     return [<LoaderCircle key="icon" className={`${icon} animate-spin`} aria-hidden="true" />, 'Gerando Áudio…'];
-  if (props.isModelLoading)
+  if (model.loading)
     return [<LoaderCircle key="icon" className={`${icon} animate-spin`} aria-hidden="true" />, 'Carregando Modelo…'];
-  if (props.selectedModelMissing) return [<WifiOff key="icon" className={icon} aria-hidden="true" />, 'Modelo ausente'];
+  if (selectedModelMissing) return [<WifiOff key="icon" className={icon} aria-hidden="true" />, 'Modelo ausente'];
   return [<Play key="icon" className={icon} aria-hidden="true" />, 'Iniciar Geração'];
 }
 
@@ -46,9 +44,10 @@ const secondaryButton =
 // and the result with its downloads and the narration's segments. It only
 // shows the page's state and passes the presses on.
 export function GenerationPanel(props: GenerationPanelProps) {
+  const { backendOnline, models, switching } = useLocalShell();
   const busy = props.isPreparing || props.isGenerating || props.regeneratingSegmentIndex !== null;
-  const blocked = busy || props.isModelSwitching || props.isModelLoading || props.backendOnline === false;
-  const [buttonIcon, buttonText] = mainButtonContent(props);
+  const blocked = busy || switching.isModelSwitching || models.model.loading || backendOnline === false;
+  const [buttonIcon, buttonText] = mainButtonContent(props.isGenerating, models);
   const audioGone = props.audioUrl !== null && props.keptAudio.isGone(props.audioUrl);
   return (
     <section

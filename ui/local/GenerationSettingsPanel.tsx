@@ -3,48 +3,24 @@ import { useId, type ReactNode } from 'react';
 
 import { cn } from '../components/cn';
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
-import type { GpuInfo, ModelProfileStatus } from '../lib/backendRecords';
-import type { ModelProfile, ModelProfileId } from '../lib/modelProfiles';
-import { CUSTOM_SETTINGS_DESCRIPTION, findGenerationPreset, GENERATION_PRESETS } from './generationPresets';
+import type { GpuInfo } from '../lib/backendRecords';
+import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../lib/modelProfiles';
+import { useLocalShell } from '../models/localShell';
+import {
+  CUSTOM_SETTINGS_DESCRIPTION,
+  findGenerationPreset,
+  GENERATION_PRESETS,
+  matchGenerationPreset,
+  presetValues,
+} from './generationPresets';
 import type { LanguageOption } from './languages';
 import { BADGE_TEXT, modelSwitchStatus, pitchBadgeText, type ModelSwitchBadge } from './modelSwitchStatus';
-import type { SettingsLevel } from '../lib/settingsLevel';
 
+// What only the local modes know; the preferences, the settings level and
+// the model's state the panel reads from the local shell.
 export interface GenerationSettingsPanelProps {
-  settingsLevel: SettingsLevel;
-  // null: the values match no preset
-  activePreset: string | null;
-  modelProfile: ModelProfileId;
-  modelStatus: ModelProfileStatus | null;
-  visibleModelProfiles: readonly ModelProfile[];
-  isModelSwitching: boolean;
-  isModelLoading: boolean;
-  isGenerationBusy: boolean;
-  showTechnicalDetails: boolean;
-  profileSelectionMismatch: boolean;
-  activeBackendModelLabel: string;
-  shouldShowPhysicalGpuSelector: boolean;
-  ggmlBackend: string;
-  gpuCandidates: GpuInfo[];
-  selectedGpuIndex: number | null;
-  selectedGpu: GpuInfo | null;
-  language: string;
   languages: readonly LanguageOption[];
-  speed: number;
-  numStep: number;
-  guidanceScale: number;
-  pitchShift: number;
-  getModelProfileLabel: (id: string) => string;
-  onSettingsLevelChange: (level: SettingsLevel) => void;
-  onPresetChange: (preset: string) => void;
-  onModelProfileChange: (id: ModelProfileId) => void;
-  onToggleTechnicalDetails: () => void;
-  onGpuChange: (cudaIndex: number) => void;
-  onLanguageChange: (language: string) => void;
-  onSpeedChange: (speed: number) => void;
-  onNumStepChange: (numStep: number) => void;
-  onGuidanceScaleChange: (guidanceScale: number) => void;
-  onPitchShiftChange: (pitchShift: number) => void;
+  isGenerationBusy: boolean;
 }
 
 export function gpuOptionText(gpu: GpuInfo): string {
@@ -109,18 +85,20 @@ function DetailRow({ term, children }: { term: string; children: ReactNode }) {
   );
 }
 
-export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
+export function GenerationSettingsPanel({ languages, isGenerationBusy }: GenerationSettingsPanelProps) {
   const id = useId();
-  const advanced = props.settingsLevel === 'advanced';
-  const profileLabel = props.getModelProfileLabel(props.modelProfile);
+  const { preferences, updatePreferences, settingsLevel, setSettingsLevel, models, switching } = useLocalShell();
+  const advanced = settingsLevel === 'advanced';
+  const activePreset = matchGenerationPreset(preferences);
+  const profileLabel = getModelProfileLabel(preferences.modelProfile);
   const status = modelSwitchStatus({
     profileLabel,
-    activeBackendModelLabel: props.activeBackendModelLabel,
-    modelStatus: props.modelStatus,
-    isModelSwitching: props.isModelSwitching,
-    isModelLoading: props.isModelLoading,
-    isGenerationBusy: props.isGenerationBusy,
-    profileSelectionMismatch: props.profileSelectionMismatch,
+    activeBackendModelLabel: models.activeBackendModelLabel,
+    modelStatus: models.modelStatus,
+    isModelSwitching: switching.isModelSwitching,
+    isModelLoading: models.model.loading,
+    isGenerationBusy,
+    profileSelectionMismatch: models.profileSelectionMismatch,
   });
   const badge = (
     <span
@@ -151,11 +129,11 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
               <button
                 key={level}
                 type="button"
-                aria-pressed={props.settingsLevel === level}
-                onClick={() => props.onSettingsLevelChange(level)}
+                aria-pressed={settingsLevel === level}
+                onClick={() => setSettingsLevel(level)}
                 className={cn(
                   'rounded-full px-3.5 py-1.5 text-xs font-semibold transition-colors',
-                  props.settingsLevel === level ? 'bg-primary text-on-primary' : 'text-text hover:text-primary',
+                  settingsLevel === level ? 'bg-primary text-on-primary' : 'text-text hover:text-primary',
                 )}
               >
                 {level === 'basic' ? 'Básico' : 'Avançado'}
@@ -171,18 +149,16 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
               <button
                 key={preset.id}
                 type="button"
-                aria-pressed={props.activePreset === preset.id}
-                onClick={() => props.onPresetChange(preset.id)}
-                className={cn(pill, pillState(props.activePreset === preset.id))}
+                aria-pressed={activePreset === preset.id}
+                onClick={() => updatePreferences(presetValues(preset.id))}
+                className={cn(pill, pillState(activePreset === preset.id))}
               >
                 {preset.label}
               </button>
             ))}
           </div>
           <p className="text-sm text-text-muted">
-            {props.activePreset === null
-              ? CUSTOM_SETTINGS_DESCRIPTION
-              : findGenerationPreset(props.activePreset).description}
+            {activePreset === null ? CUSTOM_SETTINGS_DESCRIPTION : findGenerationPreset(activePreset).description}
           </p>
         </div>
 
@@ -191,13 +167,13 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
             <select
               id={`${id}-profile`}
               className={choice}
-              value={props.modelProfile}
+              value={preferences.modelProfile}
               disabled={status.busy}
-              onChange={(event) => props.onModelProfileChange(event.target.value as ModelProfileId)}
+              onChange={(event) => switching.chooseModelProfile(event.target.value as ModelProfileId)}
             >
-              {props.visibleModelProfiles.map((profile) => (
+              {MODEL_PROFILES.map((profile) => (
                 <option key={profile.id} value={profile.id}>
-                  {props.getModelProfileLabel(profile.id)}
+                  {getModelProfileLabel(profile.id)}
                 </option>
               ))}
             </select>
@@ -208,15 +184,15 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
             </p>
             <button
               type="button"
-              aria-expanded={props.showTechnicalDetails}
+              aria-expanded={switching.showTechnicalDetails}
               aria-controls={detailsId}
-              onClick={props.onToggleTechnicalDetails}
+              onClick={switching.toggleTechnicalDetails}
               className={cn(pill, 'border-border text-text hover:border-primary hover:text-primary')}
             >
-              {props.showTechnicalDetails ? 'Ocultar detalhes' : 'Detalhes'}
+              {switching.showTechnicalDetails ? 'Ocultar detalhes' : 'Detalhes'}
             </button>
           </div>
-          {props.showTechnicalDetails ? (
+          {switching.showTechnicalDetails ? (
             <div
               id={detailsId}
               role="region"
@@ -226,42 +202,42 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
               <dl className="flex flex-col gap-1.5">
                 <DetailRow term="Status da troca">{badge}</DetailRow>
                 <DetailRow term="Selecionado: ">{profileLabel}</DetailRow>
-                <DetailRow term="Ativo no backend: ">{props.activeBackendModelLabel || 'não informado'}</DetailRow>
+                <DetailRow term="Ativo no backend: ">{models.activeBackendModelLabel || 'não informado'}</DetailRow>
                 <DetailRow term="Pronto para gerar: ">{status.ready ? 'Sim' : 'Ainda não'}</DetailRow>
                 <DetailRow term="Estado do carregamento: ">{status.loadingState}</DetailRow>
               </dl>
               <p className="text-xs text-text-muted">
                 A troca só termina quando o backend confirma que o perfil selecionado está carregado e ativo.
               </p>
-              {props.modelStatus?.detail && !status.ready ? (
+              {models.modelStatus?.detail && !status.ready ? (
                 <p className="text-xs text-text-muted">
                   <span className="font-semibold">Diagnóstico: </span>
-                  {props.modelStatus.detail}
+                  {models.modelStatus.detail}
                 </p>
               ) : null}
             </div>
           ) : null}
         </div>
 
-        {advanced && props.showTechnicalDetails && props.shouldShowPhysicalGpuSelector ? (
+        {advanced && switching.showTechnicalDetails && switching.shouldShowPhysicalGpuSelector ? (
           <Field label="GPU física" htmlFor={`${id}-gpu`}>
             <select
               id={`${id}-gpu`}
               className={choice}
-              value={props.selectedGpuIndex ?? ''}
+              value={switching.selectedGpuIndex ?? ''}
               disabled={status.busy}
-              onChange={(event) => props.onGpuChange(Number(event.target.value))}
+              onChange={(event) => void switching.switchGpu(Number(event.target.value))}
             >
-              {props.selectedGpuIndex === null ? <option value="" disabled /> : null}
-              {props.gpuCandidates.map((gpu) => (
+              {switching.selectedGpuIndex === null ? <option value="" disabled /> : null}
+              {switching.gpuCandidates.map((gpu) => (
                 <option key={gpu.index} value={gpu.cuda_index ?? ''}>
                   {gpuOptionText(gpu)}
                 </option>
               ))}
             </select>
             <span className="text-xs text-text-muted">
-              {props.selectedGpu
-                ? `GPU manual selecionada: ${props.selectedGpu.name}.`
+              {switching.selectedGpu
+                ? `GPU manual selecionada: ${switching.selectedGpu.name}.`
                 : 'Escolha a GPU física que o backend deve usar.'}
             </span>
           </Field>
@@ -271,10 +247,10 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
           <select
             id={`${id}-language`}
             className={choice}
-            value={props.language}
-            onChange={(event) => props.onLanguageChange(event.target.value)}
+            value={preferences.synthesisLang}
+            onChange={(event) => updatePreferences({ synthesisLang: event.target.value })}
           >
-            {props.languages.map((language) => (
+            {languages.map((language) => (
               <option key={language.value} value={language.value}>
                 {language.label}
               </option>
@@ -285,39 +261,39 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
           </span>
         </Field>
 
-        <Field label="Velocidade" htmlFor={`${id}-speed`} value={props.speed.toFixed(2)}>
+        <Field label="Velocidade" htmlFor={`${id}-speed`} value={preferences.speed.toFixed(2)}>
           <input
             id={`${id}-speed`}
             type="range"
             min={0.5}
             max={2}
             step={0.05}
-            value={props.speed}
-            onChange={(event) => props.onSpeedChange(Number(event.target.value))}
+            value={preferences.speed}
+            onChange={(event) => updatePreferences({ speed: Number(event.target.value) })}
             className="w-full accent-primary"
           />
         </Field>
 
         {advanced ? (
           <>
-            <Field label="Passos de difusão" htmlFor={`${id}-steps`} value={props.numStep}>
+            <Field label="Passos de difusão" htmlFor={`${id}-steps`} value={preferences.numStep}>
               <input
                 id={`${id}-steps`}
                 type="range"
                 min={8}
                 max={64}
                 step={4}
-                value={props.numStep}
-                onChange={(event) => props.onNumStepChange(Number(event.target.value))}
+                value={preferences.numStep}
+                onChange={(event) => updatePreferences({ numStep: Number(event.target.value) })}
                 className="w-full accent-primary"
               />
             </Field>
-            <Field label="Fidelidade à voz" htmlFor={`${id}-guidance`} value={props.guidanceScale.toFixed(1)}>
+            <Field label="Fidelidade à voz" htmlFor={`${id}-guidance`} value={preferences.guidanceScale.toFixed(1)}>
               <select
                 id={`${id}-guidance`}
                 className={choice}
-                value={String(props.guidanceScale)}
-                onChange={(event) => props.onGuidanceScaleChange(Number(event.target.value))}
+                value={String(preferences.guidanceScale)}
+                onChange={(event) => updatePreferences({ guidanceScale: Number(event.target.value) })}
               >
                 {GUIDANCE_CHOICES.map((value) => (
                   <option key={value} value={String(value)}>
@@ -334,12 +310,12 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
                     data-testid="pitch-badge"
                     className={cn(
                       'rounded-full border px-2 py-0.5 text-xs font-semibold tabular-nums',
-                      props.pitchShift !== 0
+                      preferences.pitchShift !== 0
                         ? 'border-primary bg-primary/15 text-primary'
                         : 'border-border text-text-muted',
                     )}
                   >
-                    {pitchBadgeText(props.pitchShift)}
+                    {pitchBadgeText(preferences.pitchShift)}
                   </span>
                 </>
               }
@@ -353,14 +329,14 @@ export function GenerationSettingsPanel(props: GenerationSettingsPanelProps) {
                   min={-6}
                   max={6}
                   step={0.5}
-                  value={props.pitchShift}
-                  onChange={(event) => props.onPitchShiftChange(Number(event.target.value))}
+                  value={preferences.pitchShift}
+                  onChange={(event) => updatePreferences({ pitchShift: Number(event.target.value) })}
                   className="min-w-0 flex-1 accent-primary"
                 />
                 <span className="text-xs text-text-muted">Agudo</span>
                 <button
                   type="button"
-                  onClick={() => props.onPitchShiftChange(0)}
+                  onClick={() => updatePreferences({ pitchShift: 0 })}
                   className={cn(pill, 'border-border text-text hover:border-primary hover:text-primary')}
                 >
                   Zerar

@@ -2,15 +2,13 @@ import { FileText, FolderOpen } from 'lucide-react';
 import { useRef } from 'react';
 
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
-
-export interface ScriptImportPanelProps {
-  onTextChange: (text: string) => void;
-}
+import { useLocalShell } from '../models/localShell';
 
 // A chosen ".txt" script replaces the whole text; a file that cannot be
 // read changes nothing. The webview's own file field speaks English, so the
 // panel shows its own button.
-export function ScriptImportPanel({ onTextChange }: ScriptImportPanelProps) {
+export function ScriptImportPanel() {
+  const { updatePreferences } = useLocalShell();
   const input = useRef<HTMLInputElement>(null);
   return (
     <LiquidMetalFrame borderWidth={2} contentClassName="p-5">
@@ -30,7 +28,11 @@ export function ScriptImportPanel({ onTextChange }: ScriptImportPanelProps) {
             const file = event.target.files?.[0];
             // the same file can be chosen again after an edit
             event.target.value = '';
-            if (file) file.text().then(onTextChange, () => {});
+            if (file)
+              file.text().then(
+                (textDraft) => updatePreferences({ textDraft }),
+                () => {},
+              );
           }}
         />
         <button

@@ -2,15 +2,15 @@ import { ClipboardPaste } from 'lucide-react';
 import type { RefObject } from 'react';
 
 import { LiquidMetalFrame } from '../components/LiquidMetalFrame';
+import { useLocalShell } from '../models/localShell';
 import { ExpressionPicker } from './ExpressionPicker';
 import { characterCountText } from './textInsertion';
 import { VoiceList, type VoiceListProps } from './VoiceList';
 
+// The text is the stored draft, read from the local shell.
 export interface TextEditorProps {
-  textInput: string;
   textInputRef: RefObject<HTMLTextAreaElement | null>;
   expressionPickerOpen: boolean;
-  onTextInputChange: (text: string) => void;
   onToggleExpressionPicker: () => void;
   onCloseExpressionPicker: () => void;
   onInsertExpressionTag: (tag: string) => void;
@@ -23,19 +23,20 @@ export function TextEditor({
   placeholder = 'Digite ou cole o texto aqui…',
   ...props
 }: TextEditorProps & { placeholder?: string }) {
+  const { preferences, updatePreferences } = useLocalShell();
   return (
     <div className="flex flex-col gap-3">
       <textarea
         ref={props.textInputRef}
         aria-label="Texto para gerar"
-        value={props.textInput}
-        onChange={(event) => props.onTextInputChange(event.target.value)}
+        value={preferences.textDraft}
+        onChange={(event) => updatePreferences({ textDraft: event.target.value })}
         rows={7}
         placeholder={placeholder}
         className="min-h-32 w-full resize-y rounded-xl border border-border bg-background px-4 py-3 text-sm leading-relaxed text-text placeholder:text-text-muted focus:border-primary focus:outline-none"
       />
       <div className="flex flex-wrap items-center justify-between gap-3">
-        <span className="text-xs text-text-muted tabular-nums">{characterCountText(props.textInput)}</span>
+        <span className="text-xs text-text-muted tabular-nums">{characterCountText(preferences.textDraft)}</span>
         <div className="flex flex-wrap items-center gap-2">
           <ExpressionPicker
             open={props.expressionPickerOpen}
@@ -69,13 +70,11 @@ export function TextToSpeechPanel(props: TextToSpeechPanelProps) {
     <LiquidMetalFrame borderWidth={2} contentClassName="p-5">
       <section aria-label="Texto para voz" className="flex flex-col gap-5">
         <VoiceList
-          filter={props.filter}
           userPresets={props.userPresets}
           voices={props.voices}
           selectedVoice={props.selectedVoice}
           selectedVoiceSource={props.selectedVoiceSource}
           previewingId={props.previewingId}
-          onFilterChange={props.onFilterChange}
           onSelect={props.onSelectVoice}
           onPreview={props.onPreviewVoice}
           onDeletePreset={props.onDeletePreset}

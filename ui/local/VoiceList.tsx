@@ -6,16 +6,16 @@ import { OutsideName, OutsideText } from '../components/OutsideName';
 import type { VoiceFilter } from '../lib/appPreferences';
 import type { UserPreset } from '../lib/backendRecords';
 import { plainName } from '../lib/plainName';
+import { useLocalShell } from '../models/localShell';
 import { filterPackagedVoices, genderSymbol, savedVoicePreview, type VoiceSource } from './voices';
 
+// The filter is the stored preference's, read from the local shell.
 export interface VoiceListProps {
-  filter: VoiceFilter;
   userPresets: UserPreset[];
   voices: string[];
   selectedVoice: string;
   selectedVoiceSource: VoiceSource;
   previewingId: string | null;
-  onFilterChange: (filter: VoiceFilter) => void;
   onSelect: (name: string, source: VoiceSource) => void;
   onPreview: (id: string, file?: string) => void;
   onDeletePreset: (name: string) => void;
@@ -222,7 +222,9 @@ function PackagedVoices({
 }
 
 export function VoiceList(props: VoiceListProps) {
-  const { filter, userPresets, selectedVoice, onFilterChange } = props;
+  const { userPresets, selectedVoice } = props;
+  const { preferences, updatePreferences } = useLocalShell();
+  const filter = preferences.voiceFilter;
   return (
     <div className="flex flex-col gap-4">
       <div className="flex flex-col gap-1">
@@ -240,7 +242,7 @@ export function VoiceList(props: VoiceListProps) {
             key={entry.filter}
             type="button"
             aria-pressed={filter === entry.filter}
-            onClick={() => onFilterChange(entry.filter)}
+            onClick={() => updatePreferences({ voiceFilter: entry.filter })}
             className={cn(
               'rounded-full border px-3.5 py-1.5 text-xs font-semibold transition-colors',
               filter === entry.filter

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { buildBackendHttpUrl, createBackendClient } from '../lib/backendClient';
-import { startLoopbackBackend, type LoopbackBackend } from '../lib/testing/loopbackBackend';
+import { startLoopbackBackend, type LoopbackBackend } from '../testing/loopbackBackend';
 import {
   buildBackendDownloadPath,
   downloadBackendAudio,

@@ -2,7 +2,7 @@
 // current values as the fields every local generation request sends.
 
 import type { LocalPreferences } from '../lib/appPreferences';
-import { audioChunkValues, type GenerationSettings } from '../lib/generationSettings';
+import { audioChunkValues, type GenerationSettings } from './generationSettings';
 
 export interface GenerationPreset {
   id: string;

@@ -4,7 +4,7 @@
 
 import type { BackendClient, BackendRequestOptions } from '../lib/backendClient';
 import { readReplyJsonOrEmpty, replyDetail } from '../lib/backendReplies';
-import { appendGenerationSettings, withGenerationSettings, type GenerationSettings } from '../lib/generationSettings';
+import { appendGenerationSettings, withGenerationSettings, type GenerationSettings } from './generationSettings';
 
 export const GENERATION_ID_HEADER = 'x-morvane-generation-id';
 export const NARRATION_SEGMENTS_HEADER = 'x-morvane-narration-segments';

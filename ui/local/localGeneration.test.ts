@@ -5,14 +5,14 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { createBackendClient } from '../lib/backendClient';
 import { GenerationController } from '../lib/generationController';
-import { audioChunkValues, type GenerationSettings } from '../lib/generationSettings';
+import { audioChunkValues, type GenerationSettings } from './generationSettings';
 import type { ModelReadiness } from '../models/modelReadiness';
 import {
   startLoopbackBackend,
   type Answer,
   type ArrivedRequest,
   type LoopbackBackend,
-} from '../lib/testing/loopbackBackend';
+} from '../testing/loopbackBackend';
 import { createGenerationTimers } from './generationTimers';
 import { LocalGeneration, MESSAGES, type GenerationInputs } from './localGeneration';
 

@@ -10,7 +10,7 @@ import {
   type GenerationController,
   type GenerationTicket,
 } from '../lib/generationController';
-import type { GenerationSettings } from '../lib/generationSettings';
+import type { GenerationSettings } from './generationSettings';
 import type { ModelReadiness } from '../models/modelReadiness';
 import { failureText } from '../lib/networkFailure';
 import { deleteNarrationSession, deleteTemporaryOutput, type HeldBackendFiles } from './generationOutputs';

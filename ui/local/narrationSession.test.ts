@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { createBackendClient } from '../lib/backendClient';
-import { startLoopbackBackend, type LoopbackBackend } from '../lib/testing/loopbackBackend';
+import { startLoopbackBackend, type LoopbackBackend } from '../testing/loopbackBackend';
 import {
   fetchNarration,
   formatSegmentDuration,

@@ -7,7 +7,7 @@ import { useKeptAudio } from './useKeptAudio';
 const URL_A = 'http://127.0.0.1:9/outputs/temp_a.wav';
 
 function clientAnswering(answer: () => Promise<Response>) {
-  const fetch = vi.fn((_path: string, _options?: { signal?: AbortSignal }) => answer());
+  const fetch = vi.fn<(path: string, options?: { signal?: AbortSignal }) => Promise<Response>>(() => answer());
   return { client: { fetch, fetchWithLocalFallback: fetch } as unknown as BackendClient, fetch };
 }
 

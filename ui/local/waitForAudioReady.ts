@@ -8,14 +8,13 @@ export function waitForAudioReady(audioUrl: string, timeoutMs = AUDIO_READY_TIME
   return new Promise((resolve) => {
     const audio = new Audio();
     const events = ['loadedmetadata', 'canplaythrough', 'error'] as const;
-    let timer: ReturnType<typeof setTimeout> | undefined;
     const done = () => {
       clearTimeout(timer);
       for (const event of events) audio.removeEventListener(event, done);
       resolve();
     };
     for (const event of events) audio.addEventListener(event, done, { once: true });
-    timer = setTimeout(done, timeoutMs);
+    const timer = setTimeout(done, timeoutMs);
     audio.preload = 'metadata';
     audio.src = audioUrl;
     audio.load();

@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, test, vi } from 'vitest';
 
 import { readModelDownloadProgress } from '../lib/backendRecords';
-import { formatBytes } from '../lib/formatBytes';
+import { formatBytes } from './formatBytes';
 import { getModelProfileLabel, type ModelProfileId } from '../lib/modelProfiles';
 import { ModelSetupDialog, type ModelSetupDialogProps } from './ModelSetupDialog';
 

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 import { createBackendClient } from '../lib/backendClient';
 import { readModelStatus, type ModelStatus } from '../lib/backendRecords';
 import { BACKEND_UNREACHABLE_MESSAGE, checkModelReadiness, readinessOf } from './modelReadiness';
-import { byPath, startLoopbackBackend, type LoopbackBackend } from '../lib/testing/loopbackBackend';
+import { byPath, startLoopbackBackend, type LoopbackBackend } from '../testing/loopbackBackend';
 
 const entry = (installed: boolean, runnable = true, detail = '') => ({ installed, runnable, detail });
 

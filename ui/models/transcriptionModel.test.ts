@@ -2,7 +2,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 
 import { createBackendClient } from '../lib/backendClient';
 import { readTranscriptionModelStatus, type TranscriptionModelStatus } from '../lib/backendRecords';
-import { byPath, startLoopbackBackend, type Answer, type LoopbackBackend } from '../lib/testing/loopbackBackend';
+import { byPath, startLoopbackBackend, type Answer, type LoopbackBackend } from '../testing/loopbackBackend';
 import {
   TRANSCRIPTION_FAILURE_TEXT,
   TRANSCRIPTION_TIMEOUT_TEXT,

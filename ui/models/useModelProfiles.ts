@@ -151,7 +151,6 @@ export function useModelProfiles({
       backendActiveProfile: active,
       profileSelectionMismatch: active !== null && active !== selectedProfile,
       activeBackendModelLabel: active ? getModelProfileLabel(active) : '',
-      currentModelLabel: getModelProfileLabel(selectedProfile),
       selectedProfileIsActive: active === selectedProfile,
     };
   }, [model, selectedProfile]);

@@ -28,7 +28,8 @@ export function useModelSwitching({ client, models, openModelDialog, setPageMess
   const [showTechnicalDetails, setShowTechnicalDetails] = useState(false);
   const [gpus, setGpus] = useState<GpuInfo[]>([]);
   const [selectedCudaIndex, setSelectedCudaIndex] = useState<number | null>(null);
-  const { current, selectProfile, applyStatus, setModelFlags, setDevice, ggmlBackend } = models;
+  const { current, selectProfile, applyStatus, setModelFlags, setDevice, ggmlBackend, markProfileChosenByHand } =
+    models;
 
   const setSwitching = useCallback((value: boolean) => {
     switchingRef.current = value;
@@ -84,6 +85,16 @@ export function useModelSwitching({ client, models, openModelDialog, setPageMess
     [client, current, selectProfile, applyStatus, setModelFlags, openModelDialog, setPageMessage, setSwitching],
   );
 
+  // The user picked a profile: from now on the page keeps it.
+  const chooseModelProfile = useCallback(
+    (profile: ModelProfileId) => {
+      markProfileChosenByHand();
+      void switchToModelProfile(profile);
+    },
+    [markProfileChosenByHand, switchToModelProfile],
+  );
+  const toggleTechnicalDetails = useCallback(() => setShowTechnicalDetails((shown) => !shown), []);
+
   const switchGpu = useCallback(
     async (cudaIndex: number) => {
       const outcome = await requestDeviceSwitch(client, cudaIndex);
@@ -119,8 +130,9 @@ export function useModelSwitching({ client, models, openModelDialog, setPageMess
   return {
     isModelSwitching,
     showTechnicalDetails,
-    setShowTechnicalDetails,
+    toggleTechnicalDetails,
     switchToModelProfile,
+    chooseModelProfile,
     switchGpu,
     gpus,
     selectedCudaIndex,

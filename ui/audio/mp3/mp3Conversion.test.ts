@@ -1,16 +1,16 @@
 import * as lamejs from '@breezystack/lamejs';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { blobOf, fmtBody, pcmBytes, riff, tone } from '../../lib/testing/wavFixtures';
+import { blobOf, fmtBody, pcmBytes, riff, tone } from '../../testing/wavFixtures';
 import { writeWavFromPcm } from '../wav/wavFile';
 import { convertWavToMp3 } from './mp3Conversion';
-import { yieldToPage } from '../../lib/yieldToPage';
+import { yieldToPage } from './yieldToPage';
 import { loadMp3Encoder, type Mp3EncoderLibrary } from './mp3EncoderLoader';
 import { FRAMES_PER_READ } from './mp3Encoding';
 
 vi.mock('./mp3EncoderLoader', () => ({ loadMp3Encoder: vi.fn() }));
-vi.mock('../../lib/yieldToPage', async (original) => {
-  const real = await original<typeof import('../../lib/yieldToPage')>();
+vi.mock('./yieldToPage', async (original) => {
+  const real = await original<typeof import('./yieldToPage')>();
   return { yieldToPage: vi.fn(real.yieldToPage) };
 });
 

@@ -1,4 +1,4 @@
-import { yieldToPage } from '../../lib/yieldToPage';
+import { yieldToPage } from './yieldToPage';
 import { loadMp3Encoder } from './mp3EncoderLoader';
 import { BlockFeeder, FRAMES_PER_READ, KBPS, Mp3Output } from './mp3Encoding';
 import { encodeMp3InWorkers, type Mp3Source } from './mp3Workers';

@@ -1,8 +1,8 @@
 import type { ReactNode } from 'react';
 
 import { cn } from '../../components/cn';
+import { IDLE_SPECTRUM_BARS } from './useSpectrumAnalyser';
 
-const IDLE_BARS: readonly number[] = Array(18).fill(8);
 const BAR_COLOUR = '#D97757';
 
 export interface AudioSpectrumProps {
@@ -19,7 +19,7 @@ const barHeight = (value: number) => Math.min(98, Math.max(12, Number.isFinite(v
 // A mirrored bar display of the playing audio: the values, then the same
 // values in reverse, each bar centred on the middle line.
 export function AudioSpectrum({ bars, isPlaying, isActive = false, status, detail, className }: AudioSpectrumProps) {
-  const values = bars.length > 0 ? bars : IDLE_BARS;
+  const values = bars.length > 0 ? bars : IDLE_SPECTRUM_BARS;
   const mirrored = [...values, ...[...values].reverse()];
   return (
     <div

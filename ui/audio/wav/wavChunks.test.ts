@@ -1,6 +1,6 @@
 import { expect, test } from 'vitest';
 
-import { fmtBody, riff } from '../../lib/testing/wavFixtures';
+import { fmtBody, riff } from '../../testing/wavFixtures';
 import { parseWavHeader } from './wavChunks';
 
 const samples = new Uint8Array(48);

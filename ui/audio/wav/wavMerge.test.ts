@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { blobOf, fmtBody, pcmBytes, riff, samplesOf, tone } from '../../lib/testing/wavFixtures';
+import { blobOf, fmtBody, pcmBytes, riff, samplesOf, tone } from '../../testing/wavFixtures';
 import { writeWavFromPcm } from './wavFile';
 import { parseWavHeader } from './wavChunks';
 import { extractWavData, mergeWavBlobs } from './wavMerge';

@@ -1,13 +1,9 @@
 import { ArrowLeft, LoaderCircle, Settings, Sparkles, Square, Wand2 } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useReducer, useRef, useState, type ReactNode } from 'react';
 
 import { Button } from '../../components/Button';
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
-import {
-  defaultEmotionTtsForm,
-  type EmotionTtsForm,
-  type HumanizationOptions,
-} from '../../gemini/speech/emotionTtsForm';
+import type { EmotionTtsForm, HumanizationOptions } from '../../gemini/speech/emotionTtsForm';
 import { loadGeminiKeys } from '../../gemini/keys/geminiKeys';
 import { countGraphemes } from '../../gemini/text/graphemes';
 import { insertTextAtCursor, readClipboardText } from '../../lib/pasteText';
@@ -29,8 +25,12 @@ import { useEmotionPersistence } from './useEmotionPersistence';
 import { useHistoryPlayer } from './useHistoryPlayer';
 import { useStoredAudioReady } from '../storedAudio';
 import { emotionHistoryRules } from '../emotionTtsStorage';
-import { useHumanizationReview } from './useHumanizationReview';
+import { currentProposal, undoableTags, type TagProposal } from '../tagProposal';
+import { usePageEnd, usePageLife } from '../usePageLife';
 import { useTagAnalysis } from '../useTagAnalysis';
+import { emotionFormReducer, initialEmotionPageForm, taggedScriptOf } from './emotionPageForm';
+import { scriptTagAnalysis } from './scriptTagAnalysis';
+import { useHumanizationReview } from './useHumanizationReview';
 
 export interface EmotionTTSPageProps {
   onBack: () => void;
@@ -132,24 +132,21 @@ function ActionButton({
 // The first emotion page: a script, a voice, an optional direction and
 // humanization, spoken in segments that can be resumed and recreated.
 export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps) {
-  const [form, setForm] = useState<EmotionTtsForm>(defaultEmotionTtsForm);
-  const formRef = useRef(form);
-  formRef.current = form;
+  const life = usePageLife();
+  const [state, dispatch] = useReducer(emotionFormReducer, undefined, initialEmotionPageForm);
+  const { form } = state;
   const [notice, setNotice] = useState<PageNotice | null>(null);
   const [keysMissing, setKeysMissing] = useState(true);
   const [history, setHistory] = useState<CloudGenerationRecord[]>([]);
-  const historyRef = useRef(history);
-  historyRef.current = history;
-  const mountedRef = useRef(false);
   const scriptRef = useRef<HTMLTextAreaElement>(null);
   const customRef = useRef<HTMLTextAreaElement>(null);
 
   const notify = useCallback<Notify>((type, message) => setNotice({ type, message }), []);
-  const busyRef = useRef<() => boolean>(() => false);
-  const isBusy = useCallback(() => busyRef.current(), []);
-
-  const review = useHumanizationReview({ formRef, notify, isBusy });
-  const analysis = useTagAnalysis({ formRef, notify, isBusy });
+  const startAnalysis = useCallback(() => dispatch({ type: 'analysisStarted' }), []);
+  const propose = useCallback((proposal: TagProposal) => dispatch({ type: 'tagsProposed', proposal }), []);
+  const restoreForm = useCallback((restored: EmotionTtsForm) => dispatch({ type: 'formRestored', form: restored }), []);
+  const review = useHumanizationReview({ life, notify });
+  const analysis = useTagAnalysis({ life, profile: scriptTagAnalysis, notify, onStart: startAnalysis, propose });
   const player = useHistoryPlayer(history, setHistory, notify);
   const replaceRecord = useCallback(
     (from: CloudGenerationRecord, to: CloudGenerationRecord) =>
@@ -158,131 +155,113 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
   );
   useStoredAudioReady(history, replaceRecord, emotionHistoryRules);
   const persistence = useEmotionPersistence({
+    life,
     form,
-    setForm,
+    restoreForm,
     history,
     setHistory,
     review: review.review,
     setReview: review.setReview,
-    mountedRef,
   });
   const jobs = useEmotionJobs({
+    life,
     setHistory,
-    mountedRef,
     notify,
     releasePlayer: player.release,
     stopSegmentPreview: player.stopSegmentPreview,
     lateSaver: persistence.lateSaver,
   });
-  busyRef.current = () => jobs.isRunning() || analysis.isAnalysing() || review.isPreparing();
+  const isBusy = () => jobs.isRunning() || analysis.isAnalysing() || review.isPreparing();
   const busy = jobs.kind !== null || analysis.analysing || review.preparing;
   const validReview = isReviewValid(review.review, form) ? review.review : null;
+  const proposal = currentProposal(taggedScriptOf(state));
+  const canUndo = undoableTags(taggedScriptOf(state)) !== null;
 
   useEffect(() => {
-    mountedRef.current = true;
+    const page = life();
     loadGeminiKeys().then(
       (keys) => {
-        if (mountedRef.current) setKeysMissing(keys.length === 0);
+        if (!page.aborted) setKeysMissing(keys.length === 0);
       },
       (error: unknown) => console.error('Erro ao carregar chaves Gemini:', error),
     );
-    return () => {
-      mountedRef.current = false;
-      jobs.abort();
-      analysis.abort();
-      review.abort();
-      historyRef.current.forEach(releaseRecordUrls);
-    };
-    // at mount and unmount only
-  }, []);
+  }, [life]);
+  usePageEnd(life, () => history.forEach(releaseRecordUrls));
 
-  const update = useCallback<FieldUpdate>(
-    (field, value) => {
-      if (field === 'text') {
-        const wasAnalysing = analysis.abort();
-        const wasPreparing = review.abort();
-        if (analysis.proposal) notify('info', 'O roteiro foi editado; a sugestão de análise anterior foi descartada.');
-        else if (wasAnalysing)
-          notify(
-            'warning',
-            'Análise cancelada porque o roteiro foi editado. Analise novamente para usar a versão atual.',
-          );
-        else if (wasPreparing)
-          notify('info', 'Preparação cancelada porque o roteiro mudou. Prepare novamente a versão humanizada.');
-        analysis.setProposal(null);
-        analysis.setApplied(null);
-        review.clear();
-      } else if (HUMANIZATION_FIELDS.has(field)) {
-        if (review.abort())
-          notify('info', 'Preparação cancelada porque os ajustes mudaram. Prepare novamente a versão humanizada.');
-        review.clear();
-      }
-      formRef.current = { ...formRef.current, [field]: value };
-      setForm((current) => ({ ...current, [field]: value }));
-    },
-    [analysis, review, notify],
-  );
+  // What any change of the script costs: a running analysis or preparation,
+  // the proposal and the reviewed version, each with its notice.
+  const leaveScript = () => {
+    const wasAnalysing = analysis.abort();
+    const wasPreparing = review.abort();
+    if (state.proposal) notify('info', 'O roteiro foi editado; a sugestão de análise anterior foi descartada.');
+    else if (wasAnalysing)
+      notify('warning', 'Análise cancelada porque o roteiro foi editado. Analise novamente para usar a versão atual.');
+    else if (wasPreparing)
+      notify('info', 'Preparação cancelada porque o roteiro mudou. Prepare novamente a versão humanizada.');
+    review.clear();
+  };
 
+  const update: FieldUpdate = (field, value) => {
+    if (field === 'text') {
+      leaveScript();
+    } else if (HUMANIZATION_FIELDS.has(field)) {
+      if (review.abort())
+        notify('info', 'Preparação cancelada porque os ajustes mudaram. Prepare novamente a versão humanizada.');
+      review.clear();
+    }
+    dispatch({ type: 'fieldChanged', field, value });
+  };
+
+  // The box's own value is what its caret positions count in.
   const paste = async (box: HTMLTextAreaElement | null, field: 'text' | 'customDirectionPrompt') => {
     const text = await readClipboardText();
     if (text === null) notify('warning', 'Nao foi possivel acessar a area de transferencia. Use Ctrl+V.');
     else if (text === '') notify('warning', 'A area de transferencia esta vazia.');
-    else insertTextAtCursor(box, formRef.current[field], (value) => update(field, value), text);
+    else insertTextAtCursor(box, box?.value ?? form[field], (value) => update(field, value), text);
+  };
+
+  const analyse = () => {
+    if (!isBusy()) void analysis.analyse(form.text);
   };
 
   const generate = () => {
     if (isBusy()) return;
-    const snapshot = { ...formRef.current };
-    if (snapshot.text.trim() === '') return notify('warning', 'Digite o texto para gerar áudio.');
-    if (snapshot.voice === '') return notify('warning', 'Selecione uma voz.');
-    const reviewed = isReviewValid(review.review, snapshot) ? review.review : null;
-    if (snapshot.enableHumanization && !reviewed) return void review.prepare();
+    if (form.text.trim() === '') return notify('warning', 'Digite o texto para gerar áudio.');
+    if (form.voice === '') return notify('warning', 'Selecione uma voz.');
+    if (form.enableHumanization && !validReview) return void review.prepare(form);
     setNotice(null);
-    void jobs.generate(snapshot, reviewed ? reviewed.text : snapshot.text, reviewed?.text);
+    void jobs.generate(form, validReview ? validReview.text : form.text, validReview?.text);
   };
 
   const resetHumanization = () => {
-    const defaults = defaultEmotionTtsForm();
-    const reset: HumanizationOptions = {
-      enableHumanization: defaults.enableHumanization,
-      enableCreativeAI: defaults.enableCreativeAI,
-      creativityLevel: defaults.creativityLevel,
-      addPauses: defaults.addPauses,
-      addHesitations: defaults.addHesitations,
-      addConversational: defaults.addConversational,
-    };
-    formRef.current = { ...formRef.current, ...reset };
-    setForm((current) => ({ ...current, ...reset }));
+    dispatch({ type: 'humanizationReset' });
     review.clear();
     notify('info', 'Ajustes de humanização redefinidos. O roteiro e a voz foram mantidos.');
   };
 
   const applyTags = () => {
-    const proposal = analysis.proposal;
-    if (!proposal) return;
-    if (proposal.sourceText !== formRef.current.text) {
-      analysis.setProposal(null);
+    if (!state.proposal) return;
+    if (!proposal) {
+      dispatch({ type: 'proposalDiscarded' });
       notify('warning', 'O roteiro mudou. A sugestão foi descartada; analise novamente para preservar suas edições.');
       return;
     }
-    update('text', proposal.text);
-    analysis.setApplied({ sourceText: proposal.sourceText, appliedText: proposal.text });
-    analysis.setProposal(null);
+    leaveScript();
+    dispatch({ type: 'tagsApplied' });
     notify('success', 'Tags aplicadas ao roteiro.');
   };
 
   const undoTags = () => {
-    const applied = analysis.applied;
-    if (!applied) return;
-    analysis.setApplied(null);
-    if (formRef.current.text !== applied.appliedText) {
+    if (!state.applied) return;
+    dispatch({ type: 'tagsUndone' });
+    if (!canUndo) {
       notify(
         'warning',
         'O roteiro foi editado depois das tags. Para proteger essas edições, não foi possível desfazer automaticamente.',
       );
       return;
     }
-    update('text', applied.sourceText);
+    leaveScript();
     notify('info', 'A aplicação das tags foi desfeita.');
   };
 
@@ -309,8 +288,6 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
   ].join(' · ');
   const cancelLabel =
     jobs.kind === 'resume' ? 'Cancelar retomada' : jobs.kind === 'segment' ? 'Cancelar recriação' : 'Parar geração';
-  const proposal = analysis.proposal && analysis.proposal.sourceText === form.text ? analysis.proposal : null;
-  const canUndo = analysis.applied !== null && analysis.applied.appliedText === form.text;
 
   return (
     <div className="relative min-h-screen overflow-clip bg-gradient-to-br from-background via-background to-primary/10 font-sans text-text">
@@ -453,7 +430,7 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
                     label={analysis.analysing ? 'Analisando texto…' : 'Analisar texto e propor tags'}
                     icon={<Wand2 className="size-5" aria-hidden="true" />}
                     disabled={busy}
-                    onClick={() => void analysis.analyse()}
+                    onClick={analyse}
                   />
                   <ActionButton
                     eyebrow="Ação principal"
@@ -489,9 +466,9 @@ export function EmotionTTSPage({ onBack, onOpenApiConfig }: EmotionTTSPageProps)
                 {proposal && (
                   <ProposalSection
                     text={proposal.text}
-                    onEdit={analysis.editProposal}
+                    onEdit={(text) => dispatch({ type: 'proposalEdited', text })}
                     onApply={applyTags}
-                    onDiscard={() => analysis.setProposal(null)}
+                    onDiscard={() => dispatch({ type: 'proposalDiscarded' })}
                   />
                 )}
                 {canUndo && <UndoTagsButton onUndo={undoTags} />}

@@ -7,7 +7,8 @@ import { PlayerControls } from '../../audio/player/PlayerControls';
 import { RecoverableSegments } from '../../audio/player/RecoverableSegments';
 import { LiquidMetalFrame } from '../../components/LiquidMetalFrame';
 import { Card, CardContent, CardDescription, CardHeader } from './Card';
-import { IDLE_SPECTRUM_BARS, type HistoryPlayer } from './useHistoryPlayer';
+import { IDLE_SPECTRUM_BARS } from '../../audio/player/useSpectrumAnalyser';
+import type { HistoryPlayer } from './useHistoryPlayer';
 
 export interface HistoryCardProps {
   history: readonly CloudGenerationRecord[];

@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
+import { useCallback, useState, type Dispatch, type SetStateAction } from 'react';
 
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
 import { generateCloudSpeech, recreateCloudSegment, resumeCloudSpeech } from '../../gemini/speech/cloudSpeechPipeline';
@@ -7,13 +7,15 @@ import { isAbortError } from '../../lib/backendClient';
 import { errorText } from '../../lib/errorText';
 import { releaseRecordUrls, releaseUrl, withNewRecord, withReplacedRecord } from '../historyRecords';
 import type { Notify } from '../pageNotice';
+import type { PageLife } from '../usePageLife';
+import { useSingleRun, type Run } from '../useSingleRun';
 import type { LateSave } from './useEmotionPersistence';
 
 export type JobKind = 'generation' | 'resume' | 'segment';
 
 interface JobOptions {
+  life: PageLife;
   setHistory: Dispatch<SetStateAction<CloudGenerationRecord[]>>;
-  mountedRef: RefObject<boolean>;
   notify: Notify;
   // the shared player lets go of a record whose audio is replaced
   releasePlayer: (recordId: string) => void;
@@ -29,48 +31,49 @@ const modeText = (form: EmotionTtsForm) =>
   form.enableHumanization ? (form.enableCreativeAI ? ' (humanização com IA)' : ' (humanização básica)') : '';
 
 // The page's three jobs (generate, resume, recreate one segment), one at a
-// time under one cancellation controller. After each wait a job reads the
-// mounted flag and the latest list, never what it saw when it started.
-export function useEmotionJobs({
-  setHistory,
-  mountedRef,
-  notify,
-  releasePlayer,
-  stopSegmentPreview,
-  lateSaver,
-}: JobOptions) {
+// time in one run, which the page's end aborts too. After each wait a job
+// reads whether the page is still there and takes the latest list, never
+// what it saw when it started.
+export function useEmotionJobs({ life, setHistory, notify, releasePlayer, stopSegmentPreview, lateSaver }: JobOptions) {
   const [kind, setKind] = useState<JobKind | null>(null);
   const [recreating, setRecreating] = useState<{ recordId: string; index: number } | null>(null);
-  const controllerRef = useRef<AbortController | null>(null);
+  const { start, finish, abort, isRunning } = useSingleRun(life);
 
-  const begin = (next: JobKind) => {
-    const controller = new AbortController();
-    controllerRef.current = controller;
-    setKind(next);
-    return controller;
-  };
-  const end = (controller: AbortController) => {
-    if (controllerRef.current === controller) controllerRef.current = null;
-    if (mountedRef.current) setKind(null);
-  };
-  const live = (controller: AbortController) => !controller.signal.aborted && mountedRef.current;
+  const begin = useCallback(
+    (next: JobKind) => {
+      setKind(next);
+      return start();
+    },
+    [start],
+  );
+  const end = useCallback(
+    (run: Run) => {
+      finish(run);
+      if (!run.page.aborted) setKind(null);
+    },
+    [finish],
+  );
+  const progress = useCallback(
+    (run: Run, message: (current: number, total: number) => string) => (current: number, total: number) => {
+      if (!run.signal.aborted) notify('info', message(current, total));
+    },
+    [notify],
+  );
 
   const generate = useCallback(
     async (form: EmotionTtsForm, text: string, preparedText: string | undefined) => {
-      const controller = begin('generation');
+      const run = begin('generation');
       const lateSave = lateSaver();
       try {
         const record = await generateCloudSpeech(
           text,
           form,
-          (current, total) => {
-            if (live(controller)) notify('info', `Gerando áudio: ${current}/${total}${modeText(form)}`);
-          },
-          controller.signal,
+          progress(run, (current, total) => `Gerando áudio: ${current}/${total}${modeText(form)}`),
+          run.signal,
           undefined,
           preparedText,
         );
-        if (!mountedRef.current) {
+        if (run.page.aborted) {
           lateSave?.(record, 'add');
           releaseRecordUrls(record);
           return;
@@ -78,7 +81,7 @@ export function useEmotionJobs({
         setHistory((list) => withNewRecord(record, list));
         if (record.recovery)
           notify('warning', `As etapas prontas foram salvas. Retome a partir da etapa ${stepOf(record)}.`);
-        else if (controller.signal.aborted)
+        else if (run.signal.aborted)
           notify('info', 'A geração terminou antes do cancelamento ser processado. O áudio completo foi preservado.');
         else notify('success', 'Áudio gerado! Clique para ouvir ou baixar.');
         setTimeout(
@@ -86,7 +89,7 @@ export function useEmotionJobs({
           80,
         );
       } catch (error) {
-        if (!mountedRef.current) return;
+        if (run.page.aborted) return;
         if (isAbortError(error))
           notify(
             'info',
@@ -94,27 +97,25 @@ export function useEmotionJobs({
           );
         else notify('error', errorText(error, 'Erro ao gerar áudio'));
       } finally {
-        end(controller);
+        end(run);
       }
     },
-    [notify, setHistory, lateSaver],
+    [notify, setHistory, lateSaver, begin, end, progress],
   );
 
   const resume = useCallback(
     async (record: CloudGenerationRecord) => {
-      if (controllerRef.current || !record.recovery) return;
-      const controller = begin('resume');
+      if (isRunning() || !record.recovery) return;
+      const run = begin('resume');
       const lateSave = lateSaver();
       notify('info', `Retomando a partir da etapa ${stepOf(record)}...`);
       try {
         const resumed = await resumeCloudSpeech(
           record,
-          (current, total) => {
-            if (live(controller)) notify('info', `Retomando áudio: ${current}/${total}...`);
-          },
-          controller.signal,
+          progress(run, (current, total) => `Retomando áudio: ${current}/${total}...`),
+          run.signal,
         );
-        if (!mountedRef.current) {
+        if (run.page.aborted) {
           lateSave?.(resumed, 'replace');
           releaseRecordUrls(resumed);
           return;
@@ -125,30 +126,27 @@ export function useEmotionJobs({
         }
         setHistory((list) => withReplacedRecord(resumed, list));
         if (resumed.recovery) {
-          const lead = controller.signal.aborted ? 'Retomada cancelada.' : 'As novas etapas foram salvas.';
-          notify(
-            controller.signal.aborted ? 'info' : 'warning',
-            `${lead} Retome a partir da etapa ${stepOf(resumed)}.`,
-          );
+          const lead = run.signal.aborted ? 'Retomada cancelada.' : 'As novas etapas foram salvas.';
+          notify(run.signal.aborted ? 'info' : 'warning', `${lead} Retome a partir da etapa ${stepOf(resumed)}.`);
         } else {
           notify('success', 'Geração retomada e áudio final montado.');
         }
       } catch (error) {
-        if (!mountedRef.current) return;
+        if (run.page.aborted) return;
         if (isAbortError(error))
           notify('info', 'Retomada cancelada. As etapas já salvas continuam disponíveis para outra tentativa.');
         else notify('error', errorText(error, 'Não foi possível retomar este áudio.'));
       } finally {
-        end(controller);
+        end(run);
       }
     },
-    [notify, setHistory, lateSaver, releasePlayer],
+    [notify, setHistory, lateSaver, releasePlayer, isRunning, begin, end, progress],
   );
 
   const recreate = useCallback(
     async (record: CloudGenerationRecord, index: number) => {
-      if (controllerRef.current) return;
-      const controller = begin('segment');
+      if (isRunning()) return;
+      const run = begin('segment');
       const lateSave = lateSaver();
       setRecreating({ recordId: record.id, index });
       const count = Array.isArray(record.segments) ? record.segments.length : 0;
@@ -157,12 +155,10 @@ export function useEmotionJobs({
         const recreated = await recreateCloudSegment(
           record,
           index,
-          (current, total) => {
-            if (live(controller)) notify('info', `Recriando apenas a etapa ${current}/${total}...`);
-          },
-          controller.signal,
+          progress(run, (current, total) => `Recriando apenas a etapa ${current}/${total}...`),
+          run.signal,
         );
-        if (!mountedRef.current) {
+        if (run.page.aborted) {
           lateSave?.(recreated, 'replace');
           releaseRecordUrls(recreated);
           return;
@@ -172,38 +168,26 @@ export function useEmotionJobs({
         releaseUrl(record.url);
         releaseUrl(record.segments.find((segment) => segment.index === index)?.url);
         setHistory((list) => withReplacedRecord(recreated, list));
-        if (controller.signal.aborted)
+        if (run.signal.aborted)
           notify('info', `A etapa ${index + 1} terminou antes do cancelamento. O áudio atualizado foi preservado.`);
         else notify('success', `Etapa ${index + 1} recriada e áudio final remontado.`);
       } catch (error) {
-        if (!mountedRef.current) return;
+        if (run.page.aborted) return;
         if (isAbortError(error))
           notify('info', 'Recriação cancelada. O áudio anterior e suas etapas continuam salvos.');
         else notify('error', errorText(error, 'Não foi possível recriar esta etapa.'));
       } finally {
-        end(controller);
-        if (mountedRef.current) setRecreating(null);
+        end(run);
+        if (!run.page.aborted) setRecreating(null);
       }
     },
-    [notify, setHistory, lateSaver, releasePlayer, stopSegmentPreview],
+    [notify, setHistory, lateSaver, releasePlayer, stopSegmentPreview, isRunning, begin, end, progress],
   );
 
   const cancel = useCallback(() => {
-    controllerRef.current?.abort();
+    abort();
     notify('info', 'Cancelando a geração… as etapas já concluídas serão preservadas.');
-  }, [notify]);
+  }, [abort, notify]);
 
-  // At unmount: the running job ends on its own, and finds the page gone.
-  const abort = useCallback(() => controllerRef.current?.abort(), []);
-
-  return {
-    kind,
-    recreating,
-    isRunning: () => controllerRef.current !== null,
-    generate,
-    resume,
-    recreate,
-    cancel,
-    abort,
-  };
+  return { kind, recreating, isRunning, generate, resume, recreate, cancel };
 }

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
+import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
 import type { EmotionTtsForm } from '../../gemini/speech/emotionTtsForm';
@@ -14,6 +14,7 @@ import {
 import { releaseRecordUrls } from '../historyRecords';
 import { createHistoryWriteGate } from '../historyWriteGate';
 import type { HumanizationReview } from '../humanizationReview';
+import type { PageLife } from '../usePageLife';
 
 type StoredKey = 'form' | 'history' | 'review';
 
@@ -35,13 +36,13 @@ const messages: Record<StoredKey, { load: string; save: string }> = {
 export type LateSave = (record: CloudGenerationRecord, mode: 'add' | 'replace') => void;
 
 interface PersistenceOptions {
+  life: PageLife;
   form: EmotionTtsForm;
-  setForm: Dispatch<SetStateAction<EmotionTtsForm>>;
+  restoreForm: (form: EmotionTtsForm) => void;
   history: CloudGenerationRecord[];
   setHistory: Dispatch<SetStateAction<CloudGenerationRecord[]>>;
   review: HumanizationReview | null;
   setReview: Dispatch<SetStateAction<HumanizationReview | null>>;
-  mountedRef: RefObject<boolean>;
 }
 
 // When several keys fail, the alert names the one that protects the most:
@@ -55,13 +56,13 @@ const alertOrder: readonly StoredKey[] = ['history', 'form', 'review'];
 // whose save failed neither, except the history, which tries a list with
 // less audio (a deletion to free room).
 export function useEmotionPersistence({
+  life,
   form,
-  setForm,
+  restoreForm,
   history,
   setHistory,
   review,
   setReview,
-  mountedRef,
 }: PersistenceOptions) {
   const [restored, setRestored] = useState(false);
   const [failures, setFailures] = useState<Partial<Record<StoredKey, string>>>({});
@@ -74,10 +75,10 @@ export function useEmotionPersistence({
   );
 
   useEffect(() => {
-    let open = true;
+    const page = life();
     void Promise.allSettled([loadEmotionTtsForm(), loadEmotionTtsHistory(), loadHumanizationReview()]).then(
       ([storedForm, storedHistory, storedReview]) => {
-        if (!open) {
+        if (page.aborted) {
           if (storedHistory.status === 'fulfilled') storedHistory.value.forEach(releaseRecordUrls);
           return;
         }
@@ -89,7 +90,7 @@ export function useEmotionPersistence({
             fail(key, messages[key].load);
           }
         };
-        settle('form', storedForm, setForm);
+        settle('form', storedForm, restoreForm);
         settle('history', storedHistory, (list) => {
           historyGate.current.restored(list);
           setHistory(list);
@@ -98,20 +99,18 @@ export function useEmotionPersistence({
         setRestored(true);
       },
     );
-    return () => {
-      open = false;
-    };
-  }, [setForm, setHistory, setReview, fail]);
+  }, [life, restoreForm, setHistory, setReview, fail]);
 
   const save = useCallback(
     <T>(key: StoredKey, write: (value: T) => Promise<void>, value: T) => {
       if (!saving.current[key]) return;
+      const page = life();
       write(value).catch(() => {
         saving.current[key] = false;
-        if (mountedRef.current) fail(key, messages[key].save);
+        if (!page.aborted) fail(key, messages[key].save);
       });
     },
-    [mountedRef, fail],
+    [life, fail],
   );
 
   useEffect(() => {
@@ -120,14 +119,15 @@ export function useEmotionPersistence({
   useEffect(() => {
     const gate = historyGate.current;
     if (!restored || !saving.current.history || !gate.admit(history)) return;
+    const page = life();
     saveEmotionTtsHistory(history).then(
       () => gate.stored(),
       () => {
         gate.failed(history);
-        if (mountedRef.current) fail('history', messages.history.save);
+        if (!page.aborted) fail('history', messages.history.save);
       },
     );
-  }, [restored, history, mountedRef, fail]);
+  }, [life, restored, history, fail]);
   useEffect(() => {
     if (restored) save('review', saveHumanizationReview, review);
   }, [restored, review, save]);

@@ -1,35 +1,12 @@
 import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 
+import { useSpectrumAnalyser } from '../../audio/player/useSpectrumAnalyser';
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
 import { geminiVoices } from '../../gemini/voices/cloudVoices';
 import { WAV_HEAD_BYTES, wavDurationSeconds } from '../../audio/wav/wavFile';
 import { releaseRecordUrls } from '../historyRecords';
 import { OPENING_BOUND_MS, opening } from '../SettledAudio';
 import type { Notify } from '../pageNotice';
-
-export const SPECTRUM_BAR_COUNT = 18;
-export const IDLE_SPECTRUM_BARS: readonly number[] = Object.freeze(Array<number>(SPECTRUM_BAR_COUNT).fill(8));
-const FFT_SIZE = 256;
-
-// Bar b is the mean of one group of frequency values, scaled into 4..24;
-// the values past the last whole group are never read.
-export function spectrumBars(values: ArrayLike<number>, count = SPECTRUM_BAR_COUNT): number[] {
-  const group = Math.max(1, Math.floor(values.length / count));
-  const bars: number[] = [];
-  for (let bar = 0; bar < count; bar += 1) {
-    let sum = 0;
-    for (let at = bar * group; at < bar * group + group; at += 1) sum += values[at] ?? 0;
-    bars.push(Math.min(24, Math.max(4, (sum / group / 255) * 24)));
-  }
-  return bars;
-}
-
-interface AnalyserChain {
-  context: AudioContext;
-  source?: MediaElementAudioSourceNode;
-  analyser?: AnalyserNode;
-  data?: Uint8Array<ArrayBuffer>;
-}
 
 const headDurations = new WeakMap<Blob, Promise<number | null>>();
 
@@ -63,8 +40,7 @@ export function useHistoryPlayer(
 ) {
   const audioRef = useRef<HTMLAudioElement | null>(null);
   const loadedRef = useRef<string | null>(null);
-  const chainRef = useRef<AnalyserChain | null>(null);
-  const frameRef = useRef<number | null>(null);
+  const { bars, connect: connectSpectrum, start: startSpectrum, stop: stopSpectrum } = useSpectrumAnalyser();
   const segmentAudioRef = useRef<HTMLAudioElement | null>(null);
   const lastAudibleRef = useRef(1);
   const historyRef = useRef(history);
@@ -82,32 +58,12 @@ export function useHistoryPlayer(
   const [currentTime, setCurrentTime] = useState(0);
   const [durations, setDurations] = useState<Record<string, number>>({});
   const [volume, setVolumeState] = useState(1);
-  const [bars, setBars] = useState<readonly number[]>(IDLE_SPECTRUM_BARS);
   const [segmentPreview, setSegmentPreview] = useState<SegmentPreview | null>(null);
 
   const setLoaded = (id: string | null) => {
     loadedRef.current = id;
     setLoadedIdState(id);
   };
-
-  const stopSpectrum = useCallback(() => {
-    if (frameRef.current !== null) cancelAnimationFrame(frameRef.current);
-    frameRef.current = null;
-    setBars(IDLE_SPECTRUM_BARS);
-  }, []);
-
-  const startSpectrum = useCallback(() => {
-    const chain = chainRef.current;
-    if (!chain?.analyser || !chain.data) return;
-    const { analyser, data } = chain;
-    const step = () => {
-      analyser.getByteFrequencyData(data);
-      setBars(spectrumBars(data));
-      frameRef.current = requestAnimationFrame(step);
-    };
-    if (frameRef.current !== null) cancelAnimationFrame(frameRef.current);
-    frameRef.current = requestAnimationFrame(step);
-  }, []);
 
   useEffect(() => {
     const audio = new Audio();
@@ -139,8 +95,6 @@ export function useHistoryPlayer(
       audio.removeEventListener('timeupdate', onTime);
       audio.removeEventListener('loadedmetadata', onDuration);
       audio.removeEventListener('durationchange', onDuration);
-      chainRef.current?.context.close().catch(() => {});
-      chainRef.current = null;
       segmentAudioRef.current?.pause();
       segmentAudioRef.current = null;
     };
@@ -208,19 +162,6 @@ export function useHistoryPlayer(
     return audio;
   };
 
-  const wireAnalyser = (audio: HTMLAudioElement) => {
-    const chain = (chainRef.current ??= { context: new AudioContext() });
-    if (!chain.source) chain.source = chain.context.createMediaElementSource(audio);
-    if (!chain.analyser) {
-      chain.analyser = chain.context.createAnalyser();
-      chain.analyser.fftSize = FFT_SIZE;
-      chain.data = new Uint8Array(chain.analyser.frequencyBinCount);
-      chain.source.connect(chain.analyser);
-      chain.analyser.connect(chain.context.destination);
-    }
-    return chain.context.resume().catch(() => {});
-  };
-
   const play = (audio: HTMLAudioElement, recordId: string) => {
     wantedRef.current = recordId;
     clearTimeout(giveUpRef.current);
@@ -274,7 +215,7 @@ export function useHistoryPlayer(
       return;
     }
     if (audio.ended) audio.currentTime = 0;
-    void wireAnalyser(audio);
+    connectSpectrum(audio);
     play(audio, record.id);
   };
 

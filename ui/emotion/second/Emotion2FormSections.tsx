@@ -8,7 +8,12 @@ import { cn } from '../../components/cn';
 import { directionStyleFor } from './directionStyles';
 import { CUSTOM_DIRECTION_LIMIT, type Emotion2Settings } from './emotion2Settings';
 import { geminiDocsOrigin } from './googleSites';
-import { countOfficialTags, officialTagCategories, officialTags, splitAngleTaggedText } from './officialTags';
+import {
+  countOfficialTags,
+  officialTagCategories,
+  officialTags,
+  splitAngleTaggedText,
+} from '../../gemini/text/officialTags';
 import { TaggedTextBox } from '../TaggedTextBox';
 
 export type SettingsUpdate = <K extends keyof Emotion2Settings>(field: K, value: Emotion2Settings[K]) => void;

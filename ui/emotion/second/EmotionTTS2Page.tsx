@@ -14,7 +14,7 @@ import { errorText } from '../../lib/errorText';
 import { AudioHistory2Section } from './AudioHistory2Section';
 import { favoriteKey, toggleFavoriteVoice, type FavoriteVoice } from './emotion2Favorites';
 import { downloadEmotion2Record } from './emotion2RecordDownload';
-import { CUSTOM_DIRECTION_LIMIT, isValidVoiceId, type Emotion2Settings } from './emotion2Settings';
+import { CUSTOM_DIRECTION_LIMIT, isValidVoiceId } from './emotion2Settings';
 import { projectIndexFor, selectedVoiceOf, voiceChoiceGroups, voiceIdOf } from './emotion2VoiceChoice';
 import {
   DirectionBlock,
@@ -28,11 +28,16 @@ import {
 } from './Emotion2FormSections';
 import { Emotion2VoiceField } from './Emotion2VoiceField';
 import { releaseRecordUrls } from '../historyRecords';
-import { insertAngleTag, splitAngleTaggedText } from './officialTags';
+import { insertAngleTag, splitAngleTaggedText } from '../../gemini/text/officialTags';
 import type { AudioFormat } from '../recordDownload';
 import { TaggedTextBox } from '../TaggedTextBox';
-import { useEmotion2Analysis, type SlotProgress } from './useEmotion2Analysis';
-import { useEmotion2Jobs } from './useEmotion2Jobs';
+import type { Notify } from '../pageNotice';
+import { currentProposal, undoableTags, type TagProposal } from '../tagProposal';
+import { usePageEnd, usePageLife } from '../usePageLife';
+import { useTagAnalysis } from '../useTagAnalysis';
+import { taggedTranscriptOf } from './emotion2PageForm';
+import { ANALYSIS_LABEL, transcriptTagAnalysis } from './transcriptTagAnalysis';
+import { useEmotion2Jobs, type SlotProgress } from './useEmotion2Jobs';
 import { useEmotion2Persistence } from './useEmotion2Persistence';
 import { useVoiceCatalogue } from './useVoiceCatalogue';
 import { useVoiceSamples } from './useVoiceSamples';
@@ -50,73 +55,52 @@ const progressText = (progress: SlotProgress | null) =>
 // The second emotion page: a literal transcript with angle-bracket tags,
 // spoken by a 3.8 model with a short direction style beside it.
 export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProps) {
-  const mountedRef = useRef(true);
-  const stored = useEmotion2Persistence(mountedRef);
-  const {
-    settings,
-    setSettings,
-    favorites,
-    setFavorites,
-    transcript,
-    review,
-    setReview,
-    history,
-    historyRef,
-    setHistory,
-  } = stored;
-  const settingsRef = useRef(settings);
-  settingsRef.current = settings;
-  const transcriptRef = useRef(transcript);
-  transcriptRef.current = transcript;
+  const life = usePageLife();
+  const stored = useEmotion2Persistence(life);
+  const { form, dispatch, favorites, setFavorites, review, setReview, history, setHistory } = stored;
+  const { settings, transcript } = form;
   const editorRef = useRef<HTMLTextAreaElement>(null);
   const searchRef = useRef<HTMLInputElement>(null);
   const openLibraryRef = useRef<HTMLButtonElement>(null);
   const [clipboardFeedback, setClipboardFeedback] = useState('');
   const [libraryOpen, setLibraryOpen] = useState(false);
+  const [analysisMessage, setAnalysisMessage] = useState('');
 
-  const jobs = useEmotion2Jobs({
-    mountedRef,
-    historyRef,
-    setHistory,
-    writeHistoryAfterClose: stored.writeHistoryAfterClose,
-    setReview,
+  const jobs = useEmotion2Jobs({ life, setHistory, saveAfterClose: stored.saveAfterClose, setReview });
+  const { setError: setGenerationError } = jobs;
+  const showAnalysisMessage = useCallback<Notify>((_, message) => setAnalysisMessage(message), []);
+  const clearGenerationError = useCallback(() => setGenerationError(''), [setGenerationError]);
+  const propose = useCallback((proposal: TagProposal) => dispatch({ type: 'tagsProposed', proposal }), [dispatch]);
+  const analysis = useTagAnalysis({
+    life,
+    profile: transcriptTagAnalysis,
+    notify: showAnalysisMessage,
+    onStart: clearGenerationError,
+    propose,
   });
-  const busyRef = useRef<() => boolean>(() => false);
-  const isBusy = useCallback(() => busyRef.current(), []);
-  const clearGenerationError = useCallback(() => jobs.setError(''), [jobs.setError]);
-  const analysis = useEmotion2Analysis({ transcriptRef, isBusy, clearGenerationError });
-  busyRef.current = () => jobs.isGenerating() || analysis.isAnalysing() || jobs.isPreparing();
+  const isBusy = () => jobs.isGenerating() || analysis.isAnalysing() || jobs.isPreparing();
   const busy = jobs.generating || analysis.analysing || jobs.preparing;
 
   // the panel's one error line: the last failure of the catalogue or of a sample
   const [libraryError, setLibraryError] = useState('');
   const samples = useVoiceSamples({
-    settingsRef,
+    life,
+    settings,
     setFavorites,
     setError: setLibraryError,
     setStorageNotice: stored.setStorageNotice,
-    mountedRef,
   });
-  const closeShownPreview = useCallback(() => samples.closePreview(true), [samples.closePreview]);
+  const { closePreview } = samples;
+  const closeShownPreview = useCallback(() => closePreview(true), [closePreview]);
   const catalogue = useVoiceCatalogue({
-    settingsRef,
-    setSettings,
+    life,
+    settings,
+    dispatch,
     setError: setLibraryError,
-    mountedRef,
     closePreview: closeShownPreview,
   });
 
-  useEffect(() => {
-    mountedRef.current = true;
-    return () => {
-      mountedRef.current = false;
-      jobs.abortAll();
-      analysis.abort();
-      samples.closePreview(false);
-      historyRef.current.records.forEach(releaseRecordUrls);
-    };
-    // at mount and unmount only
-  }, []);
+  usePageEnd(life, () => history.records.forEach(releaseRecordUrls));
 
   const sources = { catalogue: catalogue.voices, favorites, cache: samples.cache };
   const selected = selectedVoiceOf(settings, sources);
@@ -127,17 +111,16 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
       ? review
       : null;
 
-  const update: SettingsUpdate = (field, value) =>
-    setSettings((current: Emotion2Settings) => ({ ...current, [field]: value }));
+  const update: SettingsUpdate = (field, value) => dispatch({ type: 'settingChanged', field, value });
 
-  const changeTranscript = (text: string) => {
+  // What any change of the transcript costs: a running analysis or
+  // preparation, the reviewed version and the lines about them.
+  const leaveTranscript = () => {
     const wasAnalysing = analysis.abort();
     const wasPreparing = jobs.abortPreparation();
-    analysis.setProposal(null);
-    analysis.setApplied(null);
     setReview(null);
     setClipboardFeedback('');
-    analysis.setMessage(
+    setAnalysisMessage(
       wasAnalysing
         ? 'Análise cancelada porque a transcrição foi editada. Analise novamente para revisar a versão atual.'
         : wasPreparing
@@ -145,25 +128,30 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
           : '',
     );
     if (wasPreparing) jobs.clearProgress();
-    transcriptRef.current = text;
-    stored.setTranscript(text);
   };
 
+  const changeTranscript = (text: string) => {
+    leaveTranscript();
+    dispatch({ type: 'transcriptEdited', text });
+    stored.saveDraft(text);
+  };
+
+  // The editor's own value is what its caret positions count in.
   const paste = async () => {
     const text = await readClipboardText();
     if (text === null) setClipboardFeedback('Não foi possível acessar a área de transferência. Tente Ctrl+V no campo.');
     else if (text === '') setClipboardFeedback('A área de transferência está vazia.');
     else {
       setClipboardFeedback('');
-      insertTextAtCursor(editorRef.current, transcriptRef.current, changeTranscript, text);
+      const editor = editorRef.current;
+      insertTextAtCursor(editor, editor?.value ?? transcript, changeTranscript, text);
     }
   };
 
   const insertTag = (name: string) => {
     const editor = editorRef.current;
-    const value = transcriptRef.current;
-    const end = editor?.selectionEnd ?? value.length;
-    const inserted = insertAngleTag(value, editor?.selectionStart ?? end, end, name);
+    const end = editor?.selectionEnd ?? transcript.length;
+    const inserted = insertAngleTag(transcript, editor?.selectionStart ?? end, end, name);
     changeTranscript(inserted.value);
     requestAnimationFrame(() => {
       editor?.focus();
@@ -171,46 +159,52 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
     });
   };
 
+  const proposal = currentProposal(taggedTranscriptOf(form));
+  const applied = undoableTags(taggedTranscriptOf(form));
+
   const applyTags = () => {
-    const proposal = analysis.proposal;
     if (!proposal) return;
-    changeTranscript(proposal.text);
-    analysis.setApplied({ sourceText: proposal.sourceText, appliedText: proposal.text });
-    analysis.setMessage('Tags aplicadas. Você pode desfazer enquanto não editar a transcrição.');
+    leaveTranscript();
+    dispatch({ type: 'tagsApplied' });
+    stored.saveDraft(proposal.text);
+    setAnalysisMessage('Tags aplicadas. Você pode desfazer enquanto não editar a transcrição.');
   };
 
   const discardProposal = () => {
-    analysis.setProposal(null);
-    analysis.setMessage('Proposta descartada. A transcrição original foi mantida.');
+    dispatch({ type: 'proposalDiscarded' });
+    setAnalysisMessage('Proposta descartada. A transcrição original foi mantida.');
   };
 
   const undoTags = () => {
-    const applied = analysis.applied;
     if (!applied) return;
-    changeTranscript(applied.sourceText);
-    analysis.setMessage('Aplicação das tags desfeita.');
+    leaveTranscript();
+    dispatch({ type: 'tagsUndone' });
+    stored.saveDraft(applied.sourceText);
+    setAnalysisMessage('Aplicação das tags desfeita.');
+  };
+
+  const analyse = () => {
+    if (!isBusy()) void analysis.analyse(transcript);
   };
 
   const generate = () => {
     if (isBusy() || !stored.historyLoaded) return;
-    const text = transcriptRef.current;
-    const current = settingsRef.current;
-    if (text.trim() === '') return jobs.setError('Digite a transcrição antes de gerar o áudio.');
-    if (current.voice === 'custom' && !isValidVoiceId(current.customVoiceId.trim()))
+    if (transcript.trim() === '') return jobs.setError('Digite a transcrição antes de gerar o áudio.');
+    if (settings.voice === 'custom' && !isValidVoiceId(settings.customVoiceId.trim()))
       return jobs.setError('Informe um nome ou ID de voz válido da biblioteca Gemini.');
     if (
-      current.directionPromptId === 'custom' &&
-      current.customDirectionPrompt.trim().length > CUSTOM_DIRECTION_LIMIT
+      settings.directionPromptId === 'custom' &&
+      settings.customDirectionPrompt.trim().length > CUSTOM_DIRECTION_LIMIT
     ) {
       return jobs.setError('Para o Gemini 3.8, reduza a direção personalizada para no máximo 600 caracteres.');
     }
-    const voiceId = voiceIdOf(current);
-    if (current.enableHumanization && !reviewInForce) return void jobs.prepare(text, current, voiceId);
+    const voiceId = voiceIdOf(settings);
+    if (settings.enableHumanization && !reviewInForce) return void jobs.prepare(transcript, settings, voiceId);
     void jobs.generate({
-      transcript: text,
-      settings: current,
+      transcript,
+      settings,
       voiceId,
-      projectIndex: projectIndexFor(voiceId, current),
+      projectIndex: projectIndexFor(voiceId, settings),
       preparedText: reviewInForce?.text,
     });
   };
@@ -269,9 +263,8 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
     : settings.enableHumanization && !reviewInForce
       ? 'Preparar e revisar transcrição'
       : 'Gerar áudio com emoção';
-  const proposal = analysis.proposal && analysis.proposal.sourceText === transcript ? analysis.proposal : null;
-  const canUndo = analysis.applied !== null && analysis.applied.appliedText === transcript;
-  const analysisStatus = analysis.message || progressText(analysis.progress);
+  const analysisStatus =
+    analysisMessage || (analysis.progress ? progressText({ ...analysis.progress, label: ANALYSIS_LABEL }) : '');
   const generationStatus = progressText(jobs.progress);
 
   return (
@@ -385,7 +378,7 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
 
           <div className="flex flex-col gap-2">
             <div className="flex flex-wrap items-center gap-2">
-              <Button type="button" variant="secondary" disabled={busy} onClick={() => void analysis.analyse()}>
+              <Button type="button" variant="secondary" disabled={busy} onClick={analyse}>
                 {analysis.analysing ? (
                   <LoaderCircle className="size-4 animate-spin" aria-hidden="true" />
                 ) : (
@@ -416,12 +409,12 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
             {proposal && (
               <TagProposalReview
                 text={proposal.text}
-                onEdit={analysis.editProposal}
+                onEdit={(text) => dispatch({ type: 'proposalEdited', text })}
                 onApply={applyTags}
                 onDiscard={discardProposal}
               />
             )}
-            {canUndo && <UndoTags onUndo={undoTags} />}
+            {applied && <UndoTags onUndo={undoTags} />}
           </div>
 
           <TagPalette disabled={busy} onInsert={insertTag} />
@@ -496,8 +489,8 @@ export function EmotionTTS2Page({ onBack, onOpenApiConfig }: EmotionTTS2PageProp
           generating={jobs.generating}
           onDownload={download}
           onDelete={remove}
-          onResume={(record) => void jobs.resume(record)}
-          onRecreate={(record, index) => void jobs.recreate(record, index)}
+          onResume={(record) => void jobs.resume(record, history.projects.get(record.id))}
+          onRecreate={(record, index) => void jobs.recreate(record, index, history.projects.get(record.id))}
         />
       </main>
     </div>

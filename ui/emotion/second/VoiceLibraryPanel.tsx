@@ -170,7 +170,7 @@ export function VoiceLibraryPanel({
                         type="button"
                         disabled={busy}
                         className="px-3 py-1 text-xs text-text disabled:opacity-60"
-                        onClick={() => catalogue.useVoice(favorite.id, favorite.projectIndex)}
+                        onClick={() => catalogue.chooseVoice(favorite.id, favorite.projectIndex)}
                       >
                         <bdi>{label}</bdi>
                         {favorite.projectIndex === undefined ? '' : ` · chave ${favorite.projectIndex + 1}`}
@@ -308,7 +308,7 @@ export function VoiceLibraryPanel({
                         size="sm"
                         variant="outline"
                         disabled={busy}
-                        onClick={() => catalogue.useVoice(voice.id, projectIndex)}
+                        onClick={() => catalogue.chooseVoice(voice.id, projectIndex)}
                       >
                         Usar voz
                       </Button>

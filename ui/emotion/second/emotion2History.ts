@@ -5,7 +5,7 @@
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
 import { asObject } from '../../lib/jsonValues';
 import { EMOTION2_HISTORY_ENTRY } from '../../lib/storageKeys';
-import { readAppDataAfterWrites, writeAppData } from '../../lib/uiDatabase';
+import { readAppDataAfterWrites, updateAppData, writeAppData } from '../../lib/uiDatabase';
 import { emotion2Models } from './emotion2Settings';
 import { restoreHistoryEntry, toStoredRecord, type HistoryRules } from '../emotionTtsStorage';
 
@@ -69,4 +69,27 @@ export function saveAudioHistory(
 // Waits for the writes asked for before; fails when the database cannot be read.
 export async function loadAudioHistory(): Promise<RestoredAudioHistory> {
   return restoreAudioHistory(await readAppDataAfterWrites(EMOTION2_HISTORY_ENTRY));
+}
+
+// A result that arrives after the page has closed goes into the history as
+// it is stored at that moment, read inside the entry's write chain: a new
+// record first, with the key position of its project voice; a record made
+// again in its place, keeping its project.
+export function saveLateAudioRecord(
+  record: CloudGenerationRecord,
+  mode: 'add' | 'replace',
+  projectIndex?: number,
+): Promise<void> {
+  return updateAppData(EMOTION2_HISTORY_ENTRY, (stored) => {
+    const list = Array.isArray(stored) ? stored : [];
+    if (mode === 'add') {
+      const projects = new Map<string, number>();
+      if (projectIndex !== undefined) projects.set(record.id, projectIndex);
+      return [...toAudioHistoryEntries([record], projects), ...list];
+    }
+    return list.map((each) => {
+      const entry = asObject(each);
+      return entry && asObject(entry.audio)?.id === record.id ? { ...entry, audio: toStoredRecord(record) } : each;
+    });
+  });
 }

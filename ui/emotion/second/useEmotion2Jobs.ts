@@ -1,4 +1,4 @@
-import { useCallback, useState, type RefObject } from 'react';
+import { useCallback, useState } from 'react';
 
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
 import { generateCloudSpeech, recreateCloudSegment, resumeCloudSpeech } from '../../gemini/speech/cloudSpeechPipeline';
@@ -11,12 +11,18 @@ import { buildEmotion2Options } from './directionStyles';
 import type { Emotion2Settings } from './emotion2Settings';
 import { releaseRecordUrls, releaseUrl, withReplacedRecord } from '../historyRecords';
 import type { HumanizationReview } from '../humanizationReview';
-import type { SlotProgress } from './useEmotion2Analysis';
-import type { HistoryState } from './useEmotion2Persistence';
-import { useSingleRun } from '../useSingleRun';
+import type { PageLife } from '../usePageLife';
+import { useSingleRun, type Run } from '../useSingleRun';
+import type { HistoryState, SaveAfterClose } from './useEmotion2Persistence';
 
 export const PROJECT_KEY_MISSING = 'Selecione a chave do projeto onde esta voz foi criada.';
 export const RECORD_KEY_MISSING = 'A chave do projeto desta voz não está mais disponível.';
+
+export interface SlotProgress {
+  current: number;
+  total: number;
+  label: string;
+}
 
 export interface GenerationRequest {
   transcript: string;
@@ -29,10 +35,9 @@ export interface GenerationRequest {
 }
 
 interface JobsOptions {
-  mountedRef: RefObject<boolean>;
-  historyRef: RefObject<HistoryState>;
+  life: PageLife;
   setHistory: (change: (state: HistoryState) => HistoryState) => void;
-  writeHistoryAfterClose: (change: (state: HistoryState) => HistoryState) => void;
+  saveAfterClose: SaveAfterClose;
   setReview: (review: HumanizationReview) => void;
 }
 
@@ -59,31 +64,35 @@ const withRecordReplaced =
 
 const stepAfter = (record: CloudGenerationRecord) => (record.recovery ? record.recovery.failedSegmentIndex + 1 : 0);
 
+// A record spoken with a project voice goes on with that project's key;
+// any other takes the next key in rotation.
+const recordKey = (projectIndex: number | undefined) =>
+  projectIndex === undefined ? undefined : keyAt(projectIndex, RECORD_KEY_MISSING);
+
 // The page's generation slot (a generation, a resume or one segment made
 // again, one at a time) and the humanization preparation, which reports
-// through the slot's progress and error. After each wait a job reads the
-// mounted flag and the latest history, never what it saw when it started.
-export function useEmotion2Jobs({
-  mountedRef,
-  historyRef,
-  setHistory,
-  writeHistoryAfterClose,
-  setReview,
-}: JobsOptions) {
-  const slot = useSingleRun();
-  const preparation = useSingleRun();
+// through the slot's progress and error; the page's end aborts both. After
+// each wait a job reads whether the page is still there and takes the
+// latest history, never what it saw when it started.
+export function useEmotion2Jobs({ life, setHistory, saveAfterClose, setReview }: JobsOptions) {
+  const slot = useSingleRun(life);
+  const preparation = useSingleRun(life);
+  const { start: startSlot, finish: finishSlot, abort: abortSlot, isRunning: slotRunning } = slot;
+  const { start: startPreparation, finish: finishPreparation, abort: abortPreparation } = preparation;
   const [progress, setProgress] = useState<SlotProgress | null>(null);
   const [error, setError] = useState('');
-  const live = (controller: AbortController) => !controller.signal.aborted && mountedRef.current;
-  const onProgress = (controller: AbortController, label: string) => (current: number, total: number) => {
-    if (live(controller)) setProgress({ current, total, label });
-  };
+  const onProgress = useCallback(
+    (run: Run, label: string) => (current: number, total: number) => {
+      if (!run.signal.aborted) setProgress({ current, total, label });
+    },
+    [],
+  );
   // Cancellation is no failure: it shows nothing of its own.
-  const fail = (controller: AbortController, caught: unknown, fallback: string) => {
-    if (!mountedRef.current) return;
-    if (!isAbortError(caught) && !controller.signal.aborted) setError(errorText(caught, fallback));
+  const fail = useCallback((run: Run, caught: unknown, fallback: string) => {
+    if (run.page.aborted) return;
+    if (!isAbortError(caught) && !run.signal.aborted) setError(errorText(caught, fallback));
     setProgress(null);
-  };
+  }, []);
 
   const prepare = useCallback(
     async (transcript: string, settings: Emotion2Settings, voiceId: string) => {
@@ -93,32 +102,31 @@ export function useEmotion2Jobs({
       }
       const settingsSignature = humanizationSettingsSignature(settings);
       const options = buildEmotion2Options(transcript, voiceId, settings);
-      const controller = preparation.start();
+      const run = startPreparation();
       setError('');
       setProgress({ current: 0, total: 1, label: 'Preparando versão para revisão' });
       try {
-        const text = await prepareHumanizedText(transcript, options, controller.signal);
-        if (controller.signal.aborted || !mountedRef.current) return;
+        const text = await prepareHumanizedText(transcript, options, run.signal);
+        if (run.signal.aborted) return;
         setReview({ sourceText: transcript, settingsSignature, text });
         setProgress({ current: 1, total: 1, label: 'Versão pronta para revisão' });
       } catch (caught) {
-        if (!controller.signal.aborted) fail(controller, caught, 'Não foi possível preparar a versão humanizada.');
+        if (!run.signal.aborted) fail(run, caught, 'Não foi possível preparar a versão humanizada.');
       } finally {
-        preparation.finish(controller);
+        finishPreparation(run);
       }
     },
-    // the run handles are stable
-    [mountedRef, setReview],
+    [setReview, startPreparation, finishPreparation, fail],
   );
 
   const cancelPreparation = useCallback(() => {
-    preparation.abort();
+    abortPreparation();
     setProgress({ current: 0, total: 1, label: 'Preparação cancelada; a transcrição original foi mantida' });
-  }, [preparation.abort]);
+  }, [abortPreparation]);
 
   const generate = useCallback(
     async ({ transcript, settings, voiceId, projectIndex, preparedText }: GenerationRequest) => {
-      const controller = slot.start();
+      const run = startSlot();
       setError('');
       setProgress({ current: 0, total: 1, label: 'Preparando roteiro' });
       const options = buildEmotion2Options(transcript, voiceId, settings);
@@ -127,18 +135,18 @@ export function useEmotion2Jobs({
         const record = await generateCloudSpeech(
           transcript,
           options,
-          onProgress(controller, 'Gerando áudio'),
-          controller.signal,
+          onProgress(run, 'Gerando áudio'),
+          run.signal,
           key,
           preparedText,
         );
-        if (!mountedRef.current) {
-          writeHistoryAfterClose(withRecordFirst(record, projectIndex));
+        if (run.page.aborted) {
+          saveAfterClose(record, 'add', projectIndex);
           releaseRecordUrls(record);
           return;
         }
         setHistory(withRecordFirst(record, projectIndex));
-        const cancelled = controller.signal.aborted;
+        const cancelled = run.signal.aborted;
         if (record.recovery) {
           const k = stepAfter(record);
           const label = cancelled
@@ -157,25 +165,19 @@ export function useEmotion2Jobs({
           });
         }
       } catch (caught) {
-        fail(controller, caught, 'Não foi possível gerar o áudio. Tente novamente.');
+        fail(run, caught, 'Não foi possível gerar o áudio. Tente novamente.');
       } finally {
-        slot.finish(controller);
+        finishSlot(run);
       }
     },
-    [mountedRef, setHistory, writeHistoryAfterClose],
+    [setHistory, saveAfterClose, startSlot, finishSlot, onProgress, fail],
   );
 
-  // A record spoken with a project voice goes on with that project's key;
-  // any other takes the next key in rotation.
-  const recordKey = async (record: CloudGenerationRecord) => {
-    const position = historyRef.current.projects.get(record.id);
-    return position === undefined ? undefined : keyAt(position, RECORD_KEY_MISSING);
-  };
-
+  // `projectIndex`: the key position of the project whose voice spoke the record
   const resume = useCallback(
-    async (record: CloudGenerationRecord) => {
-      if (!record.recovery || slot.isRunning()) return;
-      const controller = slot.start();
+    async (record: CloudGenerationRecord, projectIndex: number | undefined) => {
+      if (!record.recovery || slotRunning()) return;
+      const run = startSlot();
       setError('');
       setProgress({
         current: record.recovery.failedSegmentIndex,
@@ -183,15 +185,10 @@ export function useEmotion2Jobs({
         label: 'Retomando geração',
       });
       try {
-        const key = await recordKey(record);
-        const result = await resumeCloudSpeech(
-          record,
-          onProgress(controller, 'Retomando geração'),
-          controller.signal,
-          key,
-        );
-        if (!mountedRef.current) {
-          writeHistoryAfterClose(withRecordReplaced(result));
+        const key = await recordKey(projectIndex);
+        const result = await resumeCloudSpeech(record, onProgress(run, 'Retomando geração'), run.signal, key);
+        if (run.page.aborted) {
+          saveAfterClose(result, 'replace');
           if (result.url !== record.url) releaseUrl(result.url);
           result.segments.forEach((segment) => releaseUrl(segment.url));
           return;
@@ -200,7 +197,7 @@ export function useEmotion2Jobs({
         setHistory(withRecordReplaced(result));
         if (result.recovery) {
           const k = stepAfter(result);
-          const label = controller.signal.aborted
+          const label = run.signal.aborted
             ? `Retomada cancelada; etapas salvas. Retome na etapa ${k}`
             : `Ainda falta a etapa ${k}`;
           setProgress({
@@ -212,72 +209,70 @@ export function useEmotion2Jobs({
           setProgress({ current: 1, total: 1, label: 'Áudio concluído' });
         }
       } catch (caught) {
-        fail(controller, caught, 'Falha ao retomar a geração.');
+        fail(run, caught, 'Falha ao retomar a geração.');
       } finally {
-        slot.finish(controller);
+        finishSlot(run);
       }
     },
-    [mountedRef, setHistory, writeHistoryAfterClose],
+    [setHistory, saveAfterClose, startSlot, finishSlot, slotRunning, onProgress, fail],
   );
 
   const recreate = useCallback(
-    async (record: CloudGenerationRecord, index: number) => {
-      if (slot.isRunning()) return;
-      const controller = slot.start();
+    async (record: CloudGenerationRecord, index: number, projectIndex: number | undefined) => {
+      if (slotRunning()) return;
+      const run = startSlot();
       setError('');
       setProgress({ current: index + 1, total: Math.max(1, record.segments.length), label: 'Recriando etapa' });
       try {
-        const key = await recordKey(record);
-        const result = await recreateCloudSegment(record, index, undefined, controller.signal, key);
-        if (!mountedRef.current) {
-          writeHistoryAfterClose(withRecordReplaced(result));
+        const key = await recordKey(projectIndex);
+        const result = await recreateCloudSegment(record, index, undefined, run.signal, key);
+        if (run.page.aborted) {
+          saveAfterClose(result, 'replace');
           releaseRecordUrls(result);
           return;
         }
         releaseUrl(record.url);
         releaseUrl(record.segments.find((segment) => segment.index === index)?.url);
         setHistory(withRecordReplaced(result));
-        const label = controller.signal.aborted
+        const label = run.signal.aborted
           ? `Etapa ${index + 1} concluída antes do cancelamento`
           : `Etapa ${index + 1} recriada`;
         setProgress({ current: 1, total: 1, label });
       } catch (caught) {
-        fail(controller, caught, 'Falha ao recriar a etapa.');
+        fail(run, caught, 'Falha ao recriar a etapa.');
       } finally {
-        slot.finish(controller);
+        finishSlot(run);
       }
     },
-    [mountedRef, setHistory, writeHistoryAfterClose],
+    [setHistory, saveAfterClose, startSlot, finishSlot, slotRunning, fail],
   );
 
   const cancel = useCallback(() => {
-    if (!slot.abort()) return;
+    if (!abortSlot()) return;
     setProgress((current) => ({
       current: current?.current ?? 0,
       total: current?.total ?? 1,
       label: 'Cancelamento solicitado; as etapas já concluídas serão mantidas',
     }));
-  }, [slot.abort]);
+  }, [abortSlot]);
+
+  const clearProgress = useCallback(() => setProgress(null), []);
 
   return {
     generating: slot.running,
-    isGenerating: slot.isRunning,
+    isGenerating: slotRunning,
     preparing: preparation.running,
     isPreparing: preparation.isRunning,
     progress,
     error,
     setError,
-    clearProgress: () => setProgress(null),
+    clearProgress,
     generate,
     prepare,
     cancel,
     cancelPreparation,
-    abortPreparation: preparation.abort,
+    abortPreparation,
     resume,
     recreate,
-    abortAll: () => {
-      slot.abort();
-      preparation.abort();
-    },
   };
 }

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
+import { useCallback, useEffect, useRef, useState, type Dispatch } from 'react';
 
 import { loadGeminiKeys } from '../../gemini/keys/geminiKeys';
 import {
@@ -11,13 +11,15 @@ import {
   type NextVoicePage,
 } from '../../gemini/voices/geminiVoiceCatalogue';
 import { errorText } from '../../lib/errorText';
+import type { PageLife } from '../usePageLife';
+import type { Emotion2FormAction } from './emotion2PageForm';
 import type { Emotion2Settings } from './emotion2Settings';
 
 interface CatalogueOptions {
-  settingsRef: RefObject<Emotion2Settings>;
-  setSettings: Dispatch<SetStateAction<Emotion2Settings>>;
+  life: PageLife;
+  settings: Emotion2Settings;
+  dispatch: Dispatch<Emotion2FormAction>;
   setError: (message: string) => void;
-  mountedRef: RefObject<boolean>;
   // a catalogue load closes the open sample first
   closePreview: () => void;
 }
@@ -28,7 +30,7 @@ const readKeys = () => loadGeminiKeys().catch((): string[] => []);
 // catalogue, by project, language and search, and the creation of a voice
 // by description. Every load, project or language change and creation
 // takes a new request number; an answer to an older one is dropped.
-export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedRef, closePreview }: CatalogueOptions) {
+export function useVoiceCatalogue({ life, settings, dispatch, setError, closePreview }: CatalogueOptions) {
   const [keys, setKeys] = useState<string[]>([]);
   // before the stored keys are read, an empty list says nothing of them
   const [keysRead, setKeysRead] = useState(false);
@@ -43,54 +45,51 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
   const [gender, setGender] = useState<CatalogueVoiceGender>('female');
   const [description, setDescription] = useState('');
   const [createdSample, setCreatedSample] = useState<string | null>(null);
+  // the number of the latest load, project or language change, or creation
   const request = useRef(0);
-  const current = (number: number) => number === request.current && mountedRef.current;
 
   useEffect(() => {
+    const page = life();
     void readKeys().then((list) => {
-      if (!mountedRef.current) return;
+      if (page.aborted) return;
       setKeys(list);
       setKeysRead(true);
     });
-  }, [mountedRef]);
+  }, [life]);
 
-  const useVoice = useCallback(
-    (id: string, projectIndex?: number) =>
-      setSettings((settings) => ({
-        ...settings,
-        voice: id,
-        customVoiceId: id,
-        voiceProjectIndex: projectIndex ?? settings.voiceProjectIndex,
-      })),
-    [setSettings],
+  const chooseVoice = useCallback(
+    (id: string, projectIndex?: number) => dispatch({ type: 'voiceChosen', id, projectIndex }),
+    [dispatch],
   );
 
   const loadCatalogueVoices = useCallback(
     async (search: string, languageCode: string, projectIndex: number, pageToken: string) => {
       const number = ++request.current;
+      const page = life();
+      const current = () => number === request.current && !page.aborted;
       closePreview();
       setLastSearch(search);
       setLoading(true);
       setError('');
       try {
         const key = (await readKeys())[projectIndex];
-        if (!current(number)) return;
+        if (!current()) return;
         if (!key) throw new Error('Configure uma chave Gemini e selecione seu projeto para consultar as vozes.');
-        const page = await listGeminiVoices(key, search, pageToken, languageCode);
-        if (!current(number)) return;
-        setVoices((loaded) => (pageToken ? mergeVoicesById(loaded, page.voices) : page.voices));
+        const listed = await listGeminiVoices(key, search, pageToken, languageCode);
+        if (!current()) return;
+        setVoices((loaded) => (pageToken ? mergeVoicesById(loaded, listed.voices) : listed.voices));
         setNextPage(
-          page.next_page_token
-            ? { pageToken: page.next_page_token, search, language: languageCode, projectIndex }
+          listed.next_page_token
+            ? { pageToken: listed.next_page_token, search, language: languageCode, projectIndex }
             : null,
         );
       } catch (caught) {
-        if (current(number)) setError(errorText(caught, 'Não foi possível carregar as vozes.'));
+        if (current()) setError(errorText(caught, 'Não foi possível carregar as vozes.'));
       } finally {
-        if (current(number)) setLoading(false);
+        if (current()) setLoading(false);
       }
     },
-    [closePreview, mountedRef, setError],
+    [life, closePreview, setError],
   );
 
   const busy = loading || creating;
@@ -99,21 +98,21 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
   // page calls it once the stored keys are read (`keysRead`).
   const loadOnOpen = useCallback(() => {
     if (voices.length > 0 || busy) return;
-    const project = settingsRef.current.voiceProjectIndex;
+    const project = settings.voiceProjectIndex;
     if (!keys[project]) setError('Configure uma chave Gemini para consultar o catálogo de vozes.');
     else void loadCatalogueVoices(searchField.trim(), language, project, '');
-  }, [voices.length, busy, keys, searchField, language, loadCatalogueVoices, settingsRef]);
+  }, [voices.length, busy, keys, searchField, language, loadCatalogueVoices, settings.voiceProjectIndex, setError]);
 
   const changeProject = useCallback(
     (projectIndex: number) => {
       request.current += 1;
-      setSettings((settings) => ({ ...settings, voiceProjectIndex: projectIndex }));
+      dispatch({ type: 'projectChosen', projectIndex });
       setVoices([]);
       setNextPage(null);
       if (keys[projectIndex]) void loadCatalogueVoices(searchField.trim(), language, projectIndex, '');
       else setError('Configure uma chave Gemini para consultar as vozes deste projeto.');
     },
-    [keys, searchField, language, loadCatalogueVoices, setSettings, setError],
+    [keys, searchField, language, loadCatalogueVoices, dispatch, setError],
   );
 
   const changeLanguage = useCallback(
@@ -123,30 +122,32 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
       setSearchField('');
       setVoices([]);
       setNextPage(null);
-      const project = settingsRef.current.voiceProjectIndex;
+      const project = settings.voiceProjectIndex;
       if (keys[project]) void loadCatalogueVoices('', languageCode, project, '');
       else setError('Configure uma chave Gemini para consultar o catálogo.');
     },
-    [keys, loadCatalogueVoices, settingsRef, setError],
+    [keys, loadCatalogueVoices, settings.voiceProjectIndex, setError],
   );
 
-  const search = () =>
-    void loadCatalogueVoices(searchField.trim(), language, settingsRef.current.voiceProjectIndex, '');
+  const search = () => void loadCatalogueVoices(searchField.trim(), language, settings.voiceProjectIndex, '');
   const showMore = () => {
     if (nextPage)
       void loadCatalogueVoices(nextPage.search, nextPage.language, nextPage.projectIndex, nextPage.pageToken);
   };
-  const refreshKeys = () =>
+  const refreshKeys = () => {
+    const page = life();
     void readKeys().then((list) => {
-      if (mountedRef.current) setKeys(list);
+      if (!page.aborted) setKeys(list);
     });
+  };
 
   const createAndUseVoice = async () => {
     if (name.trim() === '' || description.trim() === '') {
       setError('Dê um nome e descreva a identidade vocal antes de criar a voz.');
       return;
     }
-    const { voiceProjectIndex: project, model } = settingsRef.current;
+    const { voiceProjectIndex: project, model } = settings;
+    const page = life();
     request.current += 1;
     setCreating(true);
     setError('');
@@ -159,16 +160,16 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
         description: description.trim(),
         gender,
       });
-      if (!mountedRef.current) return;
-      useVoice(voice.id, project);
+      if (page.aborted) return;
+      chooseVoice(voice.id, project);
       setVoices((loaded) => mergeVoicesById([voice], loaded));
       setCreatedSample(createdVoiceSampleUrl(voice));
       setName('');
       setDescription('');
     } catch (caught) {
-      if (mountedRef.current) setError(errorText(caught, 'Não foi possível criar a voz.'));
+      if (!page.aborted) setError(errorText(caught, 'Não foi possível criar a voz.'));
     } finally {
-      if (mountedRef.current) setCreating(false);
+      if (!page.aborted) setCreating(false);
     }
   };
 
@@ -185,7 +186,7 @@ export function useVoiceCatalogue({ settingsRef, setSettings, setError, mountedR
     creating,
     busy,
     creation: { name, setName, gender, setGender, description, setDescription, sample: createdSample },
-    useVoice,
+    chooseVoice,
     loadOnOpen,
     changeProject,
     changeLanguage,

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from 'react';
+import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 
 import type { CloudGenerationRecord } from '../../gemini/speech/cloudGenerationRecord';
 import { generateVoicePreview } from '../../gemini/voices/catalogueVoicePreview';
@@ -10,6 +10,7 @@ import type { Emotion2Settings } from './emotion2Settings';
 import { projectIndexFor } from './emotion2VoiceChoice';
 import { releaseRecordUrls } from '../historyRecords';
 import { settledSource } from '../SettledAudio';
+import { usePageEnd, type PageLife } from '../usePageLife';
 import { RECORD_KEY_MISSING } from './useEmotion2Jobs';
 import {
   findPreviewSample,
@@ -30,20 +31,20 @@ export interface OpenPreview {
 }
 
 interface SampleOptions {
-  settingsRef: RefObject<Emotion2Settings>;
+  life: PageLife;
+  settings: Emotion2Settings;
   setFavorites: Dispatch<SetStateAction<FavoriteVoice[]>>;
   setError: (message: string) => void;
   setStorageNotice: (message: string) => void;
-  mountedRef: RefObject<boolean>;
 }
 
 export const cacheKeyOf = (voiceId: string, settings: Emotion2Settings) =>
   previewCacheKey(voiceId, projectIndexFor(voiceId, settings));
 
 // The spoken samples of the voice library: one open (or loading) at a
-// time, and the samples the user keeps on the device, saved or removed one
-// at a time.
-export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorageNotice, mountedRef }: SampleOptions) {
+// time, closed when the page goes, and the samples the user keeps on the
+// device, saved or removed one at a time.
+export function useVoiceSamples({ life, settings, setFavorites, setError, setStorageNotice }: SampleOptions) {
   const [cache, setCache] = useState<PreviewCacheEntry[]>([]);
   const [cacheReady, setCacheReady] = useState(false);
   const [preview, setPreview] = useState<OpenPreview | null>(null);
@@ -57,21 +58,22 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
   const [giveSource] = useState(() => settledSource(player));
   // what the open sample owns: a generated record, or a URL of a saved blob
   const ownedRef = useRef<CloudGenerationRecord | string | null>(null);
-  const state = useRef({ cache, cacheReady, preview, loadingKey, savingKey });
-  state.current = { cache, cacheReady, preview, loadingKey, savingKey };
+  // the key of the save or removal under way, taken before the first wait
+  const writingRef = useRef<string | null>(null);
 
   useEffect(() => {
+    const page = life();
     loadPreviewCache().then(
       (list) => {
-        if (!mountedRef.current) return;
+        if (page.aborted) return;
         setCache(list);
         setCacheReady(true);
       },
       () => {
-        if (mountedRef.current) setStorageNotice('Não foi possível abrir as amostras salvas neste dispositivo.');
+        if (!page.aborted) setStorageNotice('Não foi possível abrir as amostras salvas neste dispositivo.');
       },
     );
-  }, [mountedRef, setStorageNotice]);
+  }, [life, setStorageNotice]);
 
   const play = useCallback(
     (url: string) =>
@@ -100,17 +102,16 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
     },
     [giveSource, player],
   );
+  usePageEnd(life, () => closePreview(false));
 
   const togglePreview = useCallback(
     async (voice: CatalogueVoice) => {
-      const settings = settingsRef.current;
       const projectIndex = projectIndexFor(voice.id, settings);
       const key = previewCacheKey(voice.id, projectIndex);
-      const { preview: open, loadingKey: loading, cache: saved } = state.current;
-      if (open?.cacheKey === key || loading === key) return closePreview(true);
-      if (loading !== null) return;
+      if (preview?.cacheKey === key || loadingKey === key) return closePreview(true);
+      if (loadingKey !== null) return;
       closePreview(true);
-      const entry = findPreviewSample(saved, voice.id, projectIndex);
+      const entry = findPreviewSample(cache, voice.id, projectIndex);
       if (entry) {
         const url = URL.createObjectURL(entry.blob);
         ownedRef.current = url;
@@ -149,15 +150,14 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
         }
       }
     },
-    [closePreview, play, player, setError, settingsRef],
+    [closePreview, play, player, setError, settings, preview, loadingKey, cache],
   );
 
   const saveSample = useCallback(
     async (voice: CatalogueVoice, label: string, description: string): Promise<boolean> => {
-      const projectIndex = projectIndexFor(voice.id, settingsRef.current);
+      const projectIndex = projectIndexFor(voice.id, settings);
       const key = previewCacheKey(voice.id, projectIndex);
-      const { preview: open, savingKey: busyKey, cacheReady: ready, cache: saved } = state.current;
-      if (open?.cacheKey !== key || busyKey !== null || !ready) return false;
+      if (preview?.cacheKey !== key || writingRef.current !== null || !cacheReady) return false;
       const input = validateSavedSampleInput(label, description);
       if (!input.ok) return false;
       const entry: PreviewCacheEntry = {
@@ -167,15 +167,16 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
         description: input.description,
         languageCode: voice.language_code,
         projectIndex,
-        blob: open.blob,
+        blob: preview.blob,
         savedAt: Date.now(),
       };
-      state.current.savingKey = key;
+      const page = life();
+      writingRef.current = key;
       setSavingKey(key);
       setError('');
       try {
-        const written = await savePreviewCache(withSavedSample(saved, entry));
-        if (!mountedRef.current) return true;
+        const written = await savePreviewCache(withSavedSample(cache, entry));
+        if (page.aborted) return true;
         setCache(written);
         setPreview((shown) => (shown?.cacheKey === key ? { ...shown, saved: true } : shown));
         setFavorites((list) =>
@@ -187,37 +188,37 @@ export function useVoiceSamples({ settingsRef, setFavorites, setError, setStorag
         );
         return true;
       } catch {
-        if (mountedRef.current)
+        if (!page.aborted)
           setError('Não foi possível salvar esta amostra neste dispositivo. Tente liberar espaço e novamente.');
         return false;
       } finally {
-        state.current.savingKey = null;
-        if (mountedRef.current) setSavingKey(null);
+        writingRef.current = null;
+        if (!page.aborted) setSavingKey(null);
       }
     },
-    [mountedRef, setError, setFavorites, settingsRef],
+    [life, setError, setFavorites, settings, preview, cacheReady, cache],
   );
 
   const removeSample = useCallback(
     async (voice: CatalogueVoice) => {
-      const key = cacheKeyOf(voice.id, settingsRef.current);
-      const { savingKey: busyKey, cacheReady: ready, cache: saved } = state.current;
-      if (busyKey !== null || !ready) return;
-      state.current.savingKey = key;
+      const key = cacheKeyOf(voice.id, settings);
+      if (writingRef.current !== null || !cacheReady) return;
+      const page = life();
+      writingRef.current = key;
       setSavingKey(key);
       try {
-        const written = await savePreviewCache(saved.filter((entry) => entry.cacheKey !== key));
-        if (!mountedRef.current) return;
+        const written = await savePreviewCache(cache.filter((entry) => entry.cacheKey !== key));
+        if (page.aborted) return;
         setCache(written);
         setPreview((shown) => (shown?.cacheKey === key ? { ...shown, saved: false } : shown));
       } catch {
-        if (mountedRef.current) setError('Não foi possível remover a amostra salva neste dispositivo.');
+        if (!page.aborted) setError('Não foi possível remover a amostra salva neste dispositivo.');
       } finally {
-        state.current.savingKey = null;
-        if (mountedRef.current) setSavingKey(null);
+        writingRef.current = null;
+        if (!page.aborted) setSavingKey(null);
       }
     },
-    [mountedRef, setError, settingsRef],
+    [life, setError, settings, cacheReady, cache],
   );
 
   return {

@@ -4,8 +4,8 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
-import { geminiStandinSession } from '../../lib/testing/geminiStandin';
-import { installProtectedStore, removeProtectedStore } from '../../lib/testing/protectedStore';
+import { geminiStandinSession } from '../../testing/geminiStandin';
+import { installProtectedStore, removeProtectedStore } from '../../testing/protectedStore';
 import { geminiApiOrigin } from '../geminiApi';
 import { addPastedKeys, GeminiKeyDialog } from './GeminiKeyDialog';
 

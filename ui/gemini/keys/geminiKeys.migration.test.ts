@@ -3,7 +3,7 @@
 // until the test answers them, so each case sets the order of every step.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { installProtectedStore, removeProtectedStore } from '../../lib/testing/protectedStore';
+import { installProtectedStore, removeProtectedStore } from '../../testing/protectedStore';
 
 const database = vi.hoisted(() => {
   let answerAtOnce = false;

@@ -3,8 +3,8 @@
 // browser database: the migration runs in Chromium, tests/browser.)
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { installProtectedStore, removeProtectedStore } from '../../lib/testing/protectedStore';
-import { geminiStandinSession } from '../../lib/testing/geminiStandin';
+import { installProtectedStore, removeProtectedStore } from '../../testing/protectedStore';
+import { geminiStandinSession } from '../../testing/geminiStandin';
 import { geminiApiOrigin } from '../geminiApi';
 
 type Keys = typeof import('./geminiKeys');

@@ -3,10 +3,10 @@
 // its retries timed on a fake clock that moves only between requests.
 import { describe, expect, test } from 'vitest';
 
-import type { FakeClockFetch } from '../../lib/testing/fakeClockFetch';
-import type { GeminiFault } from '../../lib/testing/geminiStandin';
+import type { FakeClockFetch } from '../../testing/fakeClockFetch';
+import type { GeminiFault } from '../../testing/geminiStandin';
 import { extractWavData } from '../../audio/wav/wavMerge';
-import { failure, speechTestBed, STANDIN_KEY as KEY } from './testing/speechTestBed';
+import { failure, speechTestBed, STANDIN_KEY as KEY } from '../../testing/speechTestBed';
 import { parseWavHeader } from '../../audio/wav/wavChunks';
 
 let chunkSpeech: typeof import('./chunkSpeech');

@@ -4,9 +4,9 @@
 // that no record holds are released.
 import { beforeEach, expect, test, vi } from 'vitest';
 
-import type { FakeClockFetch } from '../../lib/testing/fakeClockFetch';
+import type { FakeClockFetch } from '../../testing/fakeClockFetch';
 import { defaultEmotionTtsForm } from './emotionTtsForm';
-import { failure, speechTestBed, STANDIN_KEY as KEY } from './testing/speechTestBed';
+import { failure, speechTestBed, STANDIN_KEY as KEY } from '../../testing/speechTestBed';
 
 const broken = vi.hoisted(() => ({ wavCalls: 0, wavFailsAt: 0, mergeFails: false }));
 vi.mock('../../audio/wav/wavFile', async (importOriginal) => {

@@ -5,15 +5,15 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { writeWavFromPcm } from '../../audio/wav/wavFile';
-import type { FakeClockFetch } from '../../lib/testing/fakeClockFetch';
-import type { GeminiFault } from '../../lib/testing/geminiStandin';
-import { installProtectedStore, removeProtectedStore } from '../../lib/testing/protectedStore';
+import type { FakeClockFetch } from '../../testing/fakeClockFetch';
+import type { GeminiFault } from '../../testing/geminiStandin';
+import { installProtectedStore, removeProtectedStore } from '../../testing/protectedStore';
 import { chunkSpeechHeader } from './chunkSpeech';
 import type { CloudGenerationRecord, CloudSegment } from './cloudGenerationRecord';
 import { directionPresets } from './directionPresets';
 import { defaultEmotionTtsForm, type EmotionTtsForm } from './emotionTtsForm';
 import { chunkTextForSpeech } from '../text/textChunking';
-import { failure, speechTestBed, STANDIN_KEY as KEY } from './testing/speechTestBed';
+import { failure, speechTestBed, STANDIN_KEY as KEY } from '../../testing/speechTestBed';
 import { extractWavData, mergeWavBlobs } from '../../audio/wav/wavMerge';
 
 let pipeline: typeof import('./cloudSpeechPipeline');

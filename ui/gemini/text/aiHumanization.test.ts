@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, test, vi } from 'vitest';
 
-import { geminiStandinSession } from '../../lib/testing/geminiStandin';
+import { geminiStandinSession } from '../../testing/geminiStandin';
 import { buildHumanizationPrompt, keepsScriptWhole } from './aiHumanization';
 import { geminiApiOrigin } from '../geminiApi';
 

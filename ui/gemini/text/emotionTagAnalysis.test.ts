@@ -3,8 +3,8 @@
 // director's 6 s pacing passes on a fake clock.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { useFakeClockFetch, type FakeClockFetch } from '../../lib/testing/fakeClockFetch';
-import { geminiStandinSession, type GeminiFault } from '../../lib/testing/geminiStandin';
+import { useFakeClockFetch, type FakeClockFetch } from '../../testing/fakeClockFetch';
+import { directorAnswers, geminiStandinSession } from '../../testing/geminiStandin';
 import { geminiApiOrigin } from '../geminiApi';
 import { chunkTextForAnalysis } from './textChunking';
 
@@ -20,15 +20,7 @@ beforeEach(async () => {
 });
 afterEach(() => clock.restore());
 
-const answers = (...texts: string[]) =>
-  session.standin.script({
-    faults: texts.map((text): GeminiFault => ({
-      route: 'interactions',
-      fault: 'answer',
-      http: 200,
-      body: { output_text: text },
-    })),
-  });
+const answers = (...texts: string[]) => session.standin.script(directorAnswers(...texts));
 const prompts = async () =>
   (await session.standin.log())
     .filter((entry) => entry.path === '/v1beta/interactions')

@@ -12,6 +12,7 @@ import {
   pauseTagBudget,
   splitBudget,
   validateAnnotation,
+  withOuterSpaceOf,
 } from './tagAnnotation';
 import { chunkTextForAnalysis } from './textChunking';
 
@@ -22,9 +23,6 @@ export interface EmotionTagAnalysis {
 }
 
 export type AnalysisProgress = (current: number, total: number) => void;
-
-const leadingSpace = (text: string) => text.slice(0, text.length - text.trimStart().length);
-const trailingSpace = (text: string) => text.slice(text.trimEnd().length);
 
 // A director failure ends the analysis with that error: nothing partial is returned.
 export async function analyzeEmotionTags(
@@ -53,7 +51,7 @@ export async function analyzeEmotionTags(
     const verdict = validateAnnotation(answer, chunk.text);
     throwIfPipelineCancelled(signal);
     if (verdict.discarded) discardedChunks += 1;
-    annotated.push(leadingSpace(chunk.text) + verdict.text + trailingSpace(chunk.text));
+    annotated.push(withOuterSpaceOf(chunk.text, verdict.text));
   }
   return { text: validateAnnotation(annotated.join(''), text).text, discardedChunks, totalChunks: chunks.length };
 }

@@ -1,5 +1,5 @@
 // The number of user-perceived characters of a text, for the pages' length
-// displays and limits.
+// displays and limits, and where a cut would part one character.
 
 let segmenter: Intl.Segmenter | null | undefined;
 
@@ -21,6 +21,10 @@ function countCodePoints(text: string): number {
 
 const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
 const isLowSurrogate = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
+
+// The units on either side of the cut are the two halves of one character.
+export const splitsSurrogatePair = (text: string, cut: number): boolean =>
+  isHighSurrogate(text.charCodeAt(cut - 1)) && isLowSurrogate(text.charCodeAt(cut));
 
 // Units that never join a neighbour that is also one of them: between two of
 // them there is always a cluster boundary. None is a combining mark, a joiner,

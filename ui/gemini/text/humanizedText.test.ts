@@ -3,9 +3,9 @@
 // protected store), against the Gemini stand-in.
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
-import { useFakeClockFetch } from '../../lib/testing/fakeClockFetch';
-import { geminiStandinSession } from '../../lib/testing/geminiStandin';
-import { installProtectedStore, removeProtectedStore } from '../../lib/testing/protectedStore';
+import { useFakeClockFetch } from '../../testing/fakeClockFetch';
+import { geminiStandinSession } from '../../testing/geminiStandin';
+import { installProtectedStore, removeProtectedStore } from '../../testing/protectedStore';
 import { defaultEmotionTtsForm, type EmotionTtsForm } from '../speech/emotionTtsForm';
 import { geminiApiOrigin } from '../geminiApi';
 

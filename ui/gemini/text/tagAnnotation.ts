@@ -4,6 +4,7 @@
 
 import type { AnalysisChunk } from './textChunking';
 import { catalogueTagPattern, formatAllowedTags, pauseTagPattern } from './tagCatalogue';
+import { countMatches } from './tagPatterns';
 
 // The white space of \s, unit by unit: a loop over a long script is many
 // times faster than splitting it.
@@ -146,6 +147,12 @@ export interface AnnotationVerdict {
   discarded: boolean;
 }
 
+// An accepted reply keeps the white space its source had at either end,
+// which the director drops.
+export function withOuterSpaceOf(source: string, text: string): string {
+  return source.slice(0, source.length - source.trimStart().length) + text + source.slice(source.trimEnd().length);
+}
+
 // The director's reply without the code fence it sometimes wraps it in.
 export function cleanDirectorReply(answer: string): string {
   let text = answer.trim().replace(/^```(?:(?:text|txt|markdown)(?=\s|$))?\s*/i, '');
@@ -191,7 +198,7 @@ export function validateAnnotation(answer: string, sourceText: string): Annotati
   if (typeof answer !== 'string') return refused;
   const words = countWords(sourceText);
   const sourceTags = tagCounts(sourceText);
-  const sourcePauses = [...sourceText.matchAll(pauseTagPattern())].length;
+  const sourcePauses = countMatches(sourceText, pauseTagPattern());
   const cleaned = normalizeSpacing(
     keepFirstPauseTags(cleanDirectorReply(answer), sourcePauses + pauseTagBudget(words)),
   );

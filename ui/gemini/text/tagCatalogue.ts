@@ -1,6 +1,8 @@
 // The bracketed inline speech tags that the tag analysis may insert and that
 // the pages highlight, with the block of allowed tags for the analysis prompt.
 
+import { anyOf, countMatches } from './tagPatterns';
+
 export type TagCategory = 'emotion' | 'hesitation' | 'style' | 'pacing';
 
 export interface TagCatalogueEntry {
@@ -64,21 +66,14 @@ export const tagCatalogue: readonly TagCatalogueEntry[] = Object.freeze(
   ),
 );
 
-const escapeForPattern = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const alternatives = (tags: readonly string[]) => tags.map(escapeForPattern).join('|');
-
-const catalogueTagSource = `\\[(?:${alternatives(tagCatalogue.map((entry) => entry.tag))})\\]`;
-const pauseTagSource = `\\[(?:${alternatives(['short pause', 'medium pause', 'long pause'])})\\]`;
+const catalogueTagSource = `\\[${anyOf(tagCatalogue.map((entry) => entry.tag))}\\]`;
+const pauseTagSource = `\\[${anyOf(['short pause', 'medium pause', 'long pause'])}\\]`;
 
 // Fresh expressions each time, so that no caller shares the state of a global one.
 export const catalogueTagPattern = () => new RegExp(catalogueTagSource, 'gi');
 export const pauseTagPattern = () => new RegExp(pauseTagSource, 'gi');
 
-export function countCatalogueTags(text: string): number {
-  let count = 0;
-  for (const pattern = catalogueTagPattern(); pattern.exec(text) !== null;) count += 1;
-  return count;
-}
+export const countCatalogueTags = (text: string): number => countMatches(text, catalogueTagPattern());
 
 export function hasCatalogueTag(text: string): boolean {
   return new RegExp(catalogueTagSource, 'i').test(text);

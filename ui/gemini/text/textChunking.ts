@@ -2,6 +2,8 @@
 // into the chunks that the tag analysis reads with their neighbours.
 // Lengths are UTF-16 code units.
 
+import { splitsSurrogatePair } from './graphemes';
+
 export const cloudSpeechConfig = Object.freeze({
   MAX_CHUNK_SIZE: 1800,
   MIN_CHUNK_SIZE: 350,
@@ -30,12 +32,6 @@ const isSentenceEnd = (unit: string) => unit === '.' || unit === '?' || unit ===
 function lastIndexBetween(text: string, from: number, above: number, matches: (unit: string) => boolean): number {
   for (let i = from; i > above; i -= 1) if (matches(text[i])) return i;
   return -1;
-}
-
-function splitsSurrogatePair(text: string, cut: number): boolean {
-  const before = text.charCodeAt(cut - 1);
-  const after = text.charCodeAt(cut);
-  return before >= 0xd800 && before <= 0xdbff && after >= 0xdc00 && after <= 0xdfff;
 }
 
 // A bracketed tag open at the cut goes whole into the next chunk. "<...>"

@@ -2,8 +2,8 @@
 // The text director against the Gemini stand-in on a real loopback socket.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { useFakeClockFetch, type FakeClockFetch } from '../../lib/testing/fakeClockFetch';
-import { geminiStandinSession, type GeminiFault } from '../../lib/testing/geminiStandin';
+import { useFakeClockFetch, type FakeClockFetch } from '../../testing/fakeClockFetch';
+import { geminiStandinSession, type GeminiFault } from '../../testing/geminiStandin';
 import { geminiApiOrigin } from '../geminiApi';
 import { extractDirectorText, GeminiTextDirectorRequestError, readTextDirectorError } from './textDirector';
 

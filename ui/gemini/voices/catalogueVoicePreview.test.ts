@@ -2,8 +2,8 @@
 // A voice's sample against the Gemini stand-in on a real loopback socket.
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
-import { geminiStandinSession } from '../../lib/testing/geminiStandin';
-import { installProtectedStore, removeProtectedStore } from '../../lib/testing/protectedStore';
+import { geminiStandinSession } from '../../testing/geminiStandin';
+import { installProtectedStore, removeProtectedStore } from '../../testing/protectedStore';
 import { VOICE_PREVIEW_SENTENCE, generateVoicePreview } from './catalogueVoicePreview';
 import { geminiApiOrigin } from '../geminiApi';
 

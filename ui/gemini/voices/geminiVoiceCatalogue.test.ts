@@ -2,7 +2,7 @@
 // The catalogue calls against the Gemini stand-in on a real loopback socket.
 import { describe, expect, test, vi } from 'vitest';
 
-import { geminiStandinSession, type StandinVoice } from '../../lib/testing/geminiStandin';
+import { geminiStandinSession, type StandinVoice } from '../../testing/geminiStandin';
 import { geminiApiOrigin } from '../geminiApi';
 import { enqueueGeminiRequest } from '../geminiQueue';
 import { GEMINI_NETWORK_MESSAGE, synthesizeGeminiSpeech } from '../geminiSpeech';

@@ -100,7 +100,7 @@ async function askVoicesApi(url: string, apiKey: string, init: RequestInit = {})
       response = await fetch(url, { ...init, headers: geminiHeaders(apiKey, init.body !== undefined) });
     } catch (error) {
       if (!(error instanceof TypeError)) throw error;
-      throw new Error(GEMINI_NETWORK_MESSAGE);
+      throw new Error(GEMINI_NETWORK_MESSAGE, { cause: error });
     }
     return { status: response.status, ok: response.ok, text: await response.text() };
   });

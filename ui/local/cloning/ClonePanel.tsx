@@ -1,29 +1,20 @@
 import { Mic } from 'lucide-react';
-import type { RefObject } from 'react';
 
 import { LiquidMetalFrame } from '../../components/LiquidMetalFrame';
 import { ReferenceAudioField, type TranscriptionControls } from './ReferenceAudioField';
-import { TextEditor } from '../TextToSpeechPanel';
+import { TextEditor, type TextEditorProps } from '../TextToSpeechPanel';
 
 export const CLONE_TRANSCRIPTION_HELP = 'Opcional: preenche automaticamente a transcricao do audio de referencia.';
 
-export interface ClonePanelProps extends TranscriptionControls {
+export interface ClonePanelProps extends TranscriptionControls, TextEditorProps {
   refAudioFile: File | null;
   refAudioText: string;
-  textInput: string;
-  textInputRef: RefObject<HTMLTextAreaElement | null>;
   voiceUseConsent: boolean;
   // the tip about the reference's length
   transcriptionHelpText: string;
-  expressionPickerOpen: boolean;
   onRefAudioChange: (file: File | null) => void;
   onAcceptConsent: () => void;
   onRefAudioTextChange: (text: string) => void;
-  onTextInputChange: (text: string) => void;
-  onToggleExpressionPicker: () => void;
-  onCloseExpressionPicker: () => void;
-  onInsertExpressionTag: (tag: string) => void;
-  onPasteText: () => void;
 }
 
 export function ClonePanel(props: ClonePanelProps) {
@@ -43,6 +34,7 @@ export function ClonePanel(props: ClonePanelProps) {
         <ReferenceAudioField
           {...props}
           id="clone-reference-audio"
+          target="clone"
           value={props.refAudioFile}
           onChange={props.onRefAudioChange}
           accent="primary"

@@ -5,24 +5,21 @@
 import { FileText, Info, LoaderCircle, Square, Download } from 'lucide-react';
 
 import { cn } from '../../components/cn';
+import { useLocalShell } from '../../models/localShell';
+import type { TranscriptionPanel } from '../../models/useTranscriptionModel';
 import { ReferenceAudioInput, type ReferenceAudioInputProps } from './ReferenceAudioInput';
 
-// The reference's transcription, as the local modes hold it.
+// The reference's transcription, as the local modes hold it; the model's
+// download and the notices are the local shell's.
 export interface TranscriptionControls {
   isTranscribing: boolean;
-  transcriptionError: string | null;
-  transcriptionInfo: string | null;
-  transcriptionDownloadNeedsAction: boolean;
-  backendOnline: boolean | null;
-  isTranscriptionDownloadRunning: boolean;
-  isStartingTranscriptionDownload: boolean;
-  transcriptionDownloadButtonLabel: string;
   onTranscribe: () => void;
   onCancelTranscription: () => void;
-  onDownloadTranscriptionModel: () => void;
 }
 
 export interface ReferenceAudioFieldProps extends ReferenceAudioInputProps, TranscriptionControls {
+  // whose notices the field shows
+  target: TranscriptionPanel;
   transcriptionHelp: string;
   tooltipText: string;
   transcript: string;
@@ -56,8 +53,10 @@ function SampleTip({ id, text }: { id: string; text: string }) {
 }
 
 export function ReferenceAudioField(props: ReferenceAudioFieldProps) {
-  const downloadBusy = props.isTranscriptionDownloadRunning || props.isStartingTranscriptionDownload;
-  const notice = props.transcriptionError ?? props.transcriptionInfo;
+  const { backendOnline, transcription } = useLocalShell();
+  const downloadBusy = transcription.isTranscriptionDownloadRunning || transcription.isStartingTranscriptionDownload;
+  const { error, info } = transcription.transcriptionNotices[props.target];
+  const notice = error ?? info;
   return (
     <div className="flex flex-col gap-3">
       <ReferenceAudioInput
@@ -89,28 +88,25 @@ export function ReferenceAudioField(props: ReferenceAudioFieldProps) {
             Parar
           </button>
         ) : null}
-        {props.transcriptionDownloadNeedsAction ? (
+        {transcription.transcriptionDownloadNeedsAction ? (
           <button
             type="button"
             className={smallButton}
-            disabled={props.backendOnline === false || downloadBusy}
-            onClick={props.onDownloadTranscriptionModel}
+            disabled={backendOnline === false || downloadBusy}
+            onClick={() => void transcription.startTranscriptionDownload()}
           >
             {downloadBusy ? (
               <LoaderCircle className="size-4 animate-spin text-primary" aria-hidden="true" />
             ) : (
               <Download className="size-4 text-primary" aria-hidden="true" />
             )}
-            {props.transcriptionDownloadButtonLabel}
+            {transcription.transcriptionDownloadButtonLabel}
           </button>
         ) : null}
         <span className="text-xs text-text-muted">{props.transcriptionHelp}</span>
       </div>
       {notice ? (
-        <p
-          role={props.transcriptionError ? 'alert' : 'status'}
-          className={cn('text-sm', props.transcriptionError ? 'text-text' : 'text-text-muted')}
-        >
+        <p role={error ? 'alert' : 'status'} className={cn('text-sm', error ? 'text-text' : 'text-text-muted')}>
           {notice}
         </p>
       ) : null}

@@ -128,6 +128,7 @@ export function SaveClonePanel(props: SaveClonePanelProps) {
         <ReferenceAudioField
           {...props}
           id="template-reference-audio"
+          target="design"
           value={props.referenceAudio}
           onChange={props.onReferenceAudioChange}
           accent="primary"

@@ -5,10 +5,10 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { createBackendClient } from '../../lib/backendClient';
-import { audioChunkValues, type GenerationSettings } from '../../lib/generationSettings';
+import { audioChunkValues, type GenerationSettings } from '../generationSettings';
 import type { ModelReadiness } from '../../models/modelReadiness';
-import type { Answer, ArrivedRequest, LoopbackBackend } from '../../lib/testing/loopbackBackend';
-import { gate, startPlannedBackend, type PlannedBackend } from '../../lib/testing/plannedBackend';
+import type { Answer, ArrivedRequest, LoopbackBackend } from '../../testing/loopbackBackend';
+import { gate, startPlannedBackend, type PlannedBackend } from '../../testing/plannedBackend';
 import { CloneSaving, MESSAGES } from './cloneSaving';
 import { createGenerationTimers } from '../generationTimers';
 

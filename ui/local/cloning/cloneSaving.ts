@@ -7,7 +7,7 @@
 import { buildBackendHttpUrl, isAbortError, toBackendPath, type BackendClient } from '../../lib/backendClient';
 import { readReplyJsonOrEmpty, replyDetail } from '../../lib/backendReplies';
 import { createGenerationId, requestGenerationCancel } from '../../lib/generationController';
-import type { GenerationSettings } from '../../lib/generationSettings';
+import type { GenerationSettings } from '../generationSettings';
 import { BACKEND_UNREACHABLE_MESSAGE, type ModelReadiness } from '../../models/modelReadiness';
 import { failureText } from '../../lib/networkFailure';
 import { downloadBackendAudio, type AudioFormat } from '../audioDownload';

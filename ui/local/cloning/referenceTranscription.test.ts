@@ -11,7 +11,7 @@ import {
   type Answer,
   type ArrivedRequest,
   type LoopbackBackend,
-} from '../../lib/testing/loopbackBackend';
+} from '../../testing/loopbackBackend';
 import { TRANSCRIPTION_FAILURE_TEXT } from '../../models/transcriptionModel';
 import {
   ReferenceTranscriptions,

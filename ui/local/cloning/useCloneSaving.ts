@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
-import type { GenerationSettings } from '../../lib/generationSettings';
+import type { GenerationSettings } from '../generationSettings';
 import { CLONE_TEST_TIMER, CloneSaving, type CloneSavingShell } from './cloneSaving';
 import type { HeldBackendFiles } from '../generationOutputs';
 import type { CloneSavingControls } from './SaveClonePanel';

@@ -8,8 +8,9 @@ import { LiquidMetalButton } from '../../components/LiquidMetalButton';
 import { LiquidMetalFrame } from '../../components/LiquidMetalFrame';
 import { OutsideName, OutsideText } from '../../components/OutsideName';
 import type { UserPreset } from '../../lib/backendRecords';
-import type { ModelProfile, ModelProfileId } from '../../lib/modelProfiles';
+import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../../lib/modelProfiles';
 import { plainName } from '../../lib/plainName';
+import { useLocalShell } from '../../models/localShell';
 import { phraseSourceLabel } from './designPhrase';
 import { KeptAudioPlayer } from '../KeptAudioPlayer';
 import type { LanguageOption } from '../languages';
@@ -30,13 +31,6 @@ export interface VoiceDesignPanelProps {
   languageOption: LanguageOption | null;
   phrasePreview: string;
   phraseSource: string;
-  modelProfile: ModelProfileId;
-  visibleModelProfiles: readonly ModelProfile[];
-  selectedProfileIsActive: boolean;
-  activeBackendModelLabel: string;
-  currentModelLabel: string;
-  isSwitchingModel: boolean;
-  modelLoading: boolean;
   isPreparing: boolean;
   isGenerating: boolean;
   error: string | null;
@@ -45,14 +39,12 @@ export interface VoiceDesignPanelProps {
   keptAudio: KeptAudio;
   isSaving: boolean;
   presets: readonly UserPreset[];
-  getModelProfileLabel: (id: string) => string;
   getGenerationLabel: () => string;
   onNameChange: (name: string) => void;
   onLanguageSearchChange: (search: string) => void;
   // a label comes with a language picked from the match buttons
   onLanguageChange: (language: string, label?: string) => void;
   onAttributeChange: (attribute: VoiceDesignAttribute, value: string) => void;
-  onModelProfileChange: (id: ModelProfileId) => void;
   onCreate: () => void;
   onCancel: () => void;
   onSave: () => void;
@@ -132,41 +124,40 @@ function LanguageField(props: VoiceDesignPanelProps) {
   );
 }
 
-function ProfileBox(props: VoiceDesignPanelProps) {
+// The profile is the stored preference's and its state the models', both
+// read from the local shell.
+function ProfileBox({ busy }: { busy: boolean }) {
   const id = useId();
-  const selectedLabel = props.getModelProfileLabel(props.modelProfile);
+  const { preferences, models, switching } = useLocalShell();
+  const selectedLabel = getModelProfileLabel(preferences.modelProfile);
+  const active = models.selectedProfileIsActive;
   return (
     <div className="flex flex-col gap-2 rounded-xl border border-border/70 bg-background p-4 dark:border-white/10">
       <div className="flex flex-wrap items-end justify-between gap-3">
         <Field label="Perfil" htmlFor={`${id}-profile`}>
           <select
             id={`${id}-profile`}
-            value={props.modelProfile}
-            disabled={props.isSwitchingModel || props.modelLoading || props.isPreparing || props.isGenerating}
-            onChange={(event) => props.onModelProfileChange(event.target.value as ModelProfileId)}
+            value={preferences.modelProfile}
+            disabled={switching.isModelSwitching || models.model.loading || busy}
+            onChange={(event) => switching.chooseModelProfile(event.target.value as ModelProfileId)}
             className={input}
           >
-            {props.visibleModelProfiles.map((profile) => (
+            {MODEL_PROFILES.map((profile) => (
               <option key={profile.id} value={profile.id}>
-                {props.getModelProfileLabel(profile.id)}
+                {getModelProfileLabel(profile.id)}
               </option>
             ))}
           </select>
         </Field>
-        <span
-          className={cn(
-            chip,
-            props.selectedProfileIsActive ? 'border-success/50 text-success' : 'border-primary/50 text-primary',
-          )}
-        >
-          <span aria-hidden="true">{props.selectedProfileIsActive ? '🟢' : '🔴'}</span>
-          {props.selectedProfileIsActive ? 'Ativo' : 'Não ativo'}
+        <span className={cn(chip, active ? 'border-success/50 text-success' : 'border-primary/50 text-primary')}>
+          <span aria-hidden="true">{active ? '🟢' : '🔴'}</span>
+          {active ? 'Ativo' : 'Não ativo'}
         </span>
       </div>
       <p className="text-sm text-text-muted">
-        {props.selectedProfileIsActive
-          ? `Modelo ativo: ${props.activeBackendModelLabel || selectedLabel}.`
-          : `Selecionado: ${selectedLabel}. Ativo agora: ${props.activeBackendModelLabel || 'nao informado'}.`}
+        {active
+          ? `Modelo ativo: ${models.activeBackendModelLabel || selectedLabel}.`
+          : `Selecionado: ${selectedLabel}. Ativo agora: ${models.activeBackendModelLabel || 'nao informado'}.`}
       </p>
       <p className="text-xs text-text-muted">Alta qualidade tende a responder melhor aos atributos.</p>
       <p className="text-xs text-text-muted">
@@ -273,7 +264,7 @@ export function VoiceDesignPanel(props: VoiceDesignPanelProps) {
           </div>
         </div>
 
-        <ProfileBox {...props} />
+        <ProfileBox busy={busy} />
 
         {props.error ? (
           <p role="alert" className={cn('rounded-xl border px-4 py-2.5 text-sm text-text', errorTone)}>

@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { createBackendClient } from '../../lib/backendClient';
-import { startLoopbackBackend, type Answer, type LoopbackBackend } from '../../lib/testing/loopbackBackend';
+import { startLoopbackBackend, type Answer, type LoopbackBackend } from '../../testing/loopbackBackend';
 import {
   DEFAULT_DESIGN_PHRASE,
   DEFAULT_PHRASE_TEMPLATE,

@@ -6,9 +6,9 @@ import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
 import { useKnownBackendAddress } from '../../lib/backendAddress';
 import type { BackendClient } from '../../lib/backendClient';
-import type { GenerationSettings } from '../../lib/generationSettings';
+import type { GenerationSettings } from '../generationSettings';
 import type { ModelReadiness } from '../../models/modelReadiness';
-import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../../lib/modelProfiles';
+import type { ModelProfileId } from '../../lib/modelProfiles';
 import type { GenerationTimers } from '../generationTimers';
 import { defaultLanguageForBrowser, type LanguageOption } from '../languages';
 import { VOICE_DESIGN_TIMER, VoiceDesign, voiceDesignTexts, type VoiceDesignChoice } from './voiceDesign';
@@ -36,13 +36,6 @@ export interface VoiceDesignHookShell {
   showVoiceDesignMode: () => void;
   // a reopened design's profile, without switching the loaded model
   selectModelProfile: (profile: ModelProfileId) => void;
-  // the shell's model side
-  selectedProfileIsActive: boolean;
-  activeBackendModelLabel: string;
-  currentModelLabel: string;
-  isModelSwitching: boolean;
-  isModelLoading: boolean;
-  onModelProfileChange: (profile: ModelProfileId) => void;
 }
 
 export function useVoiceDesign(shell: VoiceDesignHookShell) {
@@ -88,15 +81,7 @@ export function useVoiceDesign(shell: VoiceDesignHookShell) {
     languageOptions: shell.languageOptions,
     languageOption: shell.languageOption,
     phrasePreview: voiceDesignTexts(state, shell).phrase,
-    modelProfile: shell.modelProfile,
-    visibleModelProfiles: MODEL_PROFILES,
-    selectedProfileIsActive: shell.selectedProfileIsActive,
-    activeBackendModelLabel: shell.activeBackendModelLabel,
-    currentModelLabel: shell.currentModelLabel,
-    isSwitchingModel: shell.isModelSwitching,
-    modelLoading: shell.isModelLoading,
     presets: shell.userPresets.filter((preset) => preset.source === 'voice_design' && preset.voice_design !== null),
-    getModelProfileLabel,
     getGenerationLabel: () => generationLabel,
     onNameChange: flow.setName,
     onLanguageSearchChange: shell.setLanguageSearch,
@@ -105,7 +90,6 @@ export function useVoiceDesign(shell: VoiceDesignHookShell) {
       if (label !== undefined) current.current.setLanguageSearch(label);
     },
     onAttributeChange: flow.setVoiceDesignAttribute,
-    onModelProfileChange: shell.onModelProfileChange,
     onCreate: () => void flow.createDesignedVoice(choice()),
     onCancel: flow.cancelDesignedVoice,
     onSave: () => void flow.saveDesignedVoice(choice()),

@@ -6,10 +6,10 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { createBackendClient } from '../../lib/backendClient';
 import type { UserPreset } from '../../lib/backendRecords';
-import { audioChunkValues, type GenerationSettings } from '../../lib/generationSettings';
+import { audioChunkValues, type GenerationSettings } from '../generationSettings';
 import type { ModelReadiness } from '../../models/modelReadiness';
-import type { Answer, ArrivedRequest, LoopbackBackend } from '../../lib/testing/loopbackBackend';
-import { gate, startPlannedBackend, type PlannedBackend } from '../../lib/testing/plannedBackend';
+import type { Answer, ArrivedRequest, LoopbackBackend } from '../../testing/loopbackBackend';
+import { gate, startPlannedBackend, type PlannedBackend } from '../../testing/plannedBackend';
 import { DEFAULT_PHRASE_TEMPLATE } from './designPhrase';
 import { createGenerationTimers } from '../generationTimers';
 import { MESSAGES, VoiceDesign, type VoiceDesignChoice } from './voiceDesign';

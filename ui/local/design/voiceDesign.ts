@@ -8,7 +8,7 @@ import { buildBackendHttpUrl, isAbortError, toBackendPath, type BackendClient } 
 import type { UserPreset } from '../../lib/backendRecords';
 import { readReplyJsonOrEmpty, replyDetail } from '../../lib/backendReplies';
 import { createGenerationId, requestGenerationCancel } from '../../lib/generationController';
-import type { GenerationSettings } from '../../lib/generationSettings';
+import type { GenerationSettings } from '../generationSettings';
 import { isModelProfileId, type ModelProfileId } from '../../lib/modelProfiles';
 import { BACKEND_UNREACHABLE_MESSAGE, type ModelReadiness } from '../../models/modelReadiness';
 import { failureText } from '../../lib/networkFailure';

@@ -28,7 +28,7 @@ export function LocalModePanels({ mode, local, pageMessage, onDismissMessage }: 
         <>
           {mode === 'tts' ? <TextToSpeechPanel {...local.textToSpeech} /> : <ClonePanel {...local.clone} />}
           <GenerationSettingsPanel {...local.generationSettings} />
-          <ScriptImportPanel {...local.scriptImport} />
+          <ScriptImportPanel />
           {alert}
           <GenerationPanel {...local.generation} />
         </>

@@ -6,7 +6,7 @@ import { useState } from 'react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
 import type { AppMode } from '../../lib/appModes';
-import { DEFAULT_APP_PREFERENCES, type LocalPreferences } from '../../lib/appPreferences';
+import type { LocalPreferences } from '../../lib/appPreferences';
 import { createBackendClient } from '../../lib/backendClient';
 import { GenerationController } from '../../lib/generationController';
 import {
@@ -15,9 +15,11 @@ import {
   type Answer,
   type ArrivedRequest,
   type LoopbackBackend,
-} from '../../lib/testing/loopbackBackend';
+} from '../../testing/loopbackBackend';
+import { useTestShell } from '../../testing/InLocalShell';
+import { matchGenerationPreset } from '../generationPresets';
 import { builtInLanguages } from '../languages';
-import { useLocalModes, type LocalModelShell } from './useLocalModes';
+import { useLocalModes } from './useLocalModes';
 
 let backend: LoopbackBackend | undefined;
 afterEach(async () => {
@@ -25,36 +27,6 @@ afterEach(async () => {
   backend = undefined;
   vi.restoreAllMocks();
 });
-
-const { version: _v, lastMode: _m, ...defaults } = DEFAULT_APP_PREFERENCES;
-
-const models: LocalModelShell = {
-  modelStatus: null,
-  isModelSwitching: false,
-  isModelLoading: false,
-  selectedModelMissing: false,
-  showTechnicalDetails: false,
-  profileSelectionMismatch: false,
-  selectedProfileIsActive: true,
-  activeBackendModelLabel: 'Leve',
-  currentModelLabel: 'Leve',
-  ggmlBackend: '',
-  gpuCandidates: [],
-  selectedGpuIndex: null,
-  selectedGpu: null,
-  shouldShowPhysicalGpuSelector: false,
-  isTranscriptionDownloadRunning: false,
-  isStartingTranscriptionDownload: false,
-  transcriptionDownloadNeedsAction: false,
-  transcriptionDownloadButtonLabel: '',
-  transcriptionNotices: { clone: { info: null, error: null }, design: { info: null, error: null } },
-  setTranscriptionNotice: () => {},
-  prepareTranscriptionModel: async () => null,
-  onModelProfileChange: () => {},
-  onToggleTechnicalDetails: () => {},
-  onGpuChange: () => {},
-  onDownloadTranscriptionModel: () => {},
-};
 
 type Table = Record<string, Answer | ((request: ArrivedRequest) => Answer)>;
 
@@ -83,26 +55,19 @@ async function renderModes(table: Table, stored: Partial<LocalPreferences> = {})
   const client = createBackendClient([]);
   return renderHook(
     ({ online }: { online: boolean | null }) => {
-      const [preferences, setPreferences] = useState<LocalPreferences>({ ...defaults, ...stored });
+      const shell = useTestShell({ preferences: stored, backendOnline: online });
       const [mode, setMode] = useState<AppMode>('tts');
       const [controller] = useState(() => new GenerationController());
       const local = useLocalModes({
         client,
         mode,
+        shell,
         controller,
-        checkModelReadiness: async () => ({ ok: true }),
-        openModelSetup: () => {},
-        backendOnline: online,
-        models,
-        preferences,
-        updatePreferences: (change) => setPreferences((current) => ({ ...current, ...change })),
-        settingsLevel: 'basic',
-        setSettingsLevel: () => {},
         referenceAudioHint: '',
         setPageMessage: () => {},
         setMode: (next) => setMode(next),
       });
-      return { local, preferences, mode };
+      return { local, preferences: shell.preferences, mode };
     },
     { initialProps: { online: null as boolean | null } },
   );
@@ -123,7 +88,7 @@ describe('loading the lists', () => {
     rerender({ online: true });
     await waitFor(() => expect(result.current.local.selectedVoice).toEqual({ name: 'Bruno', source: 'pack' }));
     expect(result.current.preferences.speed).toBe(1.5);
-    expect(result.current.local.generationSettings.activePreset).toBeNull();
+    expect(matchGenerationPreset(result.current.preferences)).toBeNull();
     await waitFor(() =>
       expect(result.current.local.textToSpeech.userPresets.map((preset) => preset.name)).toEqual([
         'Narrador',

@@ -1,30 +1,25 @@
-// The state and handlers of the local speech modes, handed to their panels.
-// Each concern is a hook of its own (languages, voices, the text box, the
-// generation); the modes not built yet get the shell's values where it has
-// them and inert ones elsewhere.
+// The state and handlers of the local speech modes, handed to their panels;
+// what the page holds (the models, the preferences) the panels read from the
+// local shell themselves. Each concern is a hook of its own (languages,
+// voices, the text box, the generation).
 
 import { useCallback, useEffect, useEffectEvent, useMemo } from 'react';
 
 import type { AppMode, LocalMode } from '../../lib/appModes';
-import type { LocalPreferences } from '../../lib/appPreferences';
 import { useBackendFileUrl } from '../../lib/backendAddress';
 import type { BackendClient } from '../../lib/backendClient';
-import type { GpuInfo, ModelProfileStatus, TranscriptionModelStatus } from '../../lib/backendRecords';
 import type { GenerationController } from '../../lib/generationController';
-import type { GenerationSettings } from '../../lib/generationSettings';
-import type { ModelReadiness } from '../../models/modelReadiness';
-import { getModelProfileLabel, MODEL_PROFILES, type ModelProfileId } from '../../lib/modelProfiles';
+import type { GenerationSettings } from '../generationSettings';
+import type { LocalShell } from '../../models/localShell';
+import type { TranscriptionPanel } from '../../models/useTranscriptionModel';
 import type { ClonePanelProps } from '../cloning/ClonePanel';
 import type { HeldBackendFiles } from '../generationOutputs';
 import type { GenerationInputs } from '../localGeneration';
 import { drawnNarration } from '../narrationSession';
 import type { GenerationPanelProps } from '../GenerationPanel';
-import { buildGenerationSettings, matchGenerationPreset, presetValues } from '../generationPresets';
+import { buildGenerationSettings } from '../generationPresets';
 import type { GenerationSettingsPanelProps } from '../GenerationSettingsPanel';
 import type { SaveClonePanelProps } from '../cloning/SaveClonePanel';
-import type { TranscriptionNotice, TranscriptionTarget } from '../cloning/referenceTranscription';
-import type { ScriptImportPanelProps } from '../ScriptImportPanel';
-import type { SettingsLevel } from '../../lib/settingsLevel';
 import type { TextToSpeechPanelProps } from '../TextToSpeechPanel';
 import { useCloneReference } from '../cloning/useCloneReference';
 import { useLanguages } from '../useLanguages';
@@ -37,52 +32,13 @@ import { useVoiceDesign } from '../design/useVoiceDesign';
 import { useVoices, type SelectedVoice } from '../useVoices';
 import type { VoiceDesignPanelProps } from '../design/VoiceDesignPanel';
 
-export type { TranscriptionNotice } from '../cloning/referenceTranscription';
-
-// What the local modes read of the shell's model side, and its actions.
-export interface LocalModelShell {
-  modelStatus: ModelProfileStatus | null;
-  isModelSwitching: boolean;
-  isModelLoading: boolean;
-  selectedModelMissing: boolean;
-  showTechnicalDetails: boolean;
-  profileSelectionMismatch: boolean;
-  selectedProfileIsActive: boolean;
-  activeBackendModelLabel: string;
-  currentModelLabel: string;
-  ggmlBackend: string;
-  gpuCandidates: GpuInfo[];
-  selectedGpuIndex: number | null;
-  selectedGpu: GpuInfo | null;
-  shouldShowPhysicalGpuSelector: boolean;
-  isTranscriptionDownloadRunning: boolean;
-  isStartingTranscriptionDownload: boolean;
-  transcriptionDownloadNeedsAction: boolean;
-  transcriptionDownloadButtonLabel: string;
-  transcriptionNotices: Record<TranscriptionTarget, TranscriptionNotice>;
-  setTranscriptionNotice: (target: TranscriptionTarget, notice: TranscriptionNotice) => void;
-  // the shell's preparation of the transcription model, reporting each status
-  prepareTranscriptionModel: (onStatus: (status: TranscriptionModelStatus) => void) => Promise<unknown>;
-  // the user picked a profile: marks it chosen by hand and switches to it
-  onModelProfileChange: (id: ModelProfileId) => void;
-  onToggleTechnicalDetails: () => void;
-  onGpuChange: (cudaIndex: number) => void;
-  onDownloadTranscriptionModel: () => void;
-}
-
-export interface LocalModesShell {
+export interface LocalModesInput {
   client: BackendClient;
   mode: AppMode;
-  backendOnline: boolean | null;
-  models: LocalModelShell;
+  // what the page holds for the local modes; the panels read it themselves
+  shell: LocalShell;
   // the page's one single-flight controller of generations
   controller: GenerationController;
-  checkModelReadiness: () => Promise<ModelReadiness>;
-  openModelSetup: () => void;
-  preferences: LocalPreferences;
-  updatePreferences: (change: Partial<LocalPreferences>) => void;
-  settingsLevel: SettingsLevel;
-  setSettingsLevel: (level: SettingsLevel) => void;
   referenceAudioHint: string;
   // the page's error alert of the text-to-speech and clone tabs
   setPageMessage: (message: string | null) => void;
@@ -96,7 +52,6 @@ export interface LocalModes {
   saveClone: SaveClonePanelProps;
   voiceDesign: VoiceDesignPanelProps;
   generationSettings: GenerationSettingsPanelProps;
-  scriptImport: ScriptImportPanelProps;
   generation: GenerationPanelProps;
   // the packaged voices from the backend (the header's status chip reads them)
   packagedVoices: string[];
@@ -113,19 +68,13 @@ export interface LocalModes {
 export function useLocalModes({
   client,
   mode,
-  backendOnline,
-  models,
-  preferences,
-  updatePreferences,
-  settingsLevel,
-  setSettingsLevel,
+  shell,
   referenceAudioHint,
   setPageMessage,
   setMode,
   controller,
-  checkModelReadiness,
-  openModelSetup,
-}: LocalModesShell): LocalModes {
+}: LocalModesInput): LocalModes {
+  const { backendOnline, preferences, updatePreferences, models, downloads, transcription } = shell;
   const setText = useCallback((textDraft: string) => updatePreferences({ textDraft }), [updatePreferences]);
   const text = useTextBox({ text: preferences.textDraft, setText, setPageMessage });
   const languages = useLanguages({ client, synthesisLang: preferences.synthesisLang, updatePreferences });
@@ -141,7 +90,7 @@ export function useLocalModes({
     if (backendOnline === true) loadLists();
   }, [backendOnline, voices.selected.name, voices.voices.length, languages.languages.length]);
 
-  const { setTranscriptionNotice } = models;
+  const { setTranscriptionNotice } = transcription;
   const clearCloneNotice = useCallback(
     () => setTranscriptionNotice('clone', { info: null, error: null }),
     [setTranscriptionNotice],
@@ -149,7 +98,7 @@ export function useLocalModes({
   const clone = useCloneReference(clearCloneNotice);
   const transcriptions = useReferenceTranscriptions({
     client,
-    prepareModel: models.prepareTranscriptionModel,
+    prepareModel: transcription.ensureTranscriptionModel,
     setNotice: setTranscriptionNotice,
     // the clone-saving flow is made below; this runs only after a render
     transcripts: { clone: clone.setRefAudioText, design: (text) => saveClone.onReferenceTextChange(text) },
@@ -159,6 +108,8 @@ export function useLocalModes({
     () => buildGenerationSettings(preferences, models.ggmlBackend),
     [preferences, models.ggmlBackend],
   );
+  const { checkModelReadiness } = models;
+  const openModelSetup = downloads.openModelDialog;
   const generation = useLocalGeneration({ client, controller, checkModelReadiness, openModelSetup, setPageMessage });
   const { flow, slot, timers } = generation;
   // Kept backend files play from wherever the backend listens now.
@@ -209,12 +160,6 @@ export function useLocalModes({
     reloadUserPresets: voices.reloadUserPresets,
     showVoiceDesignMode: () => setMode('voiceDesign'),
     selectModelProfile: (modelProfile) => updatePreferences({ modelProfile }),
-    selectedProfileIsActive: models.selectedProfileIsActive,
-    activeBackendModelLabel: models.activeBackendModelLabel,
-    currentModelLabel: models.currentModelLabel,
-    isModelSwitching: models.isModelSwitching,
-    isModelLoading: models.isModelLoading,
-    onModelProfileChange: models.onModelProfileChange,
   });
 
   const keptAudio = useKeptAudio(
@@ -225,23 +170,13 @@ export function useLocalModes({
       voiceDesign.props.isGenerating,
   );
 
-  const transcription = (panel: TranscriptionTarget) => ({
+  const transcribing = (panel: TranscriptionPanel) => ({
     isTranscribing: transcriptions.transcribing[panel],
-    transcriptionError: models.transcriptionNotices[panel].error,
-    transcriptionInfo: models.transcriptionNotices[panel].info,
-    transcriptionDownloadNeedsAction: models.transcriptionDownloadNeedsAction,
-    backendOnline,
-    isTranscriptionDownloadRunning: models.isTranscriptionDownloadRunning,
-    isStartingTranscriptionDownload: models.isStartingTranscriptionDownload,
-    transcriptionDownloadButtonLabel: models.transcriptionDownloadButtonLabel,
     onCancelTranscription: () => transcriptions.cancel(panel),
-    onDownloadTranscriptionModel: models.onDownloadTranscriptionModel,
   });
   const textBox = {
-    textInput: preferences.textDraft,
     textInputRef: text.textInputRef,
     expressionPickerOpen: text.expressionPickerOpen,
-    onTextInputChange: setText,
     onToggleExpressionPicker: text.toggleExpressionPicker,
     onCloseExpressionPicker: text.closeExpressionPicker,
     onInsertExpressionTag: text.insertExpressionTag,
@@ -250,13 +185,11 @@ export function useLocalModes({
   return {
     textToSpeech: {
       ...textBox,
-      filter: preferences.voiceFilter,
       userPresets: voices.userPresets,
       voices: voices.voices,
       selectedVoice: voices.selected.name,
       selectedVoiceSource: voices.selected.source,
       previewingId: voices.previewingId,
-      onFilterChange: (voiceFilter) => updatePreferences({ voiceFilter }),
       onSelectVoice: voices.selectVoice,
       onPreviewVoice: voices.playVoicePreview,
       onDeletePreset: (name) => void voices.deletePreset(name),
@@ -264,7 +197,7 @@ export function useLocalModes({
     },
     clone: {
       ...textBox,
-      ...transcription('clone'),
+      ...transcribing('clone'),
       refAudioFile: clone.refAudioFile,
       refAudioText: clone.refAudioText,
       voiceUseConsent: clone.voiceUseConsent,
@@ -275,7 +208,7 @@ export function useLocalModes({
       onRefAudioTextChange: clone.setRefAudioText,
     },
     saveClone: {
-      ...transcription('design'),
+      ...transcribing('design'),
       ...saveClone,
       testAudioUrl: drawn(saveClone.testAudioUrl),
       keptAudio,
@@ -284,49 +217,13 @@ export function useLocalModes({
     },
     voiceDesign: { ...voiceDesign.props, audioUrl: drawn(voiceDesign.props.audioUrl), keptAudio },
     generationSettings: {
-      settingsLevel,
-      activePreset: matchGenerationPreset(preferences),
-      modelProfile: preferences.modelProfile,
-      modelStatus: models.modelStatus,
-      visibleModelProfiles: MODEL_PROFILES,
-      isModelSwitching: models.isModelSwitching,
-      isModelLoading: models.isModelLoading,
-      isGenerationBusy: slot.isPreparing || slot.isGenerating,
-      showTechnicalDetails: models.showTechnicalDetails,
-      profileSelectionMismatch: models.profileSelectionMismatch,
-      activeBackendModelLabel: models.activeBackendModelLabel,
-      shouldShowPhysicalGpuSelector: models.shouldShowPhysicalGpuSelector,
-      ggmlBackend: models.ggmlBackend,
-      gpuCandidates: models.gpuCandidates,
-      selectedGpuIndex: models.selectedGpuIndex,
-      selectedGpu: models.selectedGpu,
-      language: preferences.synthesisLang,
       languages: languages.languages,
-      speed: preferences.speed,
-      numStep: preferences.numStep,
-      guidanceScale: preferences.guidanceScale,
-      pitchShift: preferences.pitchShift,
-      getModelProfileLabel,
-      onSettingsLevelChange: setSettingsLevel,
-      onPresetChange: (preset) => updatePreferences(presetValues(preset)),
-      onModelProfileChange: models.onModelProfileChange,
-      onToggleTechnicalDetails: models.onToggleTechnicalDetails,
-      onGpuChange: models.onGpuChange,
-      onLanguageChange: (synthesisLang) => updatePreferences({ synthesisLang }),
-      onSpeedChange: (speed) => updatePreferences({ speed }),
-      onNumStepChange: (numStep) => updatePreferences({ numStep }),
-      onGuidanceScaleChange: (guidanceScale) => updatePreferences({ guidanceScale }),
-      onPitchShiftChange: (pitchShift) => updatePreferences({ pitchShift }),
+      isGenerationBusy: slot.isPreparing || slot.isGenerating,
     },
-    scriptImport: { onTextChange: setText },
     generation: {
       isCancelling: slot.isCancelling,
       isPreparing: slot.isPreparing,
       isGenerating: slot.isGenerating,
-      isModelSwitching: models.isModelSwitching,
-      isModelLoading: models.isModelLoading,
-      backendOnline,
-      selectedModelMissing: models.selectedModelMissing,
       generationLabel: timers.getLabel(generationMode),
       audioUrl: drawn(slot.audioUrl),
       narrationSession,

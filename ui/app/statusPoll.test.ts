@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, test } from 'vitest';
 
-import { createBackendClient } from './backendClient';
+import { createBackendClient } from '../lib/backendClient';
 import { readBackendStatus } from './statusPoll';
-import { byPath, startLoopbackBackend, type Answer, type LoopbackBackend } from './testing/loopbackBackend';
+import { byPath, startLoopbackBackend, type Answer, type LoopbackBackend } from '../testing/loopbackBackend';
 
 let backend: LoopbackBackend | undefined;
 afterEach(async () => {

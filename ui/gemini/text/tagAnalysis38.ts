@@ -2,10 +2,11 @@
 // bracket tags chunk by chunk, and a chunk's proposal is thrown away whole
 // when it touches a word or goes past the chunk's tag budget.
 
-import { nextGeminiKey } from '../../gemini/keys/geminiKeys';
-import { cleanDirectorReply, countWords } from '../../gemini/text/tagAnnotation';
-import { requestTextDirector } from '../../gemini/text/textDirector';
+import { nextGeminiKey } from '../keys/geminiKeys';
+import { splitsSurrogatePair } from './graphemes';
 import { countOfficialTags, officialTagPattern, officialTags } from './officialTags';
+import { cleanDirectorReply, countWords, minNewTagCount, withOuterSpaceOf } from './tagAnnotation';
+import { requestTextDirector } from './textDirector';
 
 export interface TagChunkVerdict {
   text: string;
@@ -36,20 +37,11 @@ export function maxNewTags(text: string): number {
   return Math.min(40, Math.max(1, Math.ceil(countWords(text) / 70)));
 }
 
-export function minNewTags(text: string): number {
-  const maximum = maxNewTags(text);
-  return countWords(text) < 80 || maximum < 2 ? 0 : Math.max(2, Math.ceil(0.72 * maximum));
-}
+export const minNewTags = (text: string): number => minNewTagCount(maxNewTags(text), text);
 
 // Where a window may be cut, best kind first at each position: a blank
 // line, a sentence end (also at the window's end), a line end, any white space.
 const boundary = () => /\n\n|[.!?](?=\s|$)|\n|\s/g;
-
-function splitsSurrogatePair(text: string, cut: number): boolean {
-  const before = text.charCodeAt(cut - 1);
-  const after = text.charCodeAt(cut);
-  return before >= 0xd800 && before <= 0xdbff && after >= 0xdc00 && after <= 0xdfff;
-}
 
 function cutOf(rest: string): number {
   let cut = -1;
@@ -74,8 +66,6 @@ export function splitForTagAnalysis(text: string): string[] {
 }
 
 const normalForm = (text: string) => text.replace(officialTagPattern(), '').replace(/\s+/g, ' ').trim();
-const leadingSpace = (text: string) => text.slice(0, text.length - text.trimStart().length);
-const trailingSpace = (text: string) => text.slice(text.trimEnd().length);
 
 export function evaluateTagProposal(reply: string, chunk: string): TagChunkVerdict {
   const cleaned = cleanDirectorReply(reply);
@@ -85,7 +75,7 @@ export function evaluateTagProposal(reply: string, chunk: string): TagChunkVerdi
   }
   // A reply that only moved tags or white space leaves the chunk as it was.
   if (added === 0) return { text: chunk, addedTags: 0, discarded: false };
-  return { text: leadingSpace(chunk) + cleaned + trailingSpace(chunk), addedTags: added, discarded: false };
+  return { text: withOuterSpaceOf(chunk, cleaned), addedTags: added, discarded: false };
 }
 
 const beatReview =

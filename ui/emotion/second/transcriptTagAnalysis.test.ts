@@ -1,6 +1,7 @@
+// @vitest-environment node
 import { expect, test } from 'vitest';
 
-import { analysisOutcomeMessage } from './useEmotion2Analysis';
+import { analysisOutcomeMessage } from './transcriptTagAnalysis';
 
 test.each([
   [1, 0, 1, true, '1 tag proposta. Revise antes de aplicar.'],

@@ -7,7 +7,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, beforeEach } from 'vitest';
 
-const SERVER = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../tools/gemini-standin/server.mjs');
+const SERVER = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tools/gemini-standin/server.mjs');
 
 export type GeminiRoute = 'models' | 'interactions' | 'generateContent' | 'voices' | 'createVoice' | '*';
 
@@ -51,6 +51,11 @@ export interface GeminiScript {
   project_voices?: { key: string; voice: StandinVoice }[];
 }
 
+// The text director answers these texts, one request each, in turn.
+export const directorAnswers = (...texts: string[]): GeminiScript => ({
+  faults: texts.map((text) => ({ route: 'interactions', fault: 'answer', http: 200, body: { output_text: text } })),
+});
+
 export interface GeminiLogEntry {
   seq: number;
   at_ms: number;
@@ -64,6 +69,7 @@ export interface GeminiLogEntry {
   origin: string | null;
   content_type: string | null;
   body_text: string;
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any -- the body's JSON, read by the shape the app sends
   body: any;
   http: number | null;
   fault: GeminiFault['fault'] | null;

@@ -1,28 +1,19 @@
-// The records of the backend start that the boot shares with the rest of the
-// interface: two window globals, local-storage records that survive a
-// reload, and one window event per record announcing every change.
+// The records of the backend start that the shell keeps: local-storage
+// records that survive a reload, and one window event per record announcing
+// every change.
 
-import { asObject, parseJson } from './jsonValues';
-import { readStoredText, removeStoredKey, tryWriteStoredText, writeStoredText } from './localStore';
-import type { StartupIssue } from './startupIssues';
+import { asObject, parseJson } from '../lib/jsonValues';
+import { readStoredText, removeStoredKey, tryWriteStoredText } from '../lib/localStore';
+import type { StartupIssue } from '../lib/startupIssues';
 import {
-  BACKEND_BASE_URL_KEY,
+  announceChange,
   BACKEND_CODE_VERSION_KEY,
-  BACKEND_PORT_KEY,
   BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY,
   BACKEND_STARTUP_ISSUE_KEY,
   BACKEND_STARTUP_STATUS_KEY,
-  changedEvent,
-} from './storageKeys';
+} from '../lib/storageKeys';
 
 export const RUNTIME_DOWNLOAD_PROGRESS_EVENT = 'backend-runtime-download-progress';
-
-export interface StartBackendReply {
-  port: number;
-  base_url: string;
-  source: string;
-  backend_code_version: string | null;
-}
 
 export type StartupPhase = 'starting' | 'ready' | 'failed';
 
@@ -52,10 +43,6 @@ export function startupStatus(status: StartupPhase): BackendStartupStatus {
   return { status, message: STARTUP_MESSAGES[status], updated_at: new Date().toISOString() };
 }
 
-function announce(key: string, detail: unknown): void {
-  window.dispatchEvent(new CustomEvent(changedEvent(key), { detail }));
-}
-
 // Writes or removes a record; a storage that refuses it is skipped.
 function storeRecord(key: string, value: unknown): void {
   if (value === null) removeStoredKey(key);
@@ -64,24 +51,24 @@ function storeRecord(key: string, value: unknown): void {
 
 export function publishStartupStatus(status: BackendStartupStatus | null): void {
   storeRecord(BACKEND_STARTUP_STATUS_KEY, status);
-  announce(BACKEND_STARTUP_STATUS_KEY, status);
+  announceChange(BACKEND_STARTUP_STATUS_KEY, status);
 }
 
 export function publishBackendCodeVersion(version: string | null | undefined): void {
   const trimmed = typeof version === 'string' && version.trim() !== '' ? version.trim() : null;
   if (trimmed === null) removeStoredKey(BACKEND_CODE_VERSION_KEY);
   else tryWriteStoredText(BACKEND_CODE_VERSION_KEY, trimmed);
-  announce(BACKEND_CODE_VERSION_KEY, trimmed);
+  announceChange(BACKEND_CODE_VERSION_KEY, trimmed);
 }
 
 export function publishRuntimeDownloadProgress(progress: RuntimeDownloadProgress | null | undefined): void {
   storeRuntimeDownloadProgress(progress ?? null);
-  announce(BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY, progress ?? null);
+  announceChange(BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY, progress ?? null);
 }
 
 export function publishStartupIssue(issue: StartupIssue | null): void {
   storeRecord(BACKEND_STARTUP_ISSUE_KEY, issue);
-  announce(BACKEND_STARTUP_ISSUE_KEY, issue);
+  announceChange(BACKEND_STARTUP_ISSUE_KEY, issue);
 }
 
 export function storeRuntimeDownloadProgress(progress: RuntimeDownloadProgress | null): void {
@@ -109,17 +96,6 @@ export function readStoredRuntimeDownloadProgress(): RuntimeDownloadProgress | n
   if (typeof window === 'undefined') return null;
   const record = storedRecord(BACKEND_RUNTIME_DOWNLOAD_PROGRESS_KEY);
   return record && record.status !== 'completed' ? (record as unknown as RuntimeDownloadProgress) : null;
-}
-
-// Where a started backend listens: the window globals and the stored port
-// and base URL, then the announcement that requests now go there. Raises
-// when the storage refuses the port or the base URL.
-export function publishBackendAddress(reply: StartBackendReply): void {
-  window.__MORVANE_BACKEND_PORT__ = reply.port;
-  window.__MORVANE_BACKEND_URL__ = reply.base_url;
-  writeStoredText(BACKEND_PORT_KEY, String(reply.port));
-  writeStoredText(BACKEND_BASE_URL_KEY, reply.base_url);
-  announce(BACKEND_BASE_URL_KEY, reply.base_url);
 }
 
 export function startupErrorText(reason: unknown): string {

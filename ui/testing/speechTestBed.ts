@@ -4,10 +4,10 @@
 // makes recorded.
 import { afterEach, beforeEach, expect, vi } from 'vitest';
 
-import { useFakeClockFetch, type FakeClockFetch } from '../../../lib/testing/fakeClockFetch';
-import { geminiStandinSession } from '../../../lib/testing/geminiStandin';
-import { recordObjectUrls } from '../../../lib/testing/objectUrls';
-import { geminiApiOrigin } from '../../geminiApi';
+import { useFakeClockFetch, type FakeClockFetch } from './fakeClockFetch';
+import { geminiStandinSession } from './geminiStandin';
+import { recordObjectUrls } from './objectUrls';
+import { geminiApiOrigin } from '../gemini/geminiApi';
 
 export const STANDIN_KEY = 'AIzaSyStandinKey-0000000000000000000001';
 

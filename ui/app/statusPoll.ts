@@ -1,8 +1,8 @@
 // One run of the status poll: the four reads that tell whether the backend
 // is online, where it runs, which GPUs it has and the model's state.
 
-import type { BackendClient } from './backendClient';
-import { readReplyObject } from './backendReplies';
+import type { BackendClient } from '../lib/backendClient';
+import { readReplyObject } from '../lib/backendReplies';
 import {
   readDeviceInfo,
   readGpuList,
@@ -12,8 +12,8 @@ import {
   type GpuList,
   type HealthStatus,
   type ModelStatus,
-} from './backendRecords';
-import type { JsonObject } from './jsonValues';
+} from '../lib/backendRecords';
+import type { JsonObject } from '../lib/jsonValues';
 
 export const STATUS_POLL_PATHS = ['/device', '/health', '/gpus', '/model/status'] as const;
 

@@ -2,7 +2,7 @@
 // "<name>" and matched without regard to case; anything else in angle
 // brackets, and every square-bracket marking, is ordinary text to them.
 
-import { splitByTags, type TaggedTextPart } from '../taggedText';
+import { anyOf, countMatches, splitByTags, type TaggedTextPart } from './tagPatterns';
 
 export interface OfficialTag {
   readonly name: string;
@@ -79,17 +79,12 @@ export const officialTags: readonly OfficialTag[] = Object.freeze(
   ),
 );
 
-const escapeForPattern = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const officialTagSource = `<(?:${officialTags.map((tag) => escapeForPattern(tag.name)).join('|')})>`;
+const officialTagSource = `<${anyOf(officialTags.map((tag) => tag.name))}>`;
 
 // A fresh expression each time, so that no caller shares a global one's state.
 export const officialTagPattern = () => new RegExp(officialTagSource, 'gi');
 
-export function countOfficialTags(text: string): number {
-  let count = 0;
-  for (const pattern = officialTagPattern(); pattern.exec(text) !== null;) count += 1;
-  return count;
-}
+export const countOfficialTags = (text: string): number => countMatches(text, officialTagPattern());
 
 export const splitAngleTaggedText = (text: string): TaggedTextPart[] => splitByTags(text, officialTagPattern());
 

@@ -1,7 +1,7 @@
 // A page-side stand-in of the desktop host's protected store for tests in
 // jsdom: secrets live in a map, each command can be made to refuse, and every
 // call is recorded.
-import type { DesktopBridge } from '../shell/desktopBridge';
+import type { DesktopBridge } from '../lib/shell/desktopBridge';
 
 export interface ProtectedStore {
   secrets: Map<string, string>;

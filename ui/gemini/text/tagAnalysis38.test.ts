@@ -4,10 +4,10 @@
 // fake clock.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { geminiApiOrigin } from '../../gemini/geminiApi';
-import { useFakeClockFetch, type FakeClockFetch } from '../../lib/testing/fakeClockFetch';
-import { geminiStandinSession, type GeminiFault } from '../../lib/testing/geminiStandin';
-import { installProtectedStore, removeProtectedStore } from '../../lib/testing/protectedStore';
+import { geminiApiOrigin } from '../geminiApi';
+import { useFakeClockFetch, type FakeClockFetch } from '../../testing/fakeClockFetch';
+import { directorAnswers, geminiStandinSession } from '../../testing/geminiStandin';
+import { installProtectedStore, removeProtectedStore } from '../../testing/protectedStore';
 import {
   buildTagDirectorPrompt,
   evaluateTagProposal,
@@ -170,15 +170,7 @@ describe('analyzeTagsGemini38', () => {
     vi.unstubAllGlobals();
   });
 
-  const answers = (...texts: string[]) =>
-    session.standin.script({
-      faults: texts.map((text): GeminiFault => ({
-        route: 'interactions',
-        fault: 'answer',
-        http: 200,
-        body: { output_text: text },
-      })),
-    });
+  const answers = (...texts: string[]) => session.standin.script(directorAnswers(...texts));
   const requests = async () => (await session.standin.log()).filter((entry) => entry.path === '/v1beta/interactions');
 
   function analyze(text: string, signal?: AbortSignal) {
