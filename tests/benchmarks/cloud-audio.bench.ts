@@ -383,14 +383,11 @@ describe('in Chromium', () => {
       await page.evaluate(`globalThis.__name ??= (f) => f; window.convertInPage = ${convertInPage.toString()}`);
       return {
         convert: (order) =>
-          page.evaluate(
-            ({ piece, ...order }) => window.convertInPage({ piece: Int16Array.from(piece), ...order }),
-            {
-              piece: Array.from(voice),
-              rate: RATE,
-              ...order,
-            },
-          ),
+          page.evaluate(({ piece, ...order }) => window.convertInPage({ piece: Int16Array.from(piece), ...order }), {
+            piece: Array.from(voice),
+            rate: RATE,
+            ...order,
+          }),
         close: () => browser.close(),
       };
     });
