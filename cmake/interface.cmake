@@ -3,6 +3,8 @@
 set(MORVANE_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
 set(MORVANE_UI_DIST ${MORVANE_UI_DIR}/dist)
 set(MORVANE_UI_STAMP ${CMAKE_BINARY_DIR}/ui-dist.stamp)
+# The MP3 encoder's script as the install step patched it.
+set(MORVANE_MP3_ENCODER ${MORVANE_UI_DIR}/node_modules/@breezystack/lamejs/dist/lamejs.iife.js)
 
 file(GLOB_RECURSE MORVANE_UI_SOURCES CONFIGURE_DEPENDS
   ${MORVANE_UI_DIR}/app/*
@@ -23,8 +25,7 @@ list(APPEND MORVANE_UI_SOURCES
   ${MORVANE_UI_DIR}/package-lock.json
   ${MORVANE_UI_DIR}/vite.config.ts
   ${MORVANE_UI_DIR}/tsconfig.json
-  # the MP3 encoder's script as the install step patched it
-  ${MORVANE_UI_DIR}/node_modules/@breezystack/lamejs/dist/lamejs.iife.js)
+  ${MORVANE_MP3_ENCODER})
 
 # The voice previews are generated into public/, from where Vite copies them
 # into the build (and the development server serves them).
@@ -41,6 +42,13 @@ add_custom_command(
 set(MORVANE_UI_SETTINGS ${CMAKE_BINARY_DIR}/ui-settings.txt)
 file(CONFIGURE OUTPUT ${MORVANE_UI_SETTINGS} CONTENT "MORVANE_GEMINI_ORIGIN=${MORVANE_GEMINI_ORIGIN}\n")
 
+# At every build, so that a plain npm ci stops the next one, whether or not
+# the interface is built again.
+find_program(NODE node REQUIRED)
+add_custom_target(morvane_mp3_encoder_check
+  COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/scripts/check-mp3-encoder.mjs ${MORVANE_MP3_ENCODER}
+  VERBATIM)
+
 find_program(NPM npm REQUIRED)
 add_custom_command(
   OUTPUT ${MORVANE_UI_STAMP}
@@ -51,3 +59,4 @@ add_custom_command(
   COMMENT "Building the web interface into ui/dist"
   VERBATIM)
 add_custom_target(morvane_ui_dist DEPENDS ${MORVANE_UI_STAMP})
+add_dependencies(morvane_ui_dist morvane_mp3_encoder_check)

@@ -7,19 +7,24 @@
 // memory pressure stalled the page. Every reused array is zeroed where the
 // original took a fresh one, so the frames stay the same bytes. The
 // package's own file is kept beside it, for the test that compares the two
-// encoders' output.
+// encoders' output; when that copy is lost and the installed file is no
+// longer the package's either, the package is installed again.
 //
 //   node scripts/patch-mp3-encoder.mjs   (run by scripts/install-deps.sh)
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const dist = path.join(path.dirname(fileURLToPath(import.meta.url)), '../ui/node_modules/@breezystack/lamejs/dist');
-export const encoderFile = path.join(dist, 'lamejs.iife.js');
-export const pristineFile = path.join(dist, 'lamejs.iife.pristine.js');
-// The file of @breezystack/lamejs 1.2.7 that these edits were written for.
+const ui = path.join(path.dirname(fileURLToPath(import.meta.url)), '../ui');
+const packageDir = path.join(ui, 'node_modules/@breezystack/lamejs');
+const encoderFile = path.join(packageDir, 'dist/lamejs.iife.js');
+const pristineFile = path.join(packageDir, 'dist/lamejs.iife.pristine.js');
+// The file of @breezystack/lamejs 1.2.7 that these edits were written for,
+// and what they make of it: the file the build embeds.
 const PRISTINE_SHA256 = '0be202ec162aa3042d5c5c4e6288ad326cff8cec7312c2894a0a91ad2f9aeda1';
+export const PATCHED_SHA256 = '50e7a4cd5b51bfc76c7bda89f827f0fc11be9252671160c018d2c1433e02427b';
 
 // Scratch value `n` is made once, the first time its place is reached, and
 // zeroed at every later use (`reuse`), as a fresh one would be (each object
@@ -162,15 +167,37 @@ function patched(source) {
   }, source);
 }
 
-const sha256 = (text) => createHash('sha256').update(text).digest('hex');
+export const sha256 = (text) => createHash('sha256').update(text).digest('hex');
 
+const isPackageFile = (file) => existsSync(file) && sha256(readFileSync(file)) === PRISTINE_SHA256;
+
+// npm puts a package whose folder is gone back as the lock file has it,
+// leaving the rest of the tree as it is.
+function reinstallPackage() {
+  console.log("The MP3 encoder package's own file is lost; installing the package again...");
+  rmSync(packageDir, { recursive: true, force: true });
+  execFileSync('npm', ['install', '--no-save', '--no-audit', '--no-fund', '--loglevel=error'], { cwd: ui, stdio: 'inherit' });
+}
+
+// The package's own file beside the encoder's, taken from the installed
+// one while that is still the package's (as a plain npm ci leaves it).
+function keepPackageFile() {
+  if (isPackageFile(pristineFile)) return;
+  if (!isPackageFile(encoderFile)) reinstallPackage();
+  if (!isPackageFile(encoderFile)) throw new Error(`${encoderFile} is not the file these edits were written for`);
+  copyFileSync(encoderFile, pristineFile);
+}
+
+// Changed edits make another file, which the build refuses until its hash is
+// the one above.
 function main() {
-  if (!existsSync(pristineFile)) copyFileSync(encoderFile, pristineFile);
-  const source = readFileSync(pristineFile, 'utf8');
-  if (sha256(source) !== PRISTINE_SHA256) throw new Error(`${pristineFile} is not the file these edits were written for`);
+  keepPackageFile();
+  const result = patched(readFileSync(pristineFile, 'utf8'));
   const temporary = `${encoderFile}.tmp`;
-  writeFileSync(temporary, patched(source));
+  writeFileSync(temporary, result);
   renameSync(temporary, encoderFile);
+  if (sha256(result) !== PATCHED_SHA256)
+    throw new Error(`the edits made a file of SHA-256 ${sha256(result)}: once the encoder's tests pass, make that PATCHED_SHA256`);
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) main();

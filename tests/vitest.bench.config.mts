@@ -6,7 +6,7 @@ export default defineConfig({
   test: {
     include: ['benchmarks/**/*.bench.ts'],
     environment: 'node',
-    testTimeout: 1_800_000,
+    testTimeout: 10_800_000,
     hookTimeout: 120_000,
     fileParallelism: false,
   },

@@ -1,12 +1,12 @@
-// The cloud pages' audio at the length of a long script: the MP3 conversion
-// of an hour of 24 kHz speech against the `lame` command on the same samples,
-// in Chromium and in the real window, on 2, 4 and all of the cores given to
-// the run, three rounds each of the page alone and of the workers the app
-// chooses for that many cores, with how late the page's timers and frames
-// came and the page processes' memory; eight hours once on all cores; then
-// the merge of an hour of segments with the memory it takes. Each conversion
-// is timed between two runs of `lame`, so that a ratio is measured under the
-// load of its moment.
+// The cloud pages' audio, from a short answer to a long script: the MP3
+// conversion of 60 s, 180 s and an hour of 24 kHz speech against the `lame`
+// command on the same samples, in Chromium and in the real window, on 2, 4
+// and all of the cores given to the run, three rounds each of the page alone
+// and of what the app chooses for that length and that many cores, with how
+// late the page's timers and frames came and the page processes' memory;
+// eight hours once on all cores; then the merge of an hour of segments with
+// the memory it takes. Each conversion is timed between two runs of `lame`
+// on its length, so that a ratio is measured under the load of its moment.
 //
 //   cd tests && ../scripts/in-virtual-display.sh npx vitest run --config vitest.bench.config.mts benchmarks/cloud-audio.bench.ts
 //   (after ./scripts/build.sh; the window's part needs the virtual display)
@@ -31,7 +31,6 @@ declare global {
   }
 }
 
-const HOUR = 3600;
 const RATE = 24_000;
 const text =
   'Era uma vez uma cidade à beira do rio, onde cada manhã começava com o som dos barcos e das vozes do mercado. ' +
@@ -81,10 +80,10 @@ beforeAll(() => {
 
 // Called in the page with `window.morvaneAudio` of the audio test page: the
 // conversion of `minutes` of the speech `piece` repeated, on the page alone
-// (`cores` null: no workers) or in the workers the app chooses for a machine
-// of `cores` cores; and how late a 10 ms timer and the animation frames came
-// meanwhile, and when. It refers to nothing outside itself, so that the
-// window's scenario can carry its text.
+// (`cores` null: no workers) or as the app chooses for a machine of `cores`
+// cores, with the workers it started; and how late a 10 ms timer and the
+// animation frames came meanwhile, and when. It refers to nothing outside
+// itself, so that the window's scenario can carry its text.
 async function convertInPage({
   piece,
   minutes,
@@ -96,10 +95,17 @@ async function convertInPage({
   rate: number;
   cores: number | null;
 }) {
-  const { convertWavToMp3, mp3WorkerCount, repeatedWav, writeWavFromPcm } = window.morvaneAudio;
+  const { convertWavToMp3, repeatedWav, writeWavFromPcm } = window.morvaneAudio;
   const worker = window.Worker;
-  if (cores === null) (window as { Worker?: unknown }).Worker = undefined;
-  else Object.defineProperty(navigator, 'hardwareConcurrency', { configurable: true, get: () => cores });
+  let workers = 0;
+  const CountedWorker = class extends worker {
+    constructor(...args: ConstructorParameters<typeof Worker>) {
+      super(...args);
+      workers += 1;
+    }
+  };
+  (window as { Worker?: unknown }).Worker = cores === null ? undefined : CountedWorker;
+  Object.defineProperty(navigator, 'hardwareConcurrency', { configurable: true, get: () => cores ?? 1 });
   try {
     const samples = new Int16Array(rate * 60);
     for (let at = 0; at < samples.length; at += piece.length)
@@ -107,6 +113,7 @@ async function convertInPage({
     const wav: Blob = repeatedWav(new Blob([samples]), minutes, rate);
     // The encoder file is fetched before the clock starts.
     await convertWavToMp3(writeWavFromPcm(new Uint8Array(4800), rate, 1));
+    workers = 0;
     const started = performance.now();
     let late = 0;
     let lateAt = 0;
@@ -132,7 +139,6 @@ async function convertInPage({
     const ms = performance.now() - started;
     counting = false;
     clearInterval(timer);
-    const workers = cores === null ? 0 : mp3WorkerCount();
     // Its last frame, which a blob the browser could not keep would not give.
     const readable = await mp3
       .slice(-384)
@@ -158,10 +164,12 @@ interface EngineRun {
   close: () => Promise<unknown>;
 }
 
-// Seconds of `lame` on an hour of the same samples as the page converts.
-function timeLame(folder: string): number {
-  const input = path.join(folder, 'speech.raw');
-  if (!existsSync(input)) writeFileSync(input, tiled(voice, RATE * HOUR));
+// Seconds of `lame` on `minutes` of the same samples as the page converts;
+// beyond an hour, the hour's times as many.
+function timeLame(folder: string, minutes: number): number {
+  const run = Math.min(minutes, 60);
+  const input = path.join(folder, `speech-${run}.raw`);
+  if (!existsSync(input)) writeFileSync(input, tiled(voice, RATE * 60 * run));
   const started = performance.now();
   execFileSync(
     'lame',
@@ -184,7 +192,7 @@ function timeLame(folder: string): number {
     ],
     { stdio: 'ignore' },
   );
-  return (performance.now() - started) / 1000;
+  return ((performance.now() - started) / 1000) * (minutes / run);
 }
 
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
@@ -253,28 +261,24 @@ const ownCores = (): number[] =>
 const pinTo = (cores: number[]) =>
   execFileSync('taskset', ['-a', '-p', '-c', cores.join(','), String(process.pid)], { stdio: 'ignore' });
 
-// `lame` is its seconds for an hour.
-const ratioToLame = (order: Order, result: PageResult, lame: number) =>
-  (lame * order.minutes) / 60 / (result.ms / 1000);
+// `lame` is its seconds for the same length.
+const ratioToLame = (ms: number, lame: number) => lame / (ms / 1000);
 
-// `oneThread` is the ratio to `lame` of the page alone of the same round.
-function report(
-  engine: string,
-  cores: number,
-  order: Order,
-  result: PageResult,
-  peak: number,
-  lame: number,
-  oneThread: number | null,
-) {
+const length = (minutes: number) => (minutes < 60 ? `${minutes * 60} s` : `${minutes / 60} h`);
+const who = (order: Order, workers: number) =>
+  order.cores === null
+    ? 'page alone'
+    : workers === 0
+      ? 'app: page alone'
+      : `app: ${workers} worker${workers === 1 ? '' : 's'}`;
+// What the app has to reach against `lame` at that length.
+const lameGoal = (minutes: number) => (minutes >= 60 ? ' (goal: at least 0.5x)' : '');
+
+function report(engine: string, cores: number, order: Order, result: PageResult, peak: number, lame: number) {
   const taken = result.ms / 1000;
-  const hours = order.minutes / 60;
-  const ratio = ratioToLame(order, result, lame);
-  const who = order.cores === null ? 'page alone' : `${result.workers} worker${result.workers === 1 ? '' : 's'}`;
-  const versusOne = oneThread === null ? '' : `, ${(ratio / oneThread).toFixed(2)}x one thread`;
   console.log(
-    `${engine}, ${cores} cores: MP3 of ${hours} h of 24 kHz speech, ${who}: ${taken.toFixed(1)} s (${((hours * HOUR) / taken).toFixed(0)}x realtime); ` +
-      `lame ${lame.toFixed(1)} s an hour: ${ratio.toFixed(2)}x lame (goal: at least 0.5x)${versusOne}; ${mb(result.size)} ${result.type}${result.readable ? '' : ' NOT READABLE'}; ` +
+    `${engine}, ${cores} cores: MP3 of ${length(order.minutes)} of 24 kHz speech, ${who(order, result.workers)}: ${taken.toFixed(2)} s (${((order.minutes * 60) / taken).toFixed(0)}x realtime); ` +
+      `then lame ${lame.toFixed(2)} s; ${mb(result.size)} ${result.type}${result.readable ? '' : ' NOT READABLE'}; ` +
       `10 ms timer late by ${result.late.toFixed(0)} ms at most (at ${(result.lateAt / 1000).toFixed(1)} s), ` +
       `${result.frames} frames, longest gap ${result.frameGap.toFixed(0)} ms (at ${(result.gapAt / 1000).toFixed(1)} s); ` +
       `the page's processes at most ${mb(peak)} resident; load ${load()}`,
@@ -282,14 +286,22 @@ function report(
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1];
+const least = (values: number[]) => Math.min(...values);
 
-// On 2, 4 and all the cores: an hour on the page alone and in the app's
-// workers, alternated `ROUNDS` times, with `lame` run between every two
-// conversions; then eight hours on all cores. Each ratio to `lame` takes the
-// runs on either side of its conversion, and each comparison with one thread
-// the page alone of its own round, so that the load of each moment cancels
-// out; the medians say which way the rounds went.
+// On 2, 4 and all the cores, at each length: `ROUNDS` rounds of the page
+// alone and the app's choice, each `tries` times in turn, the first of a
+// round the other one than in the round before (a page converts faster once
+// it has converted before), with `lame` run on that length before and after
+// every conversion; then eight hours on all cores. Other work on the machine
+// only ever adds time, and a burst of it can double a short run: each
+// figure of a round is the least time of its kind in that round, each ratio
+// to `lame` takes the least `lame` of the round, and each comparison with
+// the page alone the page alone of its own round. The medians say which way
+// the rounds went.
 const ROUNDS = 3;
+const MINUTES = [1, 3, 60];
+// An hour's run lasts long enough that a burst hardly shows.
+const tries = (minutes: number) => (minutes < 60 ? 3 : 1);
 async function measureAgainstLame(engine: string, open: (cores: number) => Promise<EngineRun>) {
   const folder = tempDir('morvane-bench-lame-');
   const all = ownCores();
@@ -298,30 +310,53 @@ async function measureAgainstLame(engine: string, open: (cores: number) => Promi
       pinTo(all.slice(0, count));
       const run = await open(count);
       try {
-        const orders: Order[] = Array.from({ length: ROUNDS }, () => [
-          { minutes: 60, cores: null },
-          { minutes: 60, cores: count },
-        ]).flat();
-        if (count === all.length) orders.push({ minutes: 480, cores: count });
-        const alone: number[] = [];
-        const inWorkers: number[] = [];
-        let workers = 0;
-        let before = timeLame(folder.dir);
-        for (const order of orders) {
-          const { result, peak } = await peakPageMemory(run.convert(order));
-          const after = timeLame(folder.dir);
-          const lame = (before + after) / 2;
-          before = after;
-          if (order.minutes === 60) (order.cores === null ? alone : inWorkers).push(ratioToLame(order, result, lame));
-          workers = Math.max(workers, result.workers);
-          report(engine, count, order, result, peak, lame, order.minutes === 60 ? alone[alone.length - 1] : null);
+        for (const minutes of MINUTES) {
+          const alone: number[] = [];
+          const app: number[] = [];
+          let workers = 0;
+          for (let round = 0; round < ROUNDS; round += 1) {
+            const kinds: Order[] = [
+              { minutes, cores: null },
+              { minutes, cores: count },
+            ];
+            const orders = Array.from({ length: tries(minutes) }, () =>
+              round % 2 ? [...kinds].reverse() : kinds,
+            ).flat();
+            const times = new Map<Order, number[]>(kinds.map((kind) => [kind, []]));
+            const lames = [timeLame(folder.dir, minutes)];
+            for (const order of orders) {
+              const { result, peak } = await peakPageMemory(run.convert(order));
+              lames.push(timeLame(folder.dir, minutes));
+              times.get(order)!.push(result.ms);
+              if (order.cores !== null) workers = result.workers;
+              report(engine, count, order, result, peak, lames.at(-1)!);
+            }
+            const lame = least(lames);
+            const [byAlone, byApp] = kinds.map((kind) => ratioToLame(least(times.get(kind)!), lame));
+            alone.push(byAlone);
+            app.push(byApp);
+            console.log(
+              `${engine}, ${count} cores, ${length(minutes)}, round ${round + 1}, least times: page alone ${(least(times.get(kinds[0])!) / 1000).toFixed(2)} s, ` +
+                `${who(kinds[1], workers)} ${(least(times.get(kinds[1])!) / 1000).toFixed(2)} s, lame ${lame.toFixed(2)} s: ${(byApp / byAlone).toFixed(2)}x the page alone`,
+            );
+          }
+          const versusAlone = app.map((ratio, round) => ratio / alone[round]);
+          console.log(
+            `${engine}, ${count} cores, ${length(minutes)}, median of ${ROUNDS} rounds: page alone ${median(alone).toFixed(2)}x lame, ` +
+              `${who({ minutes, cores: count }, workers)} ${median(app).toFixed(2)}x lame${lameGoal(minutes)}, ` +
+              `${median(versusAlone).toFixed(2)}x the page alone (goal: at least 0.95; rounds ${versusAlone.map((value) => value.toFixed(2)).join(', ')})`,
+          );
         }
-        const versusOne = inWorkers.map((ratio, round) => ratio / alone[round]);
-        console.log(
-          `${engine}, ${count} cores, median of ${ROUNDS} rounds for the hour: page alone ${median(alone).toFixed(2)}x lame, ` +
-            `${workers} worker${workers === 1 ? '' : 's'} ${median(inWorkers).toFixed(2)}x lame (goal: at least 0.5x), ` +
-            `${median(versusOne).toFixed(2)}x one thread (goal: at least 1x; rounds ${versusOne.map((value) => value.toFixed(2)).join(', ')})`,
-        );
+        if (count === all.length) {
+          const order = { minutes: 480, cores: count };
+          const before = timeLame(folder.dir, order.minutes);
+          const { result, peak } = await peakPageMemory(run.convert(order));
+          const lame = least([before, timeLame(folder.dir, order.minutes)]);
+          report(engine, count, order, result, peak, lame);
+          console.log(
+            `${engine}, ${count} cores, 8 h: ${who(order, result.workers)} ${ratioToLame(result.ms, lame).toFixed(2)}x lame (goal: at least 0.5x)`,
+          );
+        }
       } finally {
         await run.close();
         pinTo(all);

@@ -60,7 +60,7 @@ const convertTone = (page: Page, seconds: number) =>
   }, seconds);
 
 // The bytes as an MP3 file for the time `use` takes.
-function withMp3File<T>(bytes: number[], use: (file: string) => T): T {
+function withMp3File<T>(bytes: number[] | Uint8Array, use: (file: string) => T): T {
   const folder = tempDir('morvane-mp3-');
   try {
     const file = path.join(folder.dir, 'audio.mp3');
@@ -86,6 +86,11 @@ const probe = (bytes: number[]) =>
   });
 
 describe('MP3 conversion', () => {
+  // Long enough for workers, which the app takes from ten minutes on, one a
+  // share of two minutes: three on four cores, and eight for the joins below.
+  const SEAM_SECONDS = 612.3;
+  const JOINED_SECONDS = 963.7;
+
   test('the encoder file loads under the app policy and a tone becomes MP3 at 24 kHz, mono, 128 kbit/s', async () => {
     const page = await openAudioPage();
     const result = await convertTone(page, 3);
@@ -118,19 +123,18 @@ describe('MP3 conversion', () => {
     'in workers the MP3 joins without seams: the frames, length and sound of one run on the page',
     { timeout: 300_000 },
     async () => {
-      const seconds = 47.3;
+      const seconds = SEAM_SECONDS;
       const inWorkers = await openAudioPage('', 4);
       const started: string[] = [];
       inWorkers.on('worker', (worker) => started.push(worker.url()));
       const joined = await convertVoice(inWorkers, seconds);
       const pieces = await inWorkers.evaluate(
-        (seconds) => window.morvaneAudio.planMp3Pieces(seconds * 24_000, 24_000, window.morvaneAudio.mp3WorkerCount())!,
+        (seconds) =>
+          window.morvaneAudio.planMp3Pieces(seconds * 24_000, 24_000, window.morvaneAudio.mp3WorkerCount(seconds, 4))!,
         seconds,
       );
-      expect(pieces.length).toBeGreaterThanOrEqual(2);
-      expect(started.length).toBe(
-        Math.min(pieces.length, await inWorkers.evaluate(() => window.morvaneAudio.mp3WorkerCount())),
-      );
+      expect(pieces.length).toBe(3);
+      expect(started.length).toBe(pieces.length);
       expect(await inWorkers.evaluate(() => window.violations)).toEqual([]);
       await inWorkers.close();
 
@@ -159,8 +163,7 @@ describe('MP3 conversion', () => {
   );
 
   // The bytes of the page alone, which every worker count must give.
-  let alone: number[] = [];
-  const JOINED_SECONDS = 93.7;
+  let alone = Buffer.alloc(0);
   const aloneBytes = async () => {
     if (alone.length) return alone;
     const page = await openAudioPage();
@@ -183,7 +186,7 @@ describe('MP3 conversion', () => {
       await page.close();
       const expected = await aloneBytes();
       expect(joined.bytes.length).toBe(expected.length);
-      expect(Buffer.from(joined.bytes).equals(Buffer.from(expected))).toBe(true);
+      expect(joined.bytes.equals(expected)).toBe(true);
     },
   );
 
@@ -213,7 +216,7 @@ describe('MP3 conversion', () => {
       expect(warnings.join('\n')).toContain('Conversão MP3 em paralelo indisponível');
       expect(warnings.join('\n')).toContain('falha no meio');
       await page.close();
-      expect(Buffer.from(whole.bytes).equals(Buffer.from(await aloneBytes()))).toBe(true);
+      expect(whole.bytes.equals(await aloneBytes())).toBe(true);
     },
   );
 
@@ -302,15 +305,21 @@ describe('MP3 conversion', () => {
   );
 });
 
-// The voice-like signal converted in the page, and the MP3's bytes.
-const convertVoice = (page: Page, seconds: number) =>
-  page.evaluate(async (seconds) => {
+// The voice-like signal converted in the page, and the MP3's bytes (in
+// Base64 on the way: minutes of MP3 as a list of numbers take long to pass).
+const convertVoice = async (page: Page, seconds: number) => {
+  const { type, base64 } = await page.evaluate(async (seconds) => {
     const mp3 = await window.morvaneAudio.convertWavToMp3(window.morvaneAudio.voiceLikeWav(seconds));
-    return { type: mp3.type, bytes: Array.from(new Uint8Array(await mp3.arrayBuffer())) };
+    const bytes = new Uint8Array(await mp3.arrayBuffer());
+    let text = '';
+    for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+    return { type: mp3.type, base64: btoa(text) };
   }, seconds);
+  return { type, bytes: Buffer.from(base64, 'base64') };
+};
 
 // An MP3's frame count and length as ffprobe reads them, and its sound as ffmpeg decodes it.
-const inspect = (bytes: number[]) =>
+const inspect = (bytes: Uint8Array) =>
   withMp3File(bytes, (file) => {
     const out = execFileSync('ffprobe', [
       '-v',

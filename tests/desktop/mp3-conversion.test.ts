@@ -1,7 +1,7 @@
 // The MP3 conversion in the real window's engine: the audio test page in the
 // development host. What its workers join is byte for byte what the page
-// alone makes, a short file goes through one worker, and without workers
-// the page still converts.
+// alone makes, a short file the page converts alone whatever the cores, and
+// without workers the page still converts.
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -39,7 +39,7 @@ const scenario = `
     for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
     return { type: mp3.type, started, base64: btoa(text) };
   };
-  post({ joined: await convert(47.3, 4), short: await convert(3, 8), alone: await convert(47.3, null) });
+  post({ joined: await convert(612.3, 4), short: await convert(3, 8), alone: await convert(612.3, null) });
 `;
 
 const probe = (base64: string) => {
@@ -69,7 +69,7 @@ const probe = (base64: string) => {
 };
 
 test(
-  'workers join the MP3 of the page alone byte for byte, a short file takes one worker, and without workers the page converts',
+  'workers join the MP3 of the page alone byte for byte, a short file takes none, and without workers the page converts',
   { timeout: 300_000 },
   async () => {
     const pages = tempDir('morvane-window-mp3-pages-');
@@ -84,13 +84,13 @@ test(
       'audio/mpeg',
       3,
       'audio/mpeg',
-      1,
+      0,
       'audio/mpeg',
       0,
     ]);
     expect(joined.base64.length).toBe(alone.base64.length);
     expect(joined.base64 === alone.base64).toBe(true);
-    expect(probe(alone.base64)).toEqual({ codec: 'mp3', rate: '24000', channels: 1, duration: 47 });
+    expect(probe(alone.base64)).toEqual({ codec: 'mp3', rate: '24000', channels: 1, duration: 612 });
     expect(probe(short.base64)).toMatchObject({ codec: 'mp3', duration: 3 });
   },
 );

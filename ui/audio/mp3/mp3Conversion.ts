@@ -22,9 +22,9 @@ function unsupported(header: WavHeader | null): string | null {
   return null;
 }
 
-// Where workers cannot run: the samples read a slice at a time and fed to
-// the encoder in turns that yield to the page, so that an hour of audio
-// never holds the window.
+// Input too short for workers, or where they cannot run: the samples read
+// a slice at a time and fed to the encoder in turns that yield to the page,
+// so that even an hour of audio never holds the window.
 async function encodeOnPage(source: Mp3Source, options: Mp3ConversionOptions): Promise<Mp3Output> {
   const { Mp3Encoder } = await loadMp3Encoder();
   throwIfPipelineCancelled(options.signal);

@@ -1,18 +1,20 @@
 // @vitest-environment node
 // The encoder file the page loads is the package's, made to reuse its work
 // arrays by scripts/patch-mp3-encoder.mjs, which keeps the package's own
-// file beside it: both must write the very same bytes.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+// file beside it: both must write the very same bytes, and the build takes
+// only the patched one.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { beforeAll, describe, expect, test } from 'vitest';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 
 import type { Mp3EncoderLibrary } from './mp3EncoderLoader';
 import { BlockFeeder, KBPS, Mp3Output } from './mp3Encoding';
 
-const dist = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../node_modules/@breezystack/lamejs/dist');
+const here = path.dirname(fileURLToPath(import.meta.url));
+const dist = path.join(here, '../../node_modules/@breezystack/lamejs/dist');
 const load = (file: string) =>
   new Function(`${readFileSync(path.join(dist, file), 'utf8')};return lamejs`)() as Mp3EncoderLibrary;
 
@@ -126,5 +128,43 @@ describe('the patched MP3 encoder', () => {
     const streams = await Promise.all(outputs.map(async (output) => Buffer.from(await output.blob().arrayBuffer())));
     expect(streams[0].equals(await encode(pristine, voice, 1, 24_000))).toBe(true);
     expect(streams[1].equals(await encode(pristine, tone, 2, 44_100))).toBe(true);
+  });
+});
+
+describe("the build's check of the encoder it embeds", () => {
+  const check = (file: string) =>
+    spawnSync('node', [path.join(here, '../../../scripts/check-mp3-encoder.mjs'), file], { encoding: 'utf8' });
+  let folder = '';
+  beforeAll(() => {
+    folder = mkdtempSync(path.join(tmpdir(), 'morvane-mp3-check-'));
+  });
+  afterAll(() => rmSync(folder, { recursive: true, force: true }));
+
+  test('passes the patched file', () => {
+    expect(check(path.join(dist, 'lamejs.iife.js'))).toMatchObject({ status: 0, stderr: '' });
+  });
+
+  test.each([
+    {
+      name: "the package's own file, as a plain npm ci leaves it",
+      make: () => path.join(dist, 'lamejs.iife.pristine.js'),
+    },
+    {
+      name: 'the patched file with one byte changed',
+      make: () => {
+        const bytes = readFileSync(path.join(dist, 'lamejs.iife.js'));
+        bytes[bytes.length >> 1] ^= 1;
+        const file = path.join(folder, 'changed.js');
+        writeFileSync(file, bytes);
+        return file;
+      },
+    },
+    { name: 'no file', make: () => path.join(folder, 'missing.js') },
+  ])('stops on $name, naming the fix', ({ make }) => {
+    const file = make();
+    const result = check(file);
+    expect(result.status).toBe(1);
+    expect(result.stderr).toContain(`${file} is not the patched one`);
+    expect(result.stderr).toContain('run ./scripts/install-deps.sh');
   });
 });

@@ -71,9 +71,8 @@ describe('planMp3Pieces', () => {
 
   test.each([
     ['one worker', 600, 24_000, 1],
-    ['under two shares of 10 s', 19, 24_000, 8],
     ['a rate the encoder would change', 600, 96_000, 8],
-    ['less than one MP3 frame', 0.01, 24_000, 8],
+    ['less than one MP3 frame, never more pieces than frames', 0.01, 24_000, 8],
   ])('one whole piece for %s', (_, seconds, rate, workers) => {
     const frames = Math.round(seconds * rate);
     expect(planMp3Pieces(frames, rate, workers)).toEqual([{ start: 0, end: frames, skip: 0, keep: null }]);
@@ -82,19 +81,21 @@ describe('planMp3Pieces', () => {
   test.each([
     [3600, 24_000, 8, 8],
     [3600, 24_000, 2, 2],
-    [31, 24_000, 8, 3],
+    [31, 24_000, 8, 8],
     [600, 44_100, 4, 4],
-    [25, 8000, 3, 2],
-  ])('%i s at %i Hz for %i workers: %i pieces whose shares tile the input', (seconds, rate, workers, count) => {
+    [25, 8000, 3, 3],
+    // nine MP3 frames: pieces of one frame but the last, their lead-ins from the input's start
+    [0.2, 24_000, 8, 8],
+  ])('%f s at %i Hz for %i workers: %i pieces whose shares tile the input', (seconds, rate, workers, count) => {
     const frames = seconds * rate + 333;
     const perFrame = samplesPerMp3Frame(rate);
     const plan = planMp3Pieces(frames, rate, workers)!;
     expect(plan).toHaveLength(count);
     let next = 0;
-    plan.forEach((piece, k) => {
+    plan.forEach((piece) => {
       expect(piece.start % perFrame).toBe(0);
-      expect(piece.skip).toBe(k === 0 ? 0 : LEAD_IN_FRAMES);
       // its share starts where the last one ended, after a lead-in of real input
+      expect(piece.skip).toBe(Math.min(next, LEAD_IN_FRAMES));
       expect(piece.start / perFrame + piece.skip).toBe(next);
       expect(piece.end).toBeLessThanOrEqual(frames);
       next += piece.keep ?? 0;

@@ -13,8 +13,6 @@ import { Mp3FrameWindow } from './mp3Frames';
 export const LEAD_IN_FRAMES = 64;
 // Input past the share's end, for the encoder's look-ahead.
 const TAIL_FRAMES = 2;
-// Below this a piece costs more to start than it saves.
-const MIN_SHARE_SECONDS = 10;
 const ENCODER_RATES = new Set([8000, 11_025, 12_000, 16_000, 22_050, 24_000, 32_000, 44_100, 48_000]);
 
 export interface Mp3Piece {
@@ -32,16 +30,13 @@ export const samplesPerMp3Frame = (sampleRate: number) => (sampleRate >= 32_000 
 // One piece a worker, so that each runs a single encoder from start to end:
 // an encoder made after another runs several times slower in the same
 // thread, its compiled code no longer fitting the new one's objects. Input
-// too short to gain from pieces, or that the encoder would change the rate
-// of (its frames would not line up), is one piece; no input, none.
+// that the encoder would change the rate of (its frames would not line up)
+// is one piece, and there are never more pieces than MP3 frames; no input,
+// none.
 export function planMp3Pieces(frames: number, sampleRate: number, workers: number): Mp3Piece[] | null {
   if (frames <= 0 || workers < 1) return null;
-  const perFrame = samplesPerMp3Frame(sampleRate);
-  const total = Math.ceil(frames / perFrame);
-  const shares = ENCODER_RATES.has(sampleRate)
-    ? Math.floor(total / Math.ceil((MIN_SHARE_SECONDS * sampleRate) / perFrame))
-    : 1;
-  const count = Math.max(1, Math.min(workers, shares));
+  const total = Math.ceil(frames / samplesPerMp3Frame(sampleRate));
+  const count = ENCODER_RATES.has(sampleRate) ? Math.min(workers, total) : 1;
   const share = Math.floor(total / count);
   return mp3PiecesAt(
     frames,

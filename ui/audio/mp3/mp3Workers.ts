@@ -13,14 +13,28 @@ export interface Mp3WorkerOptions {
   onProgress?: (done: number) => void;
 }
 
+// A worker compiles the encoder anew in a fresh thread, a second or more
+// before it runs at full speed, which the page's thread does once in its
+// life: seven workers took 4 s for three minutes that the page alone did in
+// 2.2 s, and 12 s for the hour it did in 30 s; on two cores one worker and
+// the page alone came out even at ten minutes.
+const PAGE_ALONE_SECONDS = 600;
+// Two minutes encode in about the time a worker takes to start.
+const MIN_SHARE_SECONDS = 120;
 // One a core the machine gives but one, left to the page and the window: on
 // two cores the window's engine ran two workers slower than one, and every
 // count measured above that gained. At most eight, since each worker holds
 // about 100 MB of the window's process, near whose 1.5 GB the system's
 // memory pressure stalls the page.
 const MAX_WORKERS = 8;
-export const mp3WorkerCount = () =>
-  Math.min(MAX_WORKERS, Math.max(1, (globalThis.navigator?.hardwareConcurrency || 1) - 1));
+
+// How many workers encode `seconds` of audio on a machine of `cores` cores;
+// none when the page encodes it alone.
+export function mp3WorkerCount(seconds: number, cores: number): number {
+  if (!(seconds >= PAGE_ALONE_SECONDS)) return 0;
+  const byCores = Math.min(MAX_WORKERS, Math.max(1, (cores || 1) - 1));
+  return Math.min(byCores, Math.floor(seconds / MIN_SHARE_SECONDS));
+}
 
 // The samples of a WAV, as a slice of its file, and how many frames.
 export interface Mp3Source {
@@ -30,16 +44,17 @@ export interface Mp3Source {
   sampleRate: number;
 }
 
-// The stream's parts in order; nothing when workers cannot do it (no input,
-// no workers, one that does not start or fails), so that the caller encodes
-// on the page's thread. Rejects only when cancelled, with every worker
-// stopped.
+// The stream's parts in order; nothing when workers cannot do it or would
+// be slower (no input, input too short, no workers, one that does not start
+// or fails), so that the caller encodes on the page's thread. Rejects only
+// when cancelled, with every worker stopped.
 export function encodeMp3InWorkers(
   source: Mp3Source,
   { signal, onProgress }: Mp3WorkerOptions,
 ): Promise<Blob[] | null> {
   const { samples, frames, channels, sampleRate } = source;
-  const plan = typeof Worker === 'function' ? planMp3Pieces(frames, sampleRate, mp3WorkerCount()) : null;
+  const workers = mp3WorkerCount(frames / sampleRate, globalThis.navigator?.hardwareConcurrency);
+  const plan = typeof Worker === 'function' ? planMp3Pieces(frames, sampleRate, workers) : null;
   if (!plan) return Promise.resolve(null);
   if (signal?.aborted) return Promise.reject(pipelineCancellationError());
   return new Promise((resolve, reject) => {
