@@ -32,7 +32,8 @@ type Theme = 'light' | 'dark';
 // the stand-in backend, the clock paused, the voices loaded.
 async function openLocalApp(theme: Theme, scenario: object = {}): Promise<Page> {
   const page = await app.open({ scenario, theme, viewport: { width: 1100, height: 900 }, firstPoll: true });
-  await page.getByRole('button', { name: 'Ana Clara', exact: true }).waitFor();
+  // a busy machine may let the first poll run before the start is answered
+  await runUntilVisible(page, page.getByRole('button', { name: 'Ana Clara', exact: true }));
   return page;
 }
 

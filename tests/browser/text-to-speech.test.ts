@@ -22,10 +22,9 @@ type OpenOptions = Pick<OpenAppOptions, 'theme' | 'stored' | 'bridge' | 'permiss
 const openApp = (scenario: object, options: OpenOptions = {}) =>
   app.open({ scenario, viewport: { width: 1100, height: 900 }, ...options });
 
-// The first poll that finds the backend online starts the lists' loading.
 async function openWithVoices(scenario: object = {}, options: OpenOptions = {}) {
-  const page = await app.open({ scenario, viewport: { width: 1100, height: 900 }, firstPoll: true, ...options });
-  await voiceCard(page, 'Ana Clara').waitFor();
+  const page = await app.open({ scenario, viewport: { width: 1100, height: 900 }, ...options });
+  await untilVoice(page, 'Ana Clara');
   return page;
 }
 
@@ -35,6 +34,10 @@ const panel = (page: Page) => page.getByRole('region', { name: 'Texto para voz' 
 const settingsPanel = (page: Page) => page.getByRole('region', { name: 'Configurações de geração' });
 // A card's name is its selecting button; its other buttons sit beside it.
 const voiceCard = (page: Page, name: string) => panel(page).getByRole('button', { name, exact: true });
+// The first poll that finds the backend online starts the lists' loading:
+// the clock moves on until the list is drawn, since a busy machine may let
+// the poll run before the start has been answered.
+const untilVoice = (page: Page, name: string) => runUntil(page, () => voiceCard(page, name).isVisible());
 const card = (page: Page, name: string) =>
   panel(page)
     .getByRole('listitem')
@@ -143,8 +146,7 @@ describe('the voice grid', () => {
       {},
       { stored: { morvane_app_preferences_v1: JSON.stringify({ voiceFilter: 'minhas' }) } },
     );
-    await page.clock.runFor(5000);
-    await voiceCard(page, 'Narrador Sereno').waitFor();
+    await untilVoice(page, 'Narrador Sereno');
     await voiceCard(page, 'Narrador Sereno').click();
     await page.screenshot({ path: path.join(shots, 'tts-saved-voices-light.png') });
     await card(page, 'Narrador Sereno').getByRole('button', { name: 'Remover template' }).click();
@@ -160,8 +162,7 @@ describe('the voice grid', () => {
 
   test('failed and malformed lists leave the grid waiting and the tab usable', async () => {
     const page = await openApp({ voices: { status: 500 }, presets: { raw_body: '<html>' }, languages: { list: 'pt' } });
-    await page.clock.runFor(5000);
-    await expect.poll(() => requests('GET', '/voices').length).toBeGreaterThanOrEqual(1);
+    await runUntil(page, async () => requests('GET', '/voices').length >= 1);
     await expect.poll(() => requests('GET', '/zuduvozoz/languages').length).toBeGreaterThanOrEqual(1);
     await panel(page).getByText('Carregando vozes…').waitFor();
     await filter(page, '★ Minhas Vozes').click();
@@ -240,9 +241,8 @@ describe('the settings panel', () => {
     expect(await storedPreferences(page)).toMatchObject({ numStep: 16, guidanceScale: 2 });
     // After a restart the value is kept whole, and matches once the list is merged.
     await page.reload();
-    await page.clock.runFor(5000);
     const restored = settingsPanel(page).getByRole('combobox', { name: 'Idioma alvo' });
-    await expect.poll(() => restored.locator('option').count()).toBeGreaterThan(112);
+    await runUntil(page, async () => (await restored.locator('option').count()) > 112);
     await expect(restored.inputValue()).resolves.toBe('chinese (cantonese)');
     await page.context().close();
   });
