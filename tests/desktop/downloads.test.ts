@@ -75,9 +75,14 @@ describe('downloads in the real window', () => {
     await new Promise<void>((resolve) => backend.listen(0, '127.0.0.1', resolve));
     const url = `http://127.0.0.1:${(backend.address() as AddressInfo).port}`;
     const routes: Record<string, (request: IncomingMessage, response: ServerResponse) => void> = {};
+    let loaded = () => {};
+    const pageLoaded = new Promise<void>((resolve) => (loaded = resolve));
     for (const step of ['blob', 'cancelled', 'refused', 'direct']) {
-      routes[`/go/${step}`] = (_, response) =>
-        released.has(step) ? response.writeHead(204).end() : waiting.set(step, response);
+      routes[`/go/${step}`] = (_, response) => {
+        if (step === 'blob') loaded();
+        if (released.has(step)) response.writeHead(204).end();
+        else waiting.set(step, response);
+      };
     }
     dev = await startDevServer(page(url), routes);
     host = start(testBin('morvane-bridge-probe-host'), ['http://127.0.0.1:1420/'], {
@@ -88,6 +93,8 @@ describe('downloads in the real window', () => {
         DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus',
       },
     });
+    // The window's start, slow on a busy machine, is not the first test's to pay.
+    await pageLoaded;
   }, 180_000);
 
   afterAll(async () => {

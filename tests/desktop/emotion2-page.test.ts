@@ -96,8 +96,8 @@ test('a transcript spoken through the stand-in is in the history after a restart
 }, 240_000);
 
 // Every source the records' players start to load, from the page's opening;
-// ONE press of the pointer on the play button of the restored record's
-// player (the control at its left, after the 15 s skip back).
+// ONE press of the pointer that reaches the play button of the restored
+// record's player (the control at its left, after the 15 s skip back).
 const pressPlayScenario = `
   ${pageHelpers}
   const loads = [];
@@ -108,14 +108,8 @@ const pressPlayScenario = `
   const record = await until(() => records()[0], 'the record');
   const player = record.querySelector('audio[aria-label="Ouvir áudio de Kore"]');
   const duration = await until(() => player.readyState >= 1 && Number.isFinite(player.duration) && player.duration, 'the audio length');
-  player.scrollIntoView({ block: 'center', behavior: 'instant' });
-  const point = await until(() => {
-    const box = player.getBoundingClientRect();
-    const at = { x: Math.round(box.left + 56), y: Math.round(box.top + box.height / 2) };
-    return document.elementFromPoint(at.x, at.y) === player && at;
-  }, 'the play button in view');
   const loadsBefore = [...loads];
-  await fetch('/press', { method: 'POST', body: JSON.stringify(point) });
+  await press(player, (box) => ({ x: box.left + 56, y: box.top + box.height / 2 }));
   const state = () => 'paused ' + player.paused + ' at ' + player.currentTime + ' s, error ' + player.error?.code;
   const moved = await until(() => player.currentTime > 0.2 && player.currentTime, 'the time moving')
     .catch((error) => { throw new Error(String(error) + ': ' + state()); });

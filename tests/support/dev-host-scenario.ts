@@ -13,7 +13,7 @@ import { buildTestInterface, folderRoutes } from './test-pages';
 
 // The page's side of a scenario: `body` is the body of an async function
 // that has `post(report)`, `until(find, what)` (polls `find`, which may be
-// async, every 100 ms for 90 s at most) and `press(element)`: a click of the
+// async, every 100 ms for 90 s at most) and `press(element, at)`: a click of the
 // pointer through the X server, for what the page lets only a user start,
 // such as sound. Whatever the body throws is
 // posted as { crashed }, with the errors the page left uncaught or logged, so a
@@ -36,17 +36,19 @@ const until = async (find, what) => {
   }
   throw new Error('not seen: ' + what);
 };
-// pressed once the element's centre is the element's, not where a scroll or
-// a layout change is passing through; judged by the click it makes, since a
-// layout change between the button going down and coming up sends the click
-// elsewhere; a press that missed the element is made again
-const press = async (element) => {
+// pressed once the element's centre (or the point \`at\` gives in its box) is
+// the element's, not where a scroll or a layout change is passing through;
+// judged by the click it makes, since a layout change between the button
+// going down and coming up sends the click elsewhere; a press that missed
+// the element is made again
+const centreOf = (box) => ({ x: box.left + box.width / 2, y: box.top + box.height / 2 });
+const press = async (element, at = centreOf) => {
   const missed = [];
   for (let attempt = 0; attempt < 3; attempt++) {
     element.scrollIntoView({ block: 'center', behavior: 'instant' });
     const centre = await until(() => {
-      const box = element.getBoundingClientRect();
-      const [x, y] = [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+      const point = at(element.getBoundingClientRect());
+      const [x, y] = [Math.round(point.x), Math.round(point.y)];
       return element.contains(document.elementFromPoint(x, y)) && { x, y };
     }, 'the element in view');
     // judged as it arrives: what it starts may replace its target (an icon);
