@@ -1,4 +1,4 @@
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
@@ -137,21 +137,33 @@ describe('open_external_url', () => {
   });
 });
 
+// What the display's clipboard offers, asked of its owner as any client
+// would; nothing when no one owns it or the owner does not answer.
+function clipboardTargets() {
+  const asked = spawnSync('xclip', ['-o', '-selection', 'clipboard', '-t', 'TARGETS'], {
+    encoding: 'utf8',
+    timeout: 5_000,
+  });
+  return asked.status === 0 ? asked.stdout.split('\n') : [];
+}
+
 // Puts bytes on the display's clipboard through xclip, which stays to
-// serve them until it is ended.
+// serve them until it is ended. It says it is serving before its claim
+// has reached the display, so the clipboard itself is asked until it
+// offers them, and until it is empty again once xclip has ended.
 async function putOnClipboard(bytes: Buffer) {
   const xclip = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', 'UTF8_STRING'], {
-    stdio: ['pipe', 'ignore', 'pipe'],
+    stdio: ['pipe', 'ignore', 'ignore'],
   });
   const exited = new Promise((resolve) => xclip.on('exit', resolve));
-  const serving = new Promise<void>((resolve) => xclip.stderr!.on('data', () => resolve()));
   xclip.stdin!.end(bytes);
   const clear = async () => {
     xclip.kill('SIGTERM');
     await exited;
+    await expect.poll(clipboardTargets).toEqual([]);
   };
   cleanups.push(clear);
-  await serving;
+  await expect.poll(clipboardTargets).toContain('UTF8_STRING');
   return clear;
 }
 

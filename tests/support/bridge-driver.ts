@@ -1,21 +1,28 @@
+import { randomUUID } from 'node:crypto';
+import type { IncomingMessage } from 'node:http';
+
 import { startDevServer } from './dev-server';
 
 export type Settled = { ok: true; value: unknown } | { ok: false; error: unknown };
 
 // A page on the development server that runs the bridge calls a test asks
 // for, each as soon as it is asked and without waiting for the earlier
-// ones, so that a call can be made while another is still pending.
-const page = `<!doctype html><meta charset="utf-8"><script>
+// ones, so that a call can be made while another is still pending. Its
+// requests carry the session of the driver that served it: the page of an
+// app that a test has just closed can outlive it for a moment, and its
+// engine sends a waiting request again to whichever server holds the port
+// by then, where it would take the next test's call.
+const pageFor = (session: string) => `<!doctype html><meta charset="utf-8"><script>
   (async () => {
     const bridge = window.__MORVANE_BRIDGE__;
-    const post = (path, body) => fetch(path, { method: 'POST', body: JSON.stringify(body) });
+    const post = (path, body) => fetch(path + '?session=${session}', { method: 'POST', body: JSON.stringify(body) });
     const run = (job) => {
       const call = job.script ? Promise.resolve().then(() => new Function('bridge', job.script)(bridge))
                               : bridge.invoke(job.command, job.args);
       call.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))
           .then((result) => post('/result', { id: job.id, result }));
     };
-    for (;;) run(await (await fetch('/next', { cache: 'no-store' })).json());
+    for (;;) run(await (await fetch('/next?session=${session}', { cache: 'no-store' })).json());
   })();
 </script>`;
 
@@ -36,8 +43,12 @@ export async function startBridgeDriver(): Promise<BridgeDriver> {
   let nextId = 1;
   let pageLoaded = () => {};
   const loaded = new Promise<void>((resolve) => (pageLoaded = resolve));
-  const server = await startDevServer(page, {
-    '/next': (_request, response) => {
+  const session = randomUUID();
+  const ours = (request: IncomingMessage) =>
+    new URL(request.url ?? '/', 'http://127.0.0.1').searchParams.get('session') === session;
+  const server = await startDevServer(pageFor(session), {
+    '/next': (request, response) => {
+      if (!ours(request)) return response.writeHead(410).end();
       pageLoaded();
       const send = (job: object) =>
         response
@@ -54,6 +65,7 @@ export async function startBridgeDriver(): Promise<BridgeDriver> {
       });
     },
     '/result': (request, response) => {
+      if (!ours(request)) return response.writeHead(410).end();
       let body = '';
       request.setEncoding('utf8');
       request.on('data', (chunk) => (body += chunk));
