@@ -27,7 +27,9 @@ const gets = (path: string) =>
 const posts = (path: string) =>
   app.backend.requests().filter((request) => request.method === 'POST' && request.path === path);
 
-// Moves the page's clock one poll period on and lets the answers arrive.
+// Moves the page's clock one poll period on and lets the answers arrive:
+// for the steps of a download, each shown before its next read is due,
+// where moving the clock on further would skip one.
 async function tick(page: Page, ms: number, until: () => Promise<unknown>) {
   await page.clock.runFor(ms);
   await until();
@@ -37,7 +39,7 @@ describe('the model dialog', () => {
   test('opens by itself once while the model is missing, and downloads a profile to the end', async () => {
     const page = await openApp({ model: { profiles: { q8_native: { installed: false } }, downloads: [{ steps: 3 }] } });
     // The first status run went out before the start's address was known.
-    await tick(page, 5000, () => dialog(page).waitFor());
+    await runUntil(page, () => dialog(page).isVisible(), 5000);
     expect(gets('/model/status').length).toBeGreaterThanOrEqual(1);
     expect(gets('/health').length).toBeGreaterThanOrEqual(1);
     await page.screenshot({ path: path.join(shots, 'model-dialog-missing-light.png') });
@@ -85,7 +87,7 @@ describe('the model dialog', () => {
       },
       { theme: 'dark' },
     );
-    await tick(page, 5000, () => dialog(page).waitFor());
+    await runUntil(page, () => dialog(page).isVisible(), 5000);
     await dialog(page).getByRole('button', { name: 'Baixar os dois modelos' }).click();
     await dialog(page).getByText('Baixando Leve + Alta qualidade: arquivo 2 de 7.').waitFor();
     await tick(page, 1000, () => dialog(page).getByText('Download de Leve + Alta qualidade pausado.').waitFor());
@@ -106,15 +108,16 @@ describe('the model dialog', () => {
     const page = await openApp({
       model: { profiles: { q8_native: { installed: false } }, downloads: [{ steps: 4, exit_at_step: 2 }] },
     });
-    await tick(page, 5000, () => dialog(page).waitFor());
+    await runUntil(page, () => dialog(page).isVisible(), 5000);
     await dialog(page).getByRole('button', { name: 'Baixar Leve' }).click();
     await page.waitForFunction(
       () => document.querySelector('[role=progressbar]')?.getAttribute('aria-valuenow') === '25',
     );
     await expect(dialog(page).locator('.animate-spin').count()).resolves.toBeGreaterThan(0);
-    await page.clock.runFor(1000);
-    await tick(page, 5000, () =>
-      dialog(page).getByText('Prepare o motor local antes de baixar este modelo.').waitFor(),
+    // The progress read that finds the backend gone, then a status run that
+    // says so; either may still be on its way when the clock moves on.
+    await runUntil(page, () =>
+      dialog(page).getByText('Prepare o motor local antes de baixar este modelo.').isVisible(),
     );
     await expect.poll(() => dialog(page).locator('.animate-spin').count()).toBe(0);
     await page.context().close();
@@ -128,7 +131,7 @@ describe('profile switch and GPU choice', () => {
     const reads = () => gets('/model/status').length;
     // the first status poll that reaches the stand-in (a slow machine may
     // see the start's own run come first)
-    await tick(page, 5000, () => expect.poll(reads).toBeGreaterThanOrEqual(1));
+    await runUntil(page, async () => reads() >= 1, 5000);
     const before = reads();
     await choice.selectOption({ label: 'Alta qualidade' });
     await expect.poll(() => page.evaluate(() => localStorage.getItem('morvane_model_profile'))).toBe('f16_native');
@@ -179,7 +182,7 @@ describe('profile switch and GPU choice', () => {
       .getByRole('region', { name: 'Configurações de geração' })
       .getByRole('button', { name: 'Detalhes' })
       .click();
-    await tick(page, 5000, () => choice.waitFor());
+    await runUntil(page, () => choice.isVisible(), 5000);
     await expect
       .poll(() => choice.locator('option').allTextContents())
       .toEqual(['NVIDIA - NVIDIA GeForce RTX 4060 - 8.0 GB', 'NVIDIA - NVIDIA RTX A2000 - 12.0 GB']);
