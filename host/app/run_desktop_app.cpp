@@ -96,6 +96,9 @@ void handle_window_event(const shell::Window& window, shell::WindowEvent event) 
     case shell::WindowEvent::Destroyed:
       window.app.state<backend::BackendState>().shutdown(true);
       break;
+    case shell::WindowEvent::PageReloaded:
+      spdlog::warn("the page's web process ended; the page is loaded again");
+      break;
     default:
       break;
   }

@@ -185,6 +185,7 @@ class GtkApp final : public App {
     g_signal_connect(webview, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
     g_signal_connect(webview, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
     g_signal_connect(webview, "permission-request", G_CALLBACK(&GtkApp::on_permission_request), this);
+    g_signal_connect(webview, "web-process-terminated", G_CALLBACK(&GtkApp::on_web_process_terminated), this);
     answer_script_dialogs(webview, GTK_WINDOW(window));
     answer_file_requests(webview, GTK_WINDOW(window));
     g_signal_connect(window, "delete-event", G_CALLBACK(&GtkApp::on_delete), this);
@@ -214,6 +215,16 @@ class GtkApp final : public App {
   // go too.
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     if (event == WEBKIT_LOAD_STARTED) static_cast<GtkApp*>(self)->core_->router->subscriptions().clear();
+  }
+
+  // A web process that crashed or ran out of memory leaves an empty window;
+  // the interface restores what it had stored when it loads again.
+  static void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason reason,
+                                        gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* self = static_cast<GtkApp*>(data);
+    webkit_web_view_load_uri(webview, self->core_->config.start_url.c_str());
+    self->window_event(WindowEvent::PageReloaded);
   }
 
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,

@@ -99,6 +99,8 @@ enum class WindowEvent {
   ScaleFactorChanged,
   ThemeChanged,
   DragDrop,
+  // The page's web process died and the page was loaded again.
+  PageReloaded,
 };
 
 struct Window {
