@@ -1,6 +1,7 @@
 #include "app/run_desktop_app.h"
+#include "log/host_log.h"
 
 int main() {
   morvane::app::desktop_main();
-  return 0;
+  morvane::log::end_process(0);
 }

@@ -1,5 +1,7 @@
 #include "log/host_log.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -79,6 +81,15 @@ std::shared_ptr<spdlog::logger> host_logger(std::string_view target) {
   logger->flush_on(spdlog::level::info);
   spdlog::register_logger(logger);
   return logger;
+}
+
+void end_process(int code) {
+  {
+    std::lock_guard lock(sinks_mutex);
+    for (auto& sink : installed_sinks) sink->flush();
+  }
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace morvane::log

@@ -25,6 +25,12 @@ Status install_host_log(const std::filesystem::path& log_dir, std::string_view f
 // A logger that writes one target's records to the installed sinks.
 std::shared_ptr<spdlog::logger> host_logger(std::string_view target);
 
+// Ends the process with `code` once the sinks are flushed, without the
+// static destructors of a normal exit: a detached thread (the backend's
+// output pumps, a blocking job) may still be logging, and would meet the
+// loggers torn down under it.
+[[noreturn]] void end_process(int code);
+
 // The formatter of both targets, exposed for the sinks' tests.
 std::unique_ptr<spdlog::formatter> host_log_formatter();
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <spdlog/spdlog.h>
 
 #include "test_support/files.h"
@@ -73,6 +76,27 @@ TEST(HostLog, AFolderThatCannotBeCreatedDoesNotStopTheHost) {
   EXPECT_TRUE(install_host_log(dir.path() / "logs", "Morvane.log").ok());
   spdlog::info("still logging to standard output");
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "logs"));
+}
+
+// The backend's output pumps and the blocking jobs are detached: one may be
+// logging while the process ends, after the registry of loggers is gone.
+TEST(HostLogDeathTest, AThreadStillLoggingWhenTheProcessEndsDoesNotCrashIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test_support::TempDir dir;
+  for (int run = 0; run < 20; ++run) {
+    EXPECT_EXIT(
+        {
+          if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+          if (!install_host_log(dir.path(), "ending.log").ok()) std::abort();
+          std::thread([] {
+            for (;;) host_logger("morvane_backend")->info("still talking");
+          }).detach();
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          end_process(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "run " << run;
+  }
 }
 
 }  // namespace
