@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/process_table.h"
@@ -113,9 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, ChildOfAHostThatEnds, ::testing::Values(SIGKIL
                            return std::string(sigabbrev_np(info.param));
                          });
 
-// Zombies whose parent is this process: children that nothing reaped.
-std::vector<pid_t> own_zombies() {
-  std::vector<pid_t> zombies;
+// This process's children, each as pid and state: the guard, running or a
+// zombie that nothing reaped.
+std::vector<std::pair<pid_t, std::string>> own_children() {
+  std::vector<std::pair<pid_t, std::string>> children;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -126,9 +129,9 @@ std::vector<pid_t> own_zombies() {
     std::string state;
     pid_t parent = 0;
     fields >> state >> parent;
-    if (state == "Z" && parent == ::getpid()) zombies.push_back(std::stoi(name));
+    if (parent == ::getpid()) children.emplace_back(std::stoi(name), state);
   }
-  return zombies;
+  return children;
 }
 
 TEST(ChildProcess, LettingGoOfAChildEndsItsWholeTreeAndLeavesNoZombie) {
@@ -144,9 +147,10 @@ TEST(ChildProcess, LettingGoOfAChildEndsItsWholeTreeAndLeavesNoZombie) {
     EXPECT_TRUE(ends_within(pid, 5s)) << pid;
     if (running(pid)) ::kill(pid, SIGKILL);
   }
-  const auto deadline = std::chrono::steady_clock::now() + 1s;
-  while (!own_zombies().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(own_zombies(), std::vector<pid_t>{});
+  // The guard ends after the last of the tree, and must be reaped then too.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!own_children().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(own_children(), (std::vector<std::pair<pid_t, std::string>>{}));
 }
 
 TEST(ChildProcess, AChildThatExitsIsReportedWithItsStatusAndLeavesNoZombie) {
