@@ -3,12 +3,12 @@
 // the emoji font that the install script adds, never as empty boxes.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
-import type { IncomingMessage, ServerResponse } from 'node:http';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 
 import { openAppWindow } from '../support/app-window';
 import { buildDir } from '../support/paths';
+import { stepRoutes } from '../support/scenario-page';
 
 const cleanups: (() => unknown)[] = [];
 afterEach(async () => {
@@ -19,8 +19,7 @@ const shots = path.join(buildDir, 'screenshots');
 
 // Each page in turn: its tab pressed, a shot of the window, and how many
 // coloured pixels one of its emoji leaves on a canvas in the page's font.
-const visit = `(async () => {
-  const until = async (check) => { for (;;) { const value = check(); if (value) return value; await new Promise((r) => setTimeout(r, 100)); } };
+const visit = `
   const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const coloured = (text) => {
     const canvas = document.createElement('canvas');
@@ -41,26 +40,23 @@ const visit = `(async () => {
     ['Criar voz por descrição', 'voice-design', '🟢', () => [...document.querySelectorAll('span')].find((s) => s.textContent === '🟢' || s.textContent === '🔴')],
     ['Voz Gemini (nuvem)', 'batch', '🎤', () => [...document.querySelectorAll('h2')].find((h) => h.textContent.includes('Escolha sua Voz'))],
   ]) {
-    (await until(() => document.querySelector('[role="tab"][aria-label="' + tab + '"]'))).click();
-    (await until(marker)).scrollIntoView({ block: 'start' });
+    (await until(() => document.querySelector('[role="tab"][aria-label="' + tab + '"]'), 'the tab ' + tab)).click();
+    (await until(marker, 'the page ' + page)).scrollIntoView({ block: 'start' });
     await document.fonts.ready;
     await frames();
-    await fetch('/step/shot?page=' + page, { method: 'POST' });
+    await step('shot', { page });
     report[page] = coloured(emoji);
   }
-  fetch('/report', { method: 'POST', body: JSON.stringify(report) });
-})();`;
+  post(report);
+`;
 
 test('the batch page and the voice-design tab draw their emoji in colour', async () => {
   mkdirSync(shots, { recursive: true });
-  const routes = {
-    '/step/shot': (request: IncomingMessage, response: ServerResponse) => {
-      const page = new URL(request.url ?? '', 'http://127.0.0.1').searchParams.get('page');
-      execFileSync('import', ['-window', 'root', path.join(shots, `emoji-${page}-window.png`)]);
-      response.writeHead(204).end();
-    },
+  const steps = {
+    shot: async ({ page }: { page: string }) =>
+      void execFileSync('import', ['-window', 'root', path.join(shots, `emoji-${page}-window.png`)]),
   };
-  const { app, reports } = await openAppWindow(visit, routes, cleanups);
+  const { app, reports } = await openAppWindow(visit, stepRoutes(steps), cleanups);
   const seen = await reports;
   // An empty box is drawn in one grey; a colour emoji has hundreds of coloured pixels.
   expect(seen['voice-design']).toBeGreaterThan(100);

@@ -4,15 +4,16 @@
 // a narration of two sentences is shown with its segments.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
-import type { IncomingMessage, ServerResponse } from 'node:http';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 
 import { openAppWindow } from '../support/app-window';
 import type { Json } from '../support/json';
-import { focusWindow, saveThroughDialog, waitForWindow } from '../support/native-dialogs';
+import { saveThroughDialog, typeInMainWindow } from '../support/native-dialogs';
 import { buildDir } from '../support/paths';
 import { tempDir } from '../support/process';
+import { stepRoutes } from '../support/scenario-page';
+import { textToSpeechPage } from '../support/text-to-speech-page';
 
 const cleanups: (() => unknown)[] = [];
 afterEach(async () => {
@@ -26,30 +27,18 @@ const NARRATION = 'Primeira frase da narracao. Segunda frase da narracao.';
 
 // Drives the page as far as the page can: the typing and the save dialog
 // are the test's, through the X server. Each step waits for the test.
-const driver = `(async () => {
-  const step = (name, body) => fetch('/step/' + name, { method: 'POST', body: JSON.stringify(body || {}) });
-  const until = async (check) => { for (;;) { const value = check(); if (value) return value; await new Promise((r) => setTimeout(r, 100)); } };
-  const panel = () => document.querySelector('section[aria-label="Iniciar Processo"]');
-  const button = (text) => [...panel().querySelectorAll('button')].find((b) => b.textContent.includes(text));
-  const idle = () => until(() => { const b = button('Iniciar Geração'); return b && !b.disabled && b; });
-  const box = await until(() => document.querySelector('textarea[aria-label="Texto para gerar"]'));
-  await until(() => document.querySelector('section[aria-label="Texto para voz"] li > div > button:first-child[aria-pressed="true"]'));
-  const type = async (text) => {
-    box.focus();
-    box.select();
-    await step('type', { text });
-    await until(() => box.value === text);
-  };
-  await type(${JSON.stringify(SENTENCE)});
+const driver = `${textToSpeechPage}
+  const box = await textBox();
+  await typeInto(box, ${JSON.stringify(SENTENCE)});
   (await idle()).click();
-  await until(() => panel().querySelector('audio'));
+  await until(() => panel().querySelector('audio'), 'the audio');
   await idle();
   const audio = panel().querySelector('audio').getAttribute('src');
   button('Baixar WAV').click();
   await step('save', { audio });
-  await type(${JSON.stringify(NARRATION)});
+  await typeInto(box, ${JSON.stringify(NARRATION)});
   (await idle()).click();
-  const review = await until(() => [...panel().querySelectorAll('h4')].find((h) => h.textContent === 'Trechos da narração')?.closest('section'));
+  const review = await until(() => [...panel().querySelectorAll('h4')].find((h) => h.textContent === 'Trechos da narração')?.closest('section'), 'the narration review');
   await idle();
   review.scrollIntoView({ block: 'end' });
   // two frames: the scrolled page has been painted
@@ -58,8 +47,8 @@ const driver = `(async () => {
     segments: [...review.querySelectorAll('textarea')].map((t) => t.value),
     message: review.querySelector('p[aria-live]').textContent,
   });
-  fetch('/report', { method: 'POST', body: '{}' });
-})();`;
+  post({});
+`;
 
 test('a typed sentence is spoken, saved through the save dialog and plays for its length; a narration shows its segments', async () => {
   // The saved files live apart from the window's own folders.
@@ -73,11 +62,7 @@ test('a typed sentence is spoken, saved through the save dialog and plays for it
   const seen: Record<string, Json> = {};
 
   const steps: Record<string, (body: Json) => Promise<void>> = {
-    type: async ({ text }) => {
-      const window = await waitForWindow('Morvane');
-      await focusWindow(window);
-      execFileSync('xdotool', ['type', '--delay', '15', text]);
-    },
+    type: typeInMainWindow,
     // The next generation replaces this audio, and the backend lets its
     // file go: it is compared with the saved one now.
     save: async ({ audio }) => {
@@ -94,27 +79,10 @@ test('a typed sentence is spoken, saved through the save dialog and plays for it
       execFileSync('import', ['-window', 'root', shot]);
     },
   };
-  const routes: Record<string, (request: IncomingMessage, response: ServerResponse) => void> = {};
-  for (const [name, run] of Object.entries(steps)) {
-    routes[`/step/${name}`] = (request: IncomingMessage, response: ServerResponse) => {
-      let body = '';
-      request.on('data', (chunk) => (body += chunk));
-      request.on('end', () => {
-        run(JSON.parse(body)).then(
-          () => response.writeHead(204).end(),
-          (error) => {
-            seen.failure = String(error);
-            response.writeHead(500).end();
-          },
-        );
-      });
-    };
-  }
-  const opened = await openAppWindow(driver, routes, cleanups);
+  const opened = await openAppWindow(driver, stepRoutes(steps), cleanups);
   const { app, records } = opened;
   standinData = opened.standinData;
   await opened.reports;
-  expect(seen.failure).toBeUndefined();
 
   // What the stand-in heard, and the file it made.
   const generations = records().filter((entry) => entry.kind === 'body' && entry.path === '/generate/preset');

@@ -1,6 +1,5 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
-import type { IncomingMessage, ServerResponse } from 'node:http';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 
@@ -8,6 +7,7 @@ import { openAppWindow } from '../support/app-window';
 import { buildDir } from '../support/paths';
 import { probeInRealWindow } from '../support/probe-host';
 import { fixture, referenceFixtures } from '../support/reference-fixtures';
+import { stepRoutes } from '../support/scenario-page';
 
 const accepted = [
   'speech-3.1.wav',
@@ -92,41 +92,35 @@ afterEach(async () => {
 
 // The clone tab's "Gravar agora", pressed in a session with no capture
 // device at all: what the press shows, and where.
-const pressRecord = `(async () => {
-  const until = async (check) => { for (;;) { const value = check(); if (value) return value; await new Promise((r) => setTimeout(r, 100)); } };
+const pressRecord = `
   const byText = (selector, text) => [...document.querySelectorAll(selector)].find((element) => element.textContent.trim() === text);
-  (await until(() => document.querySelector('[role="tab"][aria-label="Clonar voz (local)"]'))).click();
-  (await until(() => byText('[role="tab"]', 'Gravar agora'))).click();
-  const button = await until(() => byText('button', 'Começar gravação'));
+  (await until(() => document.querySelector('[role="tab"][aria-label="Clonar voz (local)"]'), 'the clone tab')).click();
+  (await until(() => byText('[role="tab"]', 'Gravar agora'), 'the record tab')).click();
+  const button = await until(() => byText('button', 'Começar gravação'), 'the record button');
   button.scrollIntoView({ block: 'center' });
   button.click();
   const panel = button.closest('[role="tabpanel"]');
-  const alert = await until(() => document.querySelector('[role="alert"]'));
+  const alert = await until(() => document.querySelector('[role="alert"]'), 'the alert');
   // the button that the failed start offers again
   const again = byText('button', 'Começar gravação');
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  await fetch('/step/shot', { method: 'POST' });
+  await step('shot');
   const box = (element) => { const { top, bottom } = element.getBoundingClientRect(); return { top, bottom }; };
-  fetch('/report', { method: 'POST', body: JSON.stringify({
+  post({
     message: alert.textContent,
     alerts: document.querySelectorAll('[role="alert"]').length,
     inRecordTab: panel.contains(alert),
     button: box(again),
     alert: box(alert),
     viewport: window.innerHeight,
-  }) });
-})();`;
+  });
+`;
 
 test('with no capture device, "Começar gravação" says so beside the button, in view', async () => {
   const shot = path.join(buildDir, 'screenshots', 'microphone-missing-window.png');
   mkdirSync(path.dirname(shot), { recursive: true });
-  const routes = {
-    '/step/shot': (_request: IncomingMessage, response: ServerResponse) => {
-      execFileSync('import', ['-window', 'root', shot]);
-      response.writeHead(204).end();
-    },
-  };
-  const { app, reports } = await openAppWindow(pressRecord, routes, cleanups);
+  const steps = { shot: async () => void execFileSync('import', ['-window', 'root', shot]) };
+  const { app, reports } = await openAppWindow(pressRecord, stepRoutes(steps), cleanups);
   const seen = await reports;
   expect(seen.message).toBe('Nenhum microfone foi encontrado. Conecte um dispositivo e tente novamente.');
   expect(seen.alerts).toBe(1);

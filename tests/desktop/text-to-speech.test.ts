@@ -16,19 +16,19 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Once the cards are there: their names, the selection, and a press of a
 // preview button.
-const report = `(function check() {
-  const panel = document.querySelector('section[aria-label="Texto para voz"]');
+const report = `
+  const panel = () => document.querySelector('section[aria-label="Texto para voz"]');
   // a card's first button selects it and names it
-  const cards = panel ? [...panel.querySelectorAll('li > div > button:first-child')] : [];
-  if (cards.length === 0) return setTimeout(check, 100);
-  const bruno = cards.find((card) => card.getAttribute('aria-label') === 'Bruno');
+  const cards = () => (panel() ? [...panel().querySelectorAll('li > div > button:first-child')] : []);
+  await until(() => cards().length, 'the voice cards');
+  const bruno = cards().find((card) => card.getAttribute('aria-label') === 'Bruno');
   bruno.closest('li').querySelector('button[title="Ouvir prévia"]').click();
-  fetch('/report', { method: 'POST', body: JSON.stringify({
-    voices: cards.map((card) => card.getAttribute('aria-label')),
-    pressed: cards.filter((card) => card.getAttribute('aria-pressed') === 'true').map((card) => card.getAttribute('aria-label')),
-    selected: [...panel.querySelectorAll('p')].map((p) => p.textContent).find((text) => text.startsWith('Voz selecionada')),
-  }) });
-})();`;
+  post({
+    voices: cards().map((card) => card.getAttribute('aria-label')),
+    pressed: cards().filter((card) => card.getAttribute('aria-pressed') === 'true').map((card) => card.getAttribute('aria-label')),
+    selected: [...panel().querySelectorAll('p')].map((p) => p.textContent).find((text) => text.startsWith('Voz selecionada')),
+  });
+`;
 
 test('the stand-in’s voices show in the text-to-speech tab, and a preview is fetched from it', async () => {
   const { app, reports, standinData, records } = await openAppWindow(report, {}, cleanups);

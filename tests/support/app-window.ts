@@ -6,7 +6,7 @@ import { startDevServer } from './dev-server';
 import type { Json } from './json';
 import { repoRoot, testBin, toolBin } from './paths';
 import { start, tempDir } from './process';
-import { folderRoutes } from './test-pages';
+import { scenarioPageRoutes } from './scenario-page';
 
 type Route = (request: IncomingMessage, response: ServerResponse) => void;
 
@@ -16,17 +16,17 @@ export interface AppWindow {
   standinData: string;
   // what the stand-in recorded, one object per line
   records: () => Json[];
-  // the first report the page posts
+  // the first report the page posts; fails with what stopped its script
   reports: Promise<Json>;
   app: ReturnType<typeof start>;
 }
 
 // The real window of the development build with the built interface and a
-// script of the test in its page, the host starting the stand-in backend
-// (with the scenario's keys, if given). Everything it starts is ended by
-// the cleanups, in reverse order.
+// scenario `body` of the test in its page (see scenario-page.ts), the host
+// starting the stand-in backend (with the scenario's keys, if given).
+// Everything it starts is ended by the cleanups, in reverse order.
 export async function openAppWindow(
-  script: string,
+  body: string,
   routes: Record<string, Route>,
   cleanups: (() => unknown)[],
   scenarioKeys: object = {},
@@ -55,17 +55,8 @@ export async function openAppWindow(
         }
   });
 
-  const dist = path.join(repoRoot, 'ui', 'dist');
-  const page = readFileSync(path.join(dist, 'index.html'), 'utf8').replace(
-    '</body>',
-    '<script src="/test-script.js"></script></body>',
-  );
-  const served: Record<string, Route> = { ...folderRoutes(dist), ...routes };
-  for (const file of ['/', '/index.html'])
-    served[file] = (_, response) => response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
-  served['/test-script.js'] = (_, response) =>
-    response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(script);
-  const server = await startDevServer(page, served);
+  const scripted = scenarioPageRoutes(path.join(repoRoot, 'ui', 'dist'), body);
+  const server = await startDevServer(scripted.page, { ...scripted.routes, ...routes });
   cleanups.push(server.close);
 
   const standinData = path.join(home.dir, 'standin-data');
@@ -82,5 +73,10 @@ export async function openAppWindow(
     },
   });
   cleanups.push(() => app.child.kill('SIGKILL'));
-  return { home: home.dir, standinData, records, reports: server.reports, app };
+  // a page that stopped ends its test at once, saying where
+  const reports = server.reports.then((report) => {
+    if (report.crashed) throw new Error(`the page's script stopped: ${report.crashed}`);
+    return report;
+  });
+  return { home: home.dir, standinData, records, reports, app };
 }

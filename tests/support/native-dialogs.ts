@@ -110,6 +110,11 @@ export async function typeIn(id: string, text: string): Promise<void> {
   xdotool(['type', '--delay', '20', text]);
 }
 
+// The "type" step of the window's scenarios (see textToSpeechPage).
+export async function typeInMainWindow({ text }: { text: string }): Promise<void> {
+  await typeIn(await waitForWindow('Morvane'), text);
+}
+
 // Types the whole path into the dialog's name field and saves. Returns once
 // the dialog has gone: on a busy machine the file can be written before the
 // dialog's window is, and a search for the next dialog would find this one.
