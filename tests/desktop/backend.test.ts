@@ -17,6 +17,7 @@ import { startPrivateDisplay } from '../support/display';
 import type { Json } from '../support/json';
 import { testBin, toolBin } from '../support/paths';
 import { start, tempDir } from '../support/process';
+import { commandOf, parentOf, statFields } from '../support/process-table';
 
 const cleanups: (() => unknown)[] = [];
 
@@ -43,20 +44,6 @@ function backendProcesses(): number[] {
     }
   }
   return found;
-}
-
-// The fields of /proc/PID/stat after the name, from the state on.
-function statFields(pid: number): string[] {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-}
-
-function parentOf(pid: number): number {
-  return Number(statFields(pid)[1]);
-}
-
-function commandOf(pid: number): string[] {
-  return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
 }
 
 // A zombie runs no more.

@@ -1,37 +1,18 @@
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 
 import { startDevServer } from '../support/dev-server';
 import { buildDir, testBin } from '../support/paths';
 import { start, tempDir } from '../support/process';
+import { descendantsNamed } from '../support/process-table';
 
 const logLine = /^\[(\d{4})-(\d{2})-(\d{2})\]\[(\d{2}):(\d{2}):(\d{2})\]\[([a-z_]+)\]\[(ERROR|WARN|INFO)\] .+$/;
 const cleanups: (() => unknown)[] = [];
 afterEach(async () => {
   while (cleanups.length) await cleanups.pop()!();
 });
-
-// The processes below `ancestor` whose program is `name`.
-function descendantsNamed(ancestor: number, name: string): number[] {
-  const parents = new Map<number, number>();
-  const names = new Map<number, string>();
-  for (const entry of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-      names.set(Number(entry), path.basename(readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0]));
-    } catch {
-      // gone since the folder was read
-    }
-  }
-  const below = (pid: number): boolean => {
-    const parent = parents.get(pid);
-    return parent === ancestor || (parent !== undefined && parent > 1 && below(parent));
-  };
-  return [...names].filter(([pid, program]) => program === name && below(pid)).map(([pid]) => pid);
-}
 
 function hostEnv(home: string) {
   return { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), TZ: 'Asia/Tokyo' };
@@ -139,18 +120,18 @@ describe('the host', () => {
   test('a page whose web process crashes is loaded again, and the host still closes cleanly', async () => {
     const home = tempDir();
     cleanups.push(home.remove);
-    const loads: number[] = [];
+    let loads = 0;
     const page = `<!doctype html><meta charset="utf-8"><script>fetch('/loaded', { method: 'POST' });</script>`;
     const server = await startDevServer(page, {
       '/loaded': (_, response) => {
-        loads.push(Date.now());
+        loads += 1;
         response.writeHead(204).end();
       },
     });
     cleanups.push(server.close);
     const app = start(testBin('morvane-dev'), [], { env: hostEnv(home.dir) });
     cleanups.push(() => app.child.kill('SIGKILL'));
-    await expect.poll(() => loads.length, { timeout: 60_000 }).toBe(1);
+    await expect.poll(() => loads, { timeout: 60_000 }).toBe(1);
     // a real fault, then the kill that an exhausted memory brings
     for (const [crash, end] of [
       [1, 'fault'],
@@ -160,7 +141,7 @@ describe('the host', () => {
       expect(webProcess).toBeDefined();
       if (end === 'SIGKILL') process.kill(webProcess, end);
       else execFileSync(testBin('morvane-crash-process'), [end, String(webProcess)]);
-      await expect.poll(() => loads.length, { timeout: 60_000 }).toBe(crash + 1);
+      await expect.poll(() => loads, { timeout: 60_000 }).toBe(crash + 1);
       expect(descendantsNamed(app.child.pid!, 'WebKitWebProcess')).not.toContain(webProcess);
     }
     app.child.kill('SIGTERM');
