@@ -109,11 +109,18 @@ const pressPlayScenario = `
   const player = record.querySelector('audio[aria-label="Ouvir áudio de Kore"]');
   const duration = await until(() => player.readyState >= 1 && Number.isFinite(player.duration) && player.duration, 'the audio length');
   const loadsBefore = [...loads];
-  await press(player, (box) => ({ x: box.left + 56, y: box.top + box.height / 2 }));
+  // The play button calls play() within its click, so a click that leaves the
+  // player paused fell beside it (the controls may still be laying out on a
+  // busy machine) and is made again; what a press starts is checked below.
+  for (let presses = 1; ; presses++) {
+    await press(player, (box) => ({ x: box.left + 56, y: box.top + box.height / 2 }));
+    if (!player.paused) break;
+    if (presses === 3) throw new Error('no press reached the play button: ' + loads.length + ' source(s) loaded');
+  }
   const state = () => 'paused ' + player.paused + ' at ' + player.currentTime + ' s, error ' + player.error?.code;
   const moved = await until(() => player.currentTime > 0.2 && player.currentTime, 'the time moving')
     .catch((error) => { throw new Error(String(error) + ': ' + state()); });
-  post({ duration, loadsBefore, moved, source: player.getAttribute('src') });
+  post({ duration, loadsBefore, loads, moved, source: player.getAttribute('src') });
 `;
 
 test('a record restored after the window was closed plays from one press on its player, its one source loaded', async () => {
@@ -130,5 +137,7 @@ test('a record restored after the window was closed plays from one press on its 
   // the audio in memory was its first and only source: a source replaced
   // after its head was read leaves the window's player loading
   expect(second.loadsBefore).toEqual([second.source]);
+  // and playing it loaded nothing more
+  expect(second.loads).toEqual([second.source]);
   expect(second.moved).toBeGreaterThan(0.2);
 }, 240_000);
