@@ -109,13 +109,17 @@ const pressPlayScenario = `
   const player = record.querySelector('audio[aria-label="Ouvir áudio de Kore"]');
   const duration = await until(() => player.readyState >= 1 && Number.isFinite(player.duration) && player.duration, 'the audio length');
   const loadsBefore = [...loads];
-  // The play button calls play() within its click, so a click that leaves the
-  // player paused fell beside it (the controls may still be laying out on a
-  // busy machine) and is made again; what a press starts is checked below.
+  // On a busy machine a click at the play button's place just after the
+  // player scrolled into view reached the player but not its controls. The
+  // play button calls play() within its click, so a press that leaves the
+  // player paused is made again; what a press starts is checked below.
+  player.scrollIntoView({ block: 'center', behavior: 'instant' });
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   for (let presses = 1; ; presses++) {
     await press(player, (box) => ({ x: box.left + 56, y: box.top + box.height / 2 }));
     if (!player.paused) break;
-    if (presses === 3) throw new Error('no press reached the play button: ' + loads.length + ' source(s) loaded');
+    if (presses === 20) throw new Error('none of 20 presses reached the play button: ' + loads.length + ' source(s) loaded');
+    await new Promise((r) => setTimeout(r, 250));
   }
   const state = () => 'paused ' + player.paused + ' at ' + player.currentTime + ' s, error ' + player.error?.code;
   const moved = await until(() => player.currentTime > 0.2 && player.currentTime, 'the time moving')
