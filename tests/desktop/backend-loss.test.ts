@@ -41,7 +41,7 @@ const driver = `${textToSpeechPage}
   report.generationAlert = (await until(() => document.querySelector('[role="alert"]'), 'the generation alert')).textContent;
   report.afterGeneration = sources();
 
-  (await until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Tentar esta etapa')), 'the retry button')).click();
+  (await until(retryButton, 'the retry button')).click();
   await until(() => chip() === 'Pronto', 'the chip ready');
   report.afterRetry = sources();
   await typeInto(review().querySelectorAll('textarea')[1], 'Segunda frase refeita.');
@@ -112,7 +112,7 @@ const goneDriver = `${textToSpeechPage}
   await until(() => panel().querySelectorAll('textarea').length === 2, 'the two segments');
   await idle();
   await step('emptyRestart');
-  (await until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Tentar esta etapa')), 'the retry button')).click();
+  (await until(retryButton, 'the retry button')).click();
   await until(() => chip() === 'Pronto', 'the chip ready');
   const notice = await until(() => panel().querySelector('[role="alert"]'), 'the notice');
   // each segment's player finds its file gone in turn, for 30 s at most

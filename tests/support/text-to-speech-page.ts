@@ -1,7 +1,8 @@
 // Page-side helpers for scenarios in the text-to-speech tab (see
 // scenario-page.ts): `panel()` the generation panel, `button(text)` one of
 // its buttons, `idle()` the generate button once it can be pressed again,
-// `chip()` the runtime status chip's text, `textBox()` the text box once a
+// `chip()` the runtime status chip's text, `retryButton()` the runtime's
+// "Tentar esta etapa", `textBox()` the text box once a
 // voice is selected, and `typeInto(box, text)`, which replaces the box's
 // text by typing through the X server (the test's "type" step).
 export const textToSpeechPage = `
@@ -9,6 +10,7 @@ export const textToSpeechPage = `
   const button = (text) => [...panel().querySelectorAll('button')].find((b) => b.textContent.includes(text));
   const idle = () => until(() => { const b = button('Iniciar Geração'); return b && !b.disabled && b; }, 'the generate button enabled');
   const chip = () => document.querySelector('header button[aria-controls="runtime-details-panel"]')?.textContent.trim();
+  const retryButton = () => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Tentar esta etapa'));
   const textBox = async () => {
     const box = await until(() => document.querySelector('textarea[aria-label="Texto para gerar"]'), 'the text box');
     await until(() => document.querySelector('section[aria-label="Texto para voz"] li > div > button:first-child[aria-pressed="true"]'), 'a selected voice');
