@@ -10,9 +10,10 @@ export interface PrivateDisplay {
 }
 
 // An X server of the test's own, apart from the one the suite runs on, so
-// that the test can take it away under a running program.
+// that the test can take it away under a running program. It does not reset
+// when a client leaves, which would refuse the next one for a while.
 export function startPrivateDisplay(): Promise<PrivateDisplay> {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1400x900x24', '-nolisten', 'tcp'], {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1400x900x24', '-nolisten', 'tcp', '-noreset'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const exited = new Promise<void>((resolve) => server.on('exit', () => resolve()));

@@ -26,22 +26,31 @@ export function start(program: string, args: string[] = [], options: SpawnOption
   const exited = new Promise<{ code: number | null; signal: NodeJS.Signals | null }>((resolve) =>
     child.on('exit', (code, signal) => resolve({ code, signal })),
   );
+  // Once the program has ended and its output is read, no line can come.
+  const closed = new Promise<void>((resolve) => child.on('close', () => resolve()));
   function waitForLine(pattern: RegExp, timeoutMs = 20_000): Promise<string> {
     return new Promise((resolve, reject) => {
+      const stop = (error: Error | null, hit?: string) => {
+        clearTimeout(timer);
+        waiters.delete(onLine);
+        if (error) reject(error);
+        else resolve(hit!);
+      };
       const check = () => {
         const hit = lines.find((line) => pattern.test(line));
         if (hit === undefined) return false;
-        clearTimeout(timer);
-        waiters.delete(onLine);
-        resolve(hit);
+        stop(null, hit);
         return true;
       };
       const onLine = () => void check();
-      const timer = setTimeout(() => {
-        waiters.delete(onLine);
-        reject(new Error(`no line matching ${pattern} within ${timeoutMs} ms:\n${lines.join('\n')}`));
-      }, timeoutMs);
+      const timer = setTimeout(
+        () => stop(new Error(`no line matching ${pattern} within ${timeoutMs} ms:\n${lines.join('\n')}`)),
+        timeoutMs,
+      );
       if (!check()) waiters.add(onLine);
+      void closed.then(() => {
+        if (!check()) stop(new Error(`the program ended with no line matching ${pattern}:\n${lines.join('\n')}`));
+      });
     });
   }
   return { child, lines, waitForLine, exited };
