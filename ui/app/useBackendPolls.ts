@@ -21,7 +21,10 @@ export interface BackendPollsOptions {
   client: BackendClient;
   backendOnline: boolean | null;
   setBackendOnline: (online: boolean) => void;
-  models: Pick<ModelProfiles, 'applyStatus' | 'applyHealth' | 'setDevice' | 'setModelDevices' | 'downloadActive'>;
+  models: Pick<
+    ModelProfiles,
+    'current' | 'applyStatus' | 'applyHealth' | 'setDevice' | 'setModelDevices' | 'downloadActive'
+  >;
   applyGpuList: (list: GpuList) => void;
   // a preparation or download request of the model dialog is running
   modelRequestBusy: boolean;
@@ -49,6 +52,7 @@ export function useBackendPolls(options: BackendPollsOptions) {
         runAgainOn: BACKEND_ADDRESS_EVENTS,
         run: async () => {
           if (knownBackendAddress() === null) return;
+          const downloadAsked = latest.current.models.current().model.download;
           const reading = await readBackendStatus(client);
           const { setBackendOnline, models, applyGpuList } = latest.current;
           if (!reading) {
@@ -67,7 +71,7 @@ export function useBackendPolls(options: BackendPollsOptions) {
             models.applyHealth(reading.health);
           } else if (reading.modelStatus.text !== lastModelStatusText.current) {
             lastModelStatusText.current = reading.modelStatus.text;
-            models.applyStatus(reading.modelStatus.status);
+            models.applyStatus(reading.modelStatus.status, undefined, downloadAsked);
           }
         },
       }),

@@ -27,7 +27,7 @@ const profiles = (q8: boolean, f16: boolean, active = 'q8_native') => ({
   f16_native: { installed: f16, runnable: true, is_active: active === 'f16_native', path: 'm/f16' },
 });
 
-type Table = Record<string, Answer | ((request: ArrivedRequest) => Answer)>;
+type Table = Record<string, Answer | ((request: ArrivedRequest) => Answer | Promise<Answer>)>;
 
 const online: Table = {
   '/device': { body: { type: 'cpu', label: 'CPU' } },
@@ -233,6 +233,34 @@ describe('downloads', () => {
     await act(() => result.current.link.downloads.pollModelDownloadProgress());
     expect(result.current.selectedProfile).toBe('f16_native');
     expect(result.current.link.models.model.installed).toBe(true);
+    unmount();
+  });
+
+  test('a status run answered after a newer progress read takes all but its older download record', async () => {
+    const record = (bytes: number) => ({
+      status: 'downloading',
+      profile: 'f16_native',
+      downloaded_bytes: bytes,
+      total_bytes: 40,
+    });
+    let answerStatus: (answer: Answer) => void = () => {};
+    // the first read is answered; the download poll's own reads stay on their way
+    let progressReads = 0;
+    const { result, unmount } = await renderLink(
+      {
+        ...online,
+        '/model/status': () => new Promise<Answer>((resolve) => (answerStatus = resolve)),
+        '/model/download/progress': () =>
+          progressReads++ === 0 ? { body: record(30) } : new Promise<Answer>(() => {}),
+      },
+      { mode: 'gemini' },
+    );
+    await waitFor(() => expect(backend!.paths()).toContain('/model/status'));
+    await act(() => result.current.link.downloads.pollModelDownloadProgress());
+    expect(result.current.link.models.downloadPercent).toBe(75);
+    answerStatus({ body: { active_profile: 'q8_native', profiles: profiles(true, false), download: record(10) } });
+    await waitFor(() => expect(result.current.link.models.missingProfiles).toEqual(['f16_native']));
+    expect(result.current.link.models.downloadPercent).toBe(75);
     unmount();
   });
 

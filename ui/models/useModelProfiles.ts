@@ -65,10 +65,17 @@ export function useModelProfiles({
   }, []);
 
   // Returns the profile the status was applied for (the backend's active
-  // profile when it was adopted).
+  // profile when it was adopted). A download record that reached the page
+  // after the status was asked for (`downloadAsked`: the record it had then)
+  // is newer than the status's own, which would set the progress back.
   const applyStatus = useCallback(
-    (status: ModelStatus, profile: ModelProfileId = selectedRef.current): ModelProfileId => {
-      const applied = applyModelStatus(modelRef.current, status, profile, chosenByHand.current);
+    (
+      status: ModelStatus,
+      profile: ModelProfileId = selectedRef.current,
+      downloadAsked: ModelDownloadProgress | null = modelRef.current.download,
+    ): ModelProfileId => {
+      const taken = modelRef.current.download === downloadAsked ? status : { ...status, download: null };
+      const applied = applyModelStatus(modelRef.current, taken, profile, chosenByHand.current);
       commit(applied.state);
       if (applied.profile !== profile) selectProfile(applied.profile);
       if (applied.modelReady) setPageMessage((message) => (isModelLoadError(message) ? null : message));
@@ -127,10 +134,10 @@ export function useModelProfiles({
     chosenByHand.current = true;
   }, []);
 
-  const checkModelReadiness = useCallback(
-    (): Promise<ModelReadiness> => checkReadiness(client, selectedRef.current, (status) => applyStatus(status)),
-    [client, applyStatus],
-  );
+  const checkModelReadiness = useCallback((): Promise<ModelReadiness> => {
+    const downloadAsked = modelRef.current.download;
+    return checkReadiness(client, selectedRef.current, (status) => applyStatus(status, undefined, downloadAsked));
+  }, [client, applyStatus]);
 
   // Entering a local mode refreshes the model state; the result is dropped.
   const local = isLocalMode(mode);
