@@ -11,7 +11,7 @@ export interface PrivateDisplay {
 
 // An X server of the test's own, apart from the one the suite runs on, so
 // that the test can take it away under a running program. It does not reset
-// when a client leaves, which would refuse the next one for a while.
+// when its last client leaves, which can refuse the next one.
 export function startPrivateDisplay(): Promise<PrivateDisplay> {
   const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1400x900x24', '-nolisten', 'tcp', '-noreset'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
